@@ -1,0 +1,365 @@
+#include "console/text_screen.h"
+
+#include <array>
+#include <chrono>
+#include <thread>
+
+#include "runtime/message_table.h"
+
+namespace console {
+
+namespace {
+
+constexpr int kIllegalFunctionCall = 5;
+
+// Bytes that act instead of showing a glyph.
+constexpr std::array<bool, 256> kControl = [] {
+  std::array<bool, 256> table{};
+  for (int c : {7, 9, 10, 11, 12, 13, 28, 29, 30, 31}) table[static_cast<std::size_t>(c)] = true;
+  return table;
+}();
+
+// Bytes that change the column count of redirected output in other ways than adding one.
+constexpr std::array<bool, 256> kRedirectedSpecial = [] {
+  std::array<bool, 256> table{};
+  for (int c : {9, 10, 11, 12, 13}) table[static_cast<std::size_t>(c)] = true;
+  return table;
+}();
+
+bool isTextSize(int columns, int rows) {
+  return (columns == 40 || columns == 80) && (rows == 25 || rows == 43 || rows == 50);
+}
+
+}  // namespace
+
+TextScreen::TextScreen(platform::Host& host, runtime::ErrorTrap& trap)
+    : host_(host), trap_(trap), startup_(host.display.startup()) {
+  mode_ = startup_.mode;
+  columns_ = startup_.columns;
+  rows_ = startup_.rows;
+  cells_.reset(columns_, rows_, rows_ - 1, platform::Cell{});
+  host_.display.startupCells(cells_);
+  cells_.cursorRow = startup_.cursorRow;
+  cells_.cursorColumn = startup_.cursorColumn;
+  cells_.cursorShape = platform::CursorShape::hidden;
+  redirected_ = !host_.streams.outputIsConsole();
+  trap_.setConsole(this);
+  trap_.onExit([this] { exitRoutine(); });
+}
+
+void TextScreen::takeOver() {
+  takenOver_ = true;
+  if (mode_ == platform::VideoMode::graphics || !isTextSize(columns_, rows_)) {
+    const int columns = columns_ == 40 ? 40 : 80;
+    mode_ = platform::VideoMode::colourText;
+    host_.display.setMode(mode_, columns, 25);
+    resetCells(columns, 25);
+    return;
+  }
+  if (cells_.cursorRow >= rows_) {
+    cells_.cursorRow = rows_ - 1;
+    scrollTextArea();
+  }
+}
+
+void TextScreen::resetCells(int columns, int rows) {
+  columns_ = columns;
+  rows_ = rows;
+  cells_.reset(columns, rows, rows - 1, platform::Cell{0x20, 0x07});
+  cells_.fill(rows, 1, columns, blank());
+  cells_.cursorRow = 1;
+  cells_.cursorColumn = 1;
+}
+
+void TextScreen::selectTextMode() {
+  ensureTakenOver();
+  if (mode_ == platform::VideoMode::colourText) return;
+  mode_ = platform::VideoMode::colourText;
+  host_.display.setMode(mode_, columns_, rows_);
+  foreground_ = 7;
+  background_ = 0;
+  attribute_ = 0x07;
+  cells_.fillAll(blank());
+  cells_.cursorRow = 1;
+  cells_.cursorColumn = 1;
+}
+
+void TextScreen::setSize(int columns, int rows) {
+  ensureTakenOver();
+  if (columns == columns_ && rows == rows_) return;
+  const platform::DisplayClass display = host_.display.displayClass();
+  bool accepted = columns == 80 || (columns == 40 && display != platform::DisplayClass::monochrome);
+  if (rows == 25) {
+    // every display
+  } else if (rows == 43) {
+    accepted = accepted &&
+               (display == platform::DisplayClass::ega || display == platform::DisplayClass::vga);
+  } else if (rows == 50) {
+    accepted = accepted && display == platform::DisplayClass::vga;
+  } else {
+    accepted = false;
+  }
+  if (!accepted) trap_.raiseError(kIllegalFunctionCall);
+  host_.display.setMode(mode_, columns, rows);
+  resetCells(columns, rows);
+  if (!redirected_) present(false);
+}
+
+void TextScreen::clear() {
+  ensureTakenOver();
+  cells_.fillAll(blank());
+  cells_.cursorRow = 1;
+  cells_.cursorColumn = 1;
+  present(false);
+}
+
+void TextScreen::setColour(int foreground, int background) {
+  ensureTakenOver();
+  if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
+    trap_.raiseError(kIllegalFunctionCall);
+  }
+  foreground_ = foreground;
+  background_ = background;
+  attribute_ = static_cast<std::uint8_t>(((background & 7) << 4) | (foreground & 15) |
+                                         (foreground >= 16 ? 0x80 : 0));
+}
+
+void TextScreen::printItem(std::string_view text) {
+  ensureTakenOver();
+  const auto length = static_cast<int>(text.size());
+  if (length == 0) return;
+  const int column = redirected_ ? outputColumn_ : cells_.cursorColumn;
+  const int room = columns_ - (column - 1);
+  if ((length >= 256 || length > room) && column != 1) endLine();
+
+  if (redirected_) {
+    redirectedBytes(text);
+    return;
+  }
+  bool plain = length <= columns_ - (cells_.cursorColumn - 1);
+  for (std::size_t i = 0; plain && i < text.size(); ++i) {
+    plain = !kControl[static_cast<std::uint8_t>(text[i])];
+  }
+  if (plain) {
+    // The whole item fits in the rest of the row: one write of its cells.
+    std::array<platform::Cell, 256> run;
+    for (int i = 0; i < length; ++i) {
+      run[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]),
+                                          attribute_};
+    }
+    cells_.put(cells_.cursorRow, cells_.cursorColumn, run.data(), length);
+    cells_.cursorColumn += length;
+    return;
+  }
+  for (char c : text) putChar(static_cast<std::uint8_t>(c));
+}
+
+void TextScreen::endLine() {
+  ensureTakenOver();
+  if (redirected_) {
+    host_.streams.write("\r\n");
+    outputColumn_ = 1;
+    return;
+  }
+  lineEnd();
+  present(false);
+}
+
+void TextScreen::writeChar(std::uint8_t character) {
+  ensureTakenOver();
+  if (redirected_) {
+    const char byte = static_cast<char>(character);
+    redirectedBytes(std::string_view(&byte, 1));
+    return;
+  }
+  putChar(character);
+  present(false);
+}
+
+void TextScreen::redirectedBytes(std::string_view text) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(text[i]);
+    if (!kRedirectedSpecial[byte]) continue;
+    host_.streams.write(text.substr(start, i - start));
+    outputColumn_ += static_cast<int>(i - start);
+    start = i + 1;
+    if (byte == 10 || byte == 13) {
+      host_.streams.write("\r\n");
+      outputColumn_ = 1;
+    } else if (byte == 9) {
+      host_.streams.write(text.substr(i, 1));
+      outputColumn_ = ((outputColumn_ - 1) / 8 + 1) * 8 + 1;
+    } else {
+      host_.streams.write(text.substr(i, 1));
+      outputColumn_ = 1;
+    }
+  }
+  host_.streams.write(text.substr(start));
+  outputColumn_ += static_cast<int>(text.size() - start);
+}
+
+void TextScreen::putChar(std::uint8_t character) {
+  int& row = cells_.cursorRow;
+  int& column = cells_.cursorColumn;
+  if (!kControl[character]) {
+    if (column > columns_) lineEnd();
+    cells_.put(row, column, platform::Cell{character, attribute_});
+    ++column;
+    return;
+  }
+  switch (character) {
+    case 7:
+      present(true);
+      host_.display.bell();
+      break;
+    case 9:
+      do {
+        putChar(0x20);
+      } while ((column - 1) % 8 != 0 && column <= columns_);
+      break;
+    case 10:
+    case 13:
+      lineEnd();
+      break;
+    case 11:
+      row = 1;
+      column = 1;
+      break;
+    case 12:
+      cells_.fillAll(blank());
+      row = 1;
+      column = 1;
+      break;
+    case 28:
+      if (column < columns_) {
+        ++column;
+      } else if (row < textBottom()) {
+        ++row;
+        column = 1;
+      }
+      break;
+    case 29:
+      if (column > 1) {
+        --column;
+      } else if (row > 1) {
+        --row;
+        column = columns_;
+      }
+      break;
+    case 30:
+      if (row > 1) --row;
+      break;
+    case 31:
+      if (row < textBottom()) ++row;
+      break;
+    default:
+      break;
+  }
+}
+
+void TextScreen::lineEnd() {
+  cells_.cursorColumn = 1;
+  if (cells_.cursorRow == textBottom()) {
+    scrollTextArea();
+  } else if (cells_.cursorRow < textBottom()) {
+    ++cells_.cursorRow;
+  }
+}
+
+void TextScreen::scrollTextArea() { cells_.scrollUp(1, textBottom(), blank()); }
+
+void TextScreen::restoreStartup() {
+  if (mode_ != startup_.mode || columns_ != startup_.columns || rows_ != startup_.rows) {
+    mode_ = startup_.mode;
+    host_.display.setMode(mode_, startup_.columns, startup_.rows);
+    resetCells(startup_.columns, startup_.rows);
+  }
+}
+
+void TextScreen::setCursorShape(platform::CursorShape shape) { cells_.cursorShape = shape; }
+
+void TextScreen::writeBottomRow(int column, std::string_view text, std::uint8_t attribute) {
+  ensureTakenOver();
+  if (text.empty()) {
+    cells_.fill(rows_, 1, columns_, blank());
+    bottomRowInUse_ = false;
+    return;
+  }
+  for (std::size_t i = 0; i < text.size() && column + static_cast<int>(i) <= columns_; ++i) {
+    cells_.put(rows_, column + static_cast<int>(i),
+               platform::Cell{static_cast<std::uint8_t>(text[i]), attribute});
+  }
+  bottomRowInUse_ = true;
+}
+
+void TextScreen::writeConsole(std::string_view bytes) {
+  if (redirected_) {
+    host_.streams.write(bytes);
+    return;
+  }
+  for (char c : bytes) teletype(static_cast<std::uint8_t>(c));
+  present(false);
+}
+
+void TextScreen::teletype(std::uint8_t byte) {
+  int& row = cells_.cursorRow;
+  int& column = cells_.cursorColumn;
+  auto nextRow = [&] {
+    if (row < rows_) {
+      ++row;
+    } else {
+      cells_.scrollUp(1, rows_, blank());
+    }
+  };
+  switch (byte) {
+    case 7:
+      present(true);
+      host_.display.bell();
+      return;
+    case 8:
+      if (column > 1) --column;
+      return;
+    case 10:
+      nextRow();
+      return;
+    case 13:
+      column = 1;
+      return;
+    default:
+      break;
+  }
+  if (column > columns_) {
+    column = 1;
+    nextRow();
+  }
+  platform::Cell cell = cells_.at(row, column);
+  cell.character = byte;
+  cells_.put(row, column, cell);
+  ++column;
+}
+
+void TextScreen::present(bool complete) {
+  if (complete || cells_.anyDamage()) host_.display.present(cells_, complete);
+}
+
+void TextScreen::exitRoutine() {
+  host_.streams.flush();
+  if (trap_.currentErrorCode() != 0 && host_.streams.inputIsConsole() &&
+      host_.streams.outputIsConsole()) {
+    writeConsole("\r\n");
+    writeConsole(runtime::messageText(runtime::message::hitAnyKey));
+    present(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    host_.keyboard.flush();
+    host_.keyboard.waitKey();
+    writeConsole("\r\n");
+  }
+  if (bottomRowInUse_) writeBottomRow(1, {}, attribute_);
+  restoreStartup();
+  host_.keyboard.restoreBreakChecking();
+  host_.display.finish(cells_);
+  host_.streams.flush();
+}
+
+}  // namespace console

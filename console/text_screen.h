@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/host.h"
+#include "runtime/console_output.h"
+#include "runtime/error_trap.h"
+
+namespace console {
+
+// The PC text screen: cells, cursor, current colour, a text area (rows 1 to rows - 1) that
+// line ends move through and scroll, and a bottom row outside it.
+//
+// The cells live in a platform::ScreenBuffer that the display shows. When standard output
+// was redirected at start, printed text goes there instead (line ends as CR LF) and the cells
+// are left alone; sizes, clears and colours still act on the display. Refusals raise error 5
+// through the error trap. The screen registers the console's routine of the exit list (key
+// pause, screen put back, break handling restored) and is the trap's console output.
+class TextScreen : public runtime::ConsoleOutput {
+ public:
+  TextScreen(platform::Host& host, runtime::ErrorTrap& trap);
+  TextScreen(const TextScreen&) = delete;
+  TextScreen& operator=(const TextScreen&) = delete;
+
+  void selectTextMode();
+  void setSize(int columns, int rows);
+  void clear();
+  void setColour(int foreground, int background);
+  // One print item at the cursor, after the fit rule.
+  void printItem(std::string_view text);
+  void endLine();
+  void restoreStartup();
+  // One character by the character rules, without the fit rule.
+  void writeChar(std::uint8_t character);
+  void setCursorShape(platform::CursorShape shape);
+  // Cells of the bottom row from `column`, in `attribute`; the cursor stays. With no text the
+  // whole bottom row is blanked in the current attribute.
+  void writeBottomRow(int column, std::string_view text, std::uint8_t attribute);
+
+  // Console output of single bytes (teletype style at the cursor, or standard output).
+  void writeConsole(std::string_view bytes) override;
+
+  // Shows what changed; with `complete` a whole frame now (before any wait for a key).
+  void present(bool complete);
+
+  int columns() const { return columns_; }
+  int rows() const { return rows_; }
+  int cursorRow() const { return cells_.cursorRow; }
+  int cursorColumn() const { return cells_.cursorColumn; }
+  std::uint8_t attribute() const { return attribute_; }
+  int foreground() const { return foreground_; }
+  int background() const { return background_; }
+  bool outputRedirected() const { return redirected_; }
+  // The column count of redirected output (used for the fit rule there).
+  int outputColumn() const { return outputColumn_; }
+  const platform::ScreenBuffer& cells() const { return cells_; }
+
+  // The last row of the text area.
+  int textBottom() const { return rows_ - 1; }
+
+ private:
+  void takeOver();
+  void ensureTakenOver() {
+    if (!takenOver_) takeOver();
+  }
+  void putChar(std::uint8_t character);
+  void lineEnd();
+  void scrollTextArea();
+  void resetCells(int columns, int rows);
+  void redirectedBytes(std::string_view text);
+  void teletype(std::uint8_t byte);
+  void exitRoutine();
+  platform::Cell blank() const { return {0x20, attribute_}; }
+
+  platform::Host& host_;
+  runtime::ErrorTrap& trap_;
+  platform::DisplayState startup_;
+  platform::ScreenBuffer cells_;
+  platform::VideoMode mode_ = platform::VideoMode::colourText;
+  int columns_ = 80;
+  int rows_ = 25;
+  int foreground_ = 7;
+  int background_ = 0;
+  std::uint8_t attribute_ = 0x07;
+  bool redirected_ = false;
+  int outputColumn_ = 1;
+  bool takenOver_ = false;
+  bool bottomRowInUse_ = false;
+};
+
+}  // namespace console

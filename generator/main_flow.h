@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/text_screen.h"
+#include "platform/host.h"
+#include "runtime/error_trap.h"
+
+namespace generator {
+
+// The program's whole run, from start-up to the farewell screen. It owns the services and the
+// data of the run; run() returns the process exit code once the program has ended.
+class MainFlow {
+ public:
+  explicit MainFlow(platform::Host& host);
+  MainFlow(const MainFlow&) = delete;
+  MainFlow& operator=(const MainFlow&) = delete;
+
+  int run();
+
+  // The title bar: exactly one row of the 80-column screen.
+  static constexpr std::string_view kTitleBar =
+      " Quillborrow 2000 - satunnaisten lauseiden generaattori                         ";
+
+ private:
+  void steps();
+  void onFailure();
+  // Marks the start of a step: where a fatal report says the program was, and a safe point
+  // for stop requests.
+  void step(std::uint16_t number);
+  void print(std::string_view text);
+  void printLine(std::string_view text);
+  void blankLine();
+
+  platform::Host& host_;
+  runtime::ErrorTrap trap_;
+  console::TextScreen screen_;
+};
+
+}  // namespace generator

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+#include "platform/streams.h"
+
+namespace platform {
+
+// Standard input, output and error of the process. Output is kept in a large buffer and
+// written in big blocks. A standard output that can no longer be written (closed, a broken
+// pipe) drops further output silently.
+class PosixStreams : public Streams {
+ public:
+  // `wakeFd`: a descriptor that becomes readable when a wait for input must end (or -1).
+  explicit PosixStreams(int wakeFd);
+  ~PosixStreams() override;
+  PosixStreams(const PosixStreams&) = delete;
+  PosixStreams& operator=(const PosixStreams&) = delete;
+
+  bool inputIsConsole() const override { return inputConsole_; }
+  bool outputIsConsole() const override { return outputConsole_; }
+  void write(std::string_view bytes) override;
+  void flush() override;
+  std::optional<std::uint8_t> readByte() override;
+  void writeDiagnostic(std::string_view line) override;
+
+  bool outputBroken() const { return outputBroken_; }
+
+ private:
+  static constexpr std::size_t kBlock = 64 * 1024;
+  int wakeFd_;
+  bool inputConsole_;
+  bool outputConsole_;
+  bool outputBroken_ = false;
+  bool inputEnded_ = false;
+  std::string out_;
+  char in_[4096] = {};
+  std::size_t inPos_ = 0;
+  std::size_t inLen_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/streams.h"
+
+namespace platform {
+
+// Standard streams in memory: chosen console/redirected state, scripted input, recorded output.
+class MemoryStreams : public Streams {
+ public:
+  MemoryStreams(bool inputIsConsole = true, bool outputIsConsole = true)
+      : inputConsole_(inputIsConsole), outputConsole_(outputIsConsole) {}
+
+  void setInput(std::string_view bytes) { input_ = bytes; }
+
+  bool inputIsConsole() const override { return inputConsole_; }
+  bool outputIsConsole() const override { return outputConsole_; }
+  void write(std::string_view bytes) override { pending_ += bytes; }
+  void flush() override {
+    output_ += pending_;
+    pending_.clear();
+    ++flushes_;
+  }
+  std::optional<std::uint8_t> readByte() override;
+  void writeDiagnostic(std::string_view line) override {
+    diagnostics_ += line;
+    diagnostics_ += '\n';
+  }
+
+  // Output that has been flushed, and output still buffered.
+  const std::string& output() const { return output_; }
+  const std::string& unflushed() const { return pending_; }
+  const std::string& diagnostics() const { return diagnostics_; }
+  int flushes() const { return flushes_; }
+
+ private:
+  bool inputConsole_;
+  bool outputConsole_;
+  std::string input_;
+  std::size_t inputPos_ = 0;
+  std::string pending_;
+  std::string output_;
+  std::string diagnostics_;
+  int flushes_ = 0;
+};
+
+}  // namespace platform

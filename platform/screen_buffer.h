@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+// One character cell of the PC text screen: a code page 437 byte and its attribute
+// (bits 0-3 foreground, 4-6 background, 7 blink).
+struct Cell {
+  std::uint8_t character = 0x20;
+  std::uint8_t attribute = 0x07;
+  friend bool operator==(Cell, Cell) = default;
+};
+
+enum class CursorShape { hidden, underline, lowerHalf };
+
+// The cell grid of the text screen, with the cursor the display shows and the damage since
+// the display last took a frame.
+//
+// Rows are 1-based. Rows 1 to ringRows() are kept as a ring, so scrolling them up by one
+// costs one row of cells however tall the screen is. Damage is kept per stored row: a scroll
+// only counts in pendingScrolls(); the rows that moved are not marked, the row that came in is.
+class ScreenBuffer {
+ public:
+  ScreenBuffer() { reset(80, 25, 24, Cell{}); }
+
+  // A new grid of columns x rows, all cells set to fill; rows 1 to ringRows form the ring.
+  void reset(int columns, int rows, int ringRows, Cell fill);
+
+  int columns() const { return columns_; }
+  int rows() const { return rows_; }
+  int ringRows() const { return ringRows_; }
+
+  Cell* row(int r) { return &cells_[storageIndex(r) * columns_]; }
+  const Cell* row(int r) const { return &cells_[storageIndex(r) * columns_]; }
+  Cell at(int r, int c) const { return row(r)[c - 1]; }
+
+  // Writes n cells starting at column c of row r (the caller keeps them on the row).
+  void put(int r, int c, const Cell* cells, int n);
+  void put(int r, int c, Cell cell) { put(r, c, &cell, 1); }
+  // Sets n cells of row r from column c to fill.
+  void fill(int r, int c, int n, Cell fill);
+  void fillAll(Cell fill);
+
+  // Rows top to bottom move up by one; row top's contents are lost, row bottom becomes fill.
+  void scrollUp(int top, int bottom, Cell fill);
+
+  // Damage since the display last took a frame.
+  bool rowDamaged(int r) const { return damaged_[storageIndex(r)] != 0; }
+  int pendingScrolls() const { return pendingScrolls_; }
+  bool anyDamage() const { return anyDamage_; }
+  void clearDamage();
+
+  // The cursor the display shows: position (column may be columns + 1 in the deferred-wrap
+  // state, shown in the last column) and shape (hidden outside the line editor).
+  int cursorRow = 1;
+  int cursorColumn = 1;
+  CursorShape cursorShape = CursorShape::hidden;
+
+ private:
+  int storageIndex(int r) const {
+    return r <= ringRows_ ? (ringStart_ + r - 1) % ringRows_ : r - 1;
+  }
+  void damage(int r) {
+    damaged_[storageIndex(r)] = 1;
+    anyDamage_ = true;
+  }
+
+  int columns_ = 80;
+  int rows_ = 25;
+  int ringRows_ = 24;
+  int ringStart_ = 0;
+  int pendingScrolls_ = 0;
+  bool anyDamage_ = false;
+  std::vector<Cell> cells_;
+  std::vector<std::uint8_t> damaged_;
+};
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+namespace runtime {
+
+// The operating system's console output of single bytes: the bytes go to the screen at the
+// place where the visible cursor was last put (teletype style: CR, LF and BEL act), or to
+// standard output when that is redirected. The fatal report, "*Break*" and the key pause use it.
+class ConsoleOutput {
+ public:
+  virtual ~ConsoleOutput() = default;
+  virtual void writeConsole(std::string_view bytes) = 0;
+};
+
+}  // namespace runtime

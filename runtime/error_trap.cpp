@@ -1,0 +1,134 @@
+#include "runtime/error_trap.h"
+
+#include <cfenv>
+#include <cstdio>
+
+#include "runtime/message_table.h"
+
+namespace runtime {
+
+ErrorTrap::ErrorTrap(platform::Host& host) : host_(host) {}
+
+int ErrorTrap::run(const Routine& body) {
+  try {
+    try {
+      body();
+    } catch (const RuntimeError&) {
+      // raiseError() has set the handling flag: the handler runs in the body's place.
+      Routine handler = handler_;
+      if (handler) handler();
+    }
+    endProgram();
+  } catch (const ProgramEnd& end) {
+    return end.exitCode;
+  }
+}
+
+void ErrorTrap::setHandler(Routine handler) {
+  handler_ = std::move(handler);
+  if (!handler_ && handling_ && !terminating_ && errorCode_ != 0) fatalReport(errorCode_);
+}
+
+void ErrorTrap::raiseError(int number, std::string_view subject) {
+  if (entryRecovery_) throw RuntimeError(number);
+
+  errorCode_ = static_cast<std::uint16_t>(number);
+  failures_.push_back({number, std::string(subject)});
+  if (!abandoning_) {
+    abandoning_ = true;
+    for (const Routine& routine : abandonList_) routine();
+    abandoning_ = false;
+  }
+  std::feclearexcept(FE_ALL_EXCEPT);
+  std::fesetround(FE_TONEAREST);
+
+  if (number >= 1 && number <= 255 && handler_ && !handling_) {
+    handling_ = true;
+    failed_ = true;
+    throw RuntimeError(number);
+  }
+  fatalReport(number);
+}
+
+void ErrorTrap::fatalReport(int number) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  auto hex4 = [](std::uint16_t v) {
+    std::string s(4, '0');
+    for (int i = 3; i >= 0; --i, v = static_cast<std::uint16_t>(v >> 4)) {
+      s[static_cast<std::size_t>(i)] = kHex[v & 0xF];
+    }
+    return s;
+  };
+  std::string report = "\r\n";
+  report += number >= 1 && number <= 255 ? errorText(number) : messageText(static_cast<std::uint16_t>(number));
+  report += messageText(message::in);
+  report += messageText(message::line);
+  report += messageText(message::noLineNumber);
+  report += messageText(message::module);
+  report += kModuleName;
+  report += messageText(message::atAddress);
+  report += hex4(segment_) + ":" + hex4(offset_);
+  report += "\r\n";
+  failed_ = true;
+  writeConsole(report);
+  terminate(exitcode::failure);
+}
+
+void ErrorTrap::endProgram() {
+  if (!terminating_) errorCode_ = 0;
+  terminate(failed_ ? exitcode::failure : exitcode::normal);
+}
+
+void ErrorTrap::breakStop() {
+  host_.keyboard.flush();
+  writeConsole(messageText(message::breakText));
+  errorCode_ = message::breakText;
+  terminate(exitcode::breakStop);
+}
+
+void ErrorTrap::checkStop() {
+  if (terminating_) return;
+  if (const int signal = host_.interrupts.pendingStop(); signal != 0) {
+    terminate(exitcode::signalBase + signal);
+  }
+}
+
+void ErrorTrap::terminate(int exitCode) {
+  handling_ = true;
+  terminating_ = true;
+  // A routine is taken off its list before it runs, so an error raised inside one (its fatal
+  // report ends the program again) goes on with the routines after it, never the same twice.
+  runList(endList_);
+  runList(exitList_);
+  if (failed_) {
+    for (const Failure& failure : failures_) {
+      std::string line = "quillborrow: ";
+      line += failure.number >= 1 && failure.number <= 255
+                  ? errorText(failure.number)
+                  : messageText(static_cast<std::uint16_t>(failure.number));
+      line += " (error " + std::to_string(failure.number) + ")";
+      if (!failure.subject.empty()) line += ": " + failure.subject;
+      host_.streams.writeDiagnostic(line);
+    }
+    failures_.clear();
+  }
+  throw ProgramEnd{exitCode};
+}
+
+void ErrorTrap::runList(std::vector<Routine>& list) {
+  while (!list.empty()) {
+    Routine routine = std::move(list.front());
+    list.erase(list.begin());
+    routine();
+  }
+}
+
+void ErrorTrap::writeConsole(std::string_view bytes) {
+  if (console_ != nullptr) {
+    console_->writeConsole(bytes);
+  } else {
+    host_.streams.write(bytes);
+  }
+}
+
+}  // namespace runtime

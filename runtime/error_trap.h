@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host.h"
+#include "runtime/console_output.h"
+
+namespace runtime {
+
+// A raised run-time error on its way to the one place that takes it: the entry recovery of
+// the keyboard entry while one is set, otherwise ErrorTrap::run, which continues in the
+// failure handler. Only ErrorTrap::raiseError throws it.
+class RuntimeError : public std::exception {
+ public:
+  explicit RuntimeError(int number) noexcept : number_(number) {}
+  int number() const noexcept { return number_; }
+  const char* what() const noexcept override { return "run-time error"; }
+
+ private:
+  int number_;
+};
+
+// Process exit codes.
+namespace exitcode {
+inline constexpr int normal = 0;
+inline constexpr int failure = 1;    // the failure handler ran, or a fatal report was written
+inline constexpr int breakStop = 130;  // Ctrl-C / Ctrl-Break while a line was typed
+inline constexpr int signalBase = 128;  // + the signal number of a stop request
+}  // namespace exitcode
+
+// The program's single failure path and its only way out.
+//
+// Services raise numbered run-time errors with raiseError(), which never returns. run() is
+// the one place that catches them: the body runs until an error reaches the registered
+// handler, which then runs in the body's place. Every end of the program (endProgram(),
+// breakStop(), a fatal report, a stop request) runs termination exactly once: the end list,
+// then the exit list, then the diagnostic on standard error; run() then returns the exit code.
+// Errors raised while the handler runs or while the program ends reach no handler: they get
+// the fatal report.
+class ErrorTrap {
+ public:
+  using Routine = std::function<void()>;
+
+  explicit ErrorTrap(platform::Host& host);
+  ErrorTrap(const ErrorTrap&) = delete;
+  ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+  // Runs the program's body and returns the process exit code.
+  int run(const Routine& body);
+
+  // Registers the failure handler; an empty routine removes it (while an error is being
+  // handled, that error is raised again with no handler: the fatal report).
+  void setHandler(Routine handler);
+
+  // Raises run-time error `number`. `subject` names what failed (a file name) for the
+  // diagnostic line on standard error.
+  [[noreturn]] void raiseError(int number, std::string_view subject = {});
+
+  // While set, every raise is thrown straight to the keyboard entry that set it (it catches
+  // RuntimeError around the conversion of a typed line); nothing else happens.
+  void setEntryRecovery() { entryRecovery_ = true; }
+  void clearEntryRecovery() { entryRecovery_ = false; }
+  bool entryRecoverySet() const { return entryRecovery_; }
+
+  [[noreturn]] void endProgram();
+  // The keyboard stop: keys typed ahead are discarded, "*Break*" is written at the cursor.
+  [[noreturn]] void breakStop();
+  // A safe point: ends the program when a stop request (a signal) is pending.
+  void checkStop();
+
+  // Routines of the three lists, run front to back.
+  void onAbandon(Routine routine) { abandonList_.push_back(std::move(routine)); }
+  void onEnd(Routine routine) { endList_.push_back(std::move(routine)); }
+  void onExit(Routine routine) { exitList_.push_back(std::move(routine)); }
+
+  void setConsole(ConsoleOutput* console) { console_ = console; }
+  // Where the program is, for the fatal report (two 16-bit groups).
+  void setLocation(std::uint16_t segment, std::uint16_t offset) {
+    segment_ = segment;
+    offset_ = offset;
+  }
+
+  std::uint16_t currentErrorCode() const { return errorCode_; }
+  bool handling() const { return handling_; }
+  bool terminating() const { return terminating_; }
+
+  // The module name shown in the fatal report.
+  static constexpr std::string_view kModuleName = "QUILLBOR";
+
+ private:
+  struct ProgramEnd {
+    int exitCode;
+  };
+  struct Failure {
+    int number;
+    std::string subject;
+  };
+
+  [[noreturn]] void fatalReport(int number);
+  [[noreturn]] void terminate(int exitCode);
+  void writeConsole(std::string_view bytes);
+  static void runList(std::vector<Routine>& list);
+
+  platform::Host& host_;
+  ConsoleOutput* console_ = nullptr;
+  Routine handler_;
+  bool handling_ = false;
+  bool terminating_ = false;
+  bool entryRecovery_ = false;
+  bool abandoning_ = false;
+  bool failed_ = false;
+  std::uint16_t errorCode_ = 0;
+  std::uint16_t segment_ = 0;
+  std::uint16_t offset_ = 0;
+  std::vector<Failure> failures_;
+  std::vector<Routine> abandonList_;
+  std::vector<Routine> endList_;
+  std::vector<Routine> exitList_;
+};
+
+}  // namespace runtime

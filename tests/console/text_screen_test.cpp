@@ -1,0 +1,386 @@
+#include "console/text_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/test_host.h"
+
+namespace {
+
+using console::TextScreen;
+using platform::DisplayClass;
+using testing_support::TestHost;
+using testing_support::trimmedRow;
+
+struct Screen {
+  explicit Screen(DisplayClass displayClass = DisplayClass::vga, bool outputIsConsole = true,
+                  platform::DisplayState startup = {})
+      : rig(displayClass, true, outputIsConsole, startup) {}
+  TestHost rig;
+  runtime::ErrorTrap trap{rig.host};
+  TextScreen screen{rig.host, trap};
+  std::string row(int r) const { return trimmedRow(screen.cells(), r); }
+  std::uint8_t attr(int r, int c) const { return screen.cells().at(r, c).attribute; }
+  // Runs `body` under a handler that records the error number.
+  int raised(const std::function<void()>& body) {
+    int number = 0;
+    trap.run([&] {
+      trap.setHandler([&] { number = trap.currentErrorCode(); });
+      body();
+    });
+    return number;
+  }
+};
+
+struct Screen50 : Screen {
+  Screen50() {
+    screen.setSize(80, 50);
+    screen.clear();
+  }
+};
+
+TEST(TextScreen, EightyCharactersThenLineEndUseOneRow) {
+  Screen50 s;
+  s.screen.printItem(std::string(80, 'x'));
+  EXPECT_EQ(s.screen.cursorColumn(), 81);  // the wrap is still pending
+  s.screen.endLine();
+  EXPECT_EQ(s.row(1), std::string(80, 'x'));
+  EXPECT_EQ(s.screen.cursorRow(), 2);
+  EXPECT_EQ(s.screen.cursorColumn(), 1);
+  EXPECT_EQ(s.row(2), "");
+}
+
+TEST(TextScreen, EightyFirstCharacterGoesToTheNextRow) {
+  Screen50 s;
+  s.screen.printItem(std::string(80, 'a') + "b");
+  EXPECT_EQ(s.row(1), std::string(80, 'a'));
+  EXPECT_EQ(s.row(2), "b");
+  EXPECT_EQ(s.screen.cursorRow(), 2);
+  EXPECT_EQ(s.screen.cursorColumn(), 2);
+}
+
+TEST(TextScreen, FitRuleMovesAnItemThatDoesNotFit) {
+  struct Case {
+    int startColumn;
+    std::size_t length;
+    int expectRow;  // row where the item starts
+  };
+  const Case cases[] = {
+      {75, 10, 2},    // 6 columns left: moved
+      {75, 6, 1},     // exactly fits
+      {1, 300, 1},    // too long for any row but already at column 1
+      {2, 256, 2},    // 256 or more never fits
+      {81, 1, 2},     // deferred wrap: no room at all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.startColumn << "/" << c.length);
+    Screen50 s;
+    if (c.startColumn > 1) s.screen.printItem(std::string(static_cast<std::size_t>(c.startColumn - 1), '.'));
+    s.screen.printItem(std::string(c.length, 'i'));
+    const int column = c.expectRow == 1 ? c.startColumn : 1;
+    EXPECT_EQ(s.screen.cells().at(c.expectRow, column).character, 'i');
+  }
+}
+
+TEST(TextScreen, EmptyItemAlwaysFits) {
+  Screen50 s;
+  s.screen.printItem(std::string(80, 'x'));
+  s.screen.printItem("");
+  EXPECT_EQ(s.screen.cursorRow(), 1);
+  EXPECT_EQ(s.screen.cursorColumn(), 81);
+}
+
+TEST(TextScreen, ScrollMovesTheTextAreaOnlyInTheCurrentColour) {
+  Screen50 s;
+  s.screen.writeBottomRow(1, "BOTTOM", 0x70);
+  for (int r = 1; r <= 49; ++r) {
+    s.screen.printItem("row " + std::to_string(r));
+    if (r < 49) s.screen.endLine();
+  }
+  s.screen.setColour(15, 4);
+  s.screen.endLine();  // on row 49: scrolls
+  EXPECT_EQ(s.row(1), "row 2");
+  EXPECT_EQ(s.row(48), "row 49");
+  EXPECT_EQ(s.row(49), "");
+  EXPECT_EQ(s.attr(49, 1), 0x4F);
+  EXPECT_EQ(s.attr(49, 80), 0x4F);
+  EXPECT_EQ(s.row(50), "BOTTOM");
+  EXPECT_EQ(s.screen.cursorRow(), 49);
+  s.screen.setColour(11, 0);
+  s.screen.endLine();
+  EXPECT_EQ(s.attr(49, 1), 0x0B);
+  EXPECT_EQ(s.attr(48, 1), 0x4F);
+}
+
+TEST(TextScreen, ManyScrollsKeepRowsInOrder) {
+  Screen50 s;
+  for (int i = 0; i < 1000; ++i) {
+    s.screen.printItem(std::to_string(i));
+    s.screen.endLine();
+  }
+  EXPECT_EQ(s.row(1), "952");
+  EXPECT_EQ(s.row(48), "999");
+  EXPECT_EQ(s.row(49), "");
+}
+
+TEST(TextScreen, ClearTakesTheCurrentBackgroundEverywhere) {
+  Screen50 s;
+  s.screen.printItem("text");
+  s.screen.setColour(15, 4);
+  s.screen.clear();
+  for (int r : {1, 25, 49, 50}) {
+    for (int c : {1, 80}) {
+      EXPECT_EQ(s.screen.cells().at(r, c), (platform::Cell{0x20, 0x4F}));
+    }
+  }
+  EXPECT_EQ(s.screen.cursorRow(), 1);
+  EXPECT_EQ(s.screen.cursorColumn(), 1);
+}
+
+TEST(TextScreen, ColourRangesAndAttribute) {
+  Screen50 s;
+  EXPECT_EQ(s.raised([&] { s.screen.setColour(32, 0); }), 5);
+  Screen50 t;
+  EXPECT_EQ(t.raised([&] { t.screen.setColour(7, 16); }), 5);
+  EXPECT_EQ(t.screen.attribute(), 0x07);
+  Screen50 u;
+  u.screen.setColour(20, 9);
+  EXPECT_EQ(u.screen.attribute(), 0x94);  // blinking red on blue (background 9 shows as 1)
+  u.screen.printItem("x");
+  EXPECT_EQ(u.attr(1, 1), 0x94);
+}
+
+TEST(TextScreen, SizesPerDisplayClass) {
+  struct Case {
+    DisplayClass displayClass;
+    int columns;
+    int rows;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {DisplayClass::vga, 80, 50, true},         {DisplayClass::vga, 40, 43, true},
+      {DisplayClass::ega, 80, 43, true},         {DisplayClass::ega, 80, 50, false},
+      {DisplayClass::ega200, 80, 43, false},     {DisplayClass::cga, 40, 25, true},
+      {DisplayClass::cga, 80, 43, false},        {DisplayClass::monochrome, 40, 25, false},
+      {DisplayClass::monochrome, 80, 25, true},  {DisplayClass::vga, 80, 30, false},
+      {DisplayClass::vga, 60, 25, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.displayClass) << " " << c.columns << "x" << c.rows);
+    Screen s(c.displayClass);
+    s.screen.printItem("kept");
+    int columns = 0;
+    int rows = 0;
+    const int number = s.raised([&] {
+      s.screen.setSize(c.columns, c.rows);
+      columns = s.screen.columns();
+      rows = s.screen.rows();
+    });
+    EXPECT_EQ(number, c.accepted ? 0 : 5);
+    EXPECT_EQ(columns, c.accepted ? c.columns : 0);
+    EXPECT_EQ(rows, c.accepted ? c.rows : 0);
+  }
+}
+
+TEST(TextScreen, RefusedSizeKeepsContentsAndSameSizeDoesNothing) {
+  Screen s(DisplayClass::ega);
+  s.screen.printItem("hello");
+  EXPECT_EQ(s.raised([&] { s.screen.setSize(80, 50); }), 5);
+  EXPECT_EQ(s.row(1), "hello");
+  EXPECT_EQ(s.rig.display.modeChanges(), 0);
+
+  Screen50 t;
+  t.screen.printItem("stay");
+  const int changes = t.rig.display.modeChanges();
+  t.screen.setSize(80, 50);
+  EXPECT_EQ(t.row(1), "stay");
+  EXPECT_EQ(t.screen.cursorColumn(), 5);
+  EXPECT_EQ(t.rig.display.modeChanges(), changes);
+}
+
+TEST(TextScreen, SizeChangeClearsGreyAndBlanksTheBottomRowInTheCurrentColour) {
+  Screen s;
+  s.screen.setColour(15, 4);
+  s.screen.setSize(80, 50);
+  EXPECT_EQ(s.attr(1, 1), 0x07);
+  EXPECT_EQ(s.attr(49, 80), 0x07);
+  EXPECT_EQ(s.attr(50, 1), 0x4F);
+  EXPECT_EQ(s.screen.attribute(), 0x4F);
+}
+
+TEST(TextScreen, TabStopsAndTabInTheLastColumn) {
+  Screen50 s;
+  s.screen.printItem("ab\tc");
+  EXPECT_EQ(s.screen.cells().at(1, 9).character, 'c');
+  s.screen.endLine();
+  s.screen.printItem(std::string(79, '-'));
+  s.screen.printItem("\t");
+  EXPECT_EQ(s.screen.cursorRow(), 2);
+  EXPECT_EQ(s.screen.cursorColumn(), 81);
+  s.screen.writeChar('z');
+  EXPECT_EQ(s.screen.cells().at(3, 1).character, 'z');
+  s.screen.endLine();
+  s.screen.printItem("12345678\t");  // at column 9 exactly: still at least one blank
+  EXPECT_EQ(s.screen.cursorColumn(), 17);
+}
+
+TEST(TextScreen, ControlCharacters) {
+  Screen50 s;
+  s.screen.printItem(std::string("a\x08" "b\x1b" "c", 5));
+  EXPECT_EQ(s.row(1), "a\x08" "b\x1b" "c");  // shown as glyphs
+  s.screen.writeChar(7);
+  EXPECT_EQ(s.rig.display.bells(), 1);
+  EXPECT_EQ(s.screen.cursorColumn(), 6);
+  s.screen.writeChar(29);
+  s.screen.writeChar(29);
+  EXPECT_EQ(s.screen.cursorColumn(), 4);
+  s.screen.writeChar(31);
+  s.screen.writeChar(31);
+  s.screen.writeChar(30);
+  EXPECT_EQ(s.screen.cursorRow(), 2);
+  s.screen.writeChar(11);
+  EXPECT_EQ(s.screen.cursorRow(), 1);
+  EXPECT_EQ(s.screen.cursorColumn(), 1);
+  s.screen.writeChar(29);  // row 1, column 1: stays
+  EXPECT_EQ(s.screen.cursorColumn(), 1);
+  s.screen.writeChar(30);
+  EXPECT_EQ(s.screen.cursorRow(), 1);
+  s.screen.endLine();
+  s.screen.writeChar(29);  // column 1 of row 2 -> last column of row 1
+  EXPECT_EQ(s.screen.cursorRow(), 1);
+  EXPECT_EQ(s.screen.cursorColumn(), 80);
+  s.screen.writeChar(28);  // last column -> column 1 of the next row
+  EXPECT_EQ(s.screen.cursorRow(), 2);
+  EXPECT_EQ(s.screen.cursorColumn(), 1);
+  s.screen.writeChar(12);
+  EXPECT_EQ(s.row(1), "");
+  for (int i = 0; i < 60; ++i) s.screen.writeChar(31);
+  EXPECT_EQ(s.screen.cursorRow(), 49);  // never into the bottom row
+  for (int i = 0; i < 79; ++i) s.screen.writeChar(28);
+  s.screen.writeChar(28);  // last column of the last text row: stays
+  EXPECT_EQ(s.screen.cursorRow(), 49);
+  EXPECT_EQ(s.screen.cursorColumn(), 80);
+}
+
+TEST(TextScreen, RedirectedOutputWritesBytesAndCountsColumns) {
+  Screen s(DisplayClass::vga, /*outputIsConsole=*/false);
+  s.screen.setSize(80, 50);
+  s.screen.printItem("abc");
+  s.screen.endLine();
+  s.screen.printItem(std::string(75, '.'));
+  s.screen.printItem("0123456789");  // does not fit into 5 columns: a line end first
+  s.screen.printItem("x\ty\rz");
+  s.screen.endLine();
+  s.rig.streams.flush();
+  EXPECT_EQ(s.rig.streams.output(),
+            "abc\r\n" + std::string(75, '.') + "\r\n0123456789x\ty\r\nz\r\n");
+  EXPECT_EQ(s.row(1), "");  // the cells are not written
+  s.screen.printItem(std::string(100, 'L'));  // no wrapping in the output
+  EXPECT_EQ(s.screen.outputColumn(), 101);
+  s.screen.printItem("n");
+  s.rig.streams.flush();
+  EXPECT_EQ(s.rig.streams.output().substr(s.rig.streams.output().size() - 3), "\r\nn");
+}
+
+TEST(TextScreen, RestoreStartupClearsOnlyWhenTheSizeDiffers) {
+  Screen s;
+  s.screen.setSize(80, 50);
+  s.screen.setSize(80, 25);
+  s.screen.printItem("farewell");
+  s.screen.restoreStartup();
+  EXPECT_EQ(s.row(1), "farewell");
+
+  Screen t;
+  t.screen.setSize(80, 50);
+  t.screen.printItem("message");
+  t.screen.restoreStartup();
+  EXPECT_EQ(t.screen.rows(), 25);
+  EXPECT_EQ(t.row(1), "");
+}
+
+TEST(TextScreen, TakeoverMovesACursorOffTheBottomRow) {
+  platform::DisplayState startup;
+  startup.cursorRow = 25;
+  startup.cursorColumn = 3;
+  TestHost rig(DisplayClass::vga, true, true, startup);
+  rig.display.setStartupText({"top row", "second"});
+  runtime::ErrorTrap trap(rig.host);
+  TextScreen screen(rig.host, trap);
+  screen.printItem("Z");
+  EXPECT_EQ(trimmedRow(screen.cells(), 1), "second");
+  EXPECT_EQ(screen.cursorRow(), 24);
+  EXPECT_EQ(screen.cells().at(24, 3).character, 'Z');
+}
+
+TEST(TextScreen, TakeoverOfAnUnknownModeSwitchesTo25Rows) {
+  platform::DisplayState startup;
+  startup.mode = platform::VideoMode::graphics;
+  startup.columns = 40;
+  startup.rows = 30;
+  Screen s(DisplayClass::vga, true, startup);
+  s.screen.printItem("x");
+  EXPECT_EQ(s.screen.columns(), 40);
+  EXPECT_EQ(s.screen.rows(), 25);
+  EXPECT_EQ(s.rig.display.mode(), platform::VideoMode::colourText);
+}
+
+TEST(TextScreen, ConsoleOutputIsTeletypeAtTheCursor) {
+  Screen50 s;
+  s.screen.printItem("abc");
+  s.screen.writeConsole("\r\nHit");
+  EXPECT_EQ(s.row(2), "Hit");
+  EXPECT_EQ(s.screen.cursorRow(), 2);
+  EXPECT_EQ(s.screen.cursorColumn(), 4);
+}
+
+TEST(TextScreen, BottomRowWritesAndBlanks) {
+  Screen50 s;
+  s.screen.printItem("cursor");
+  s.screen.writeBottomRow(9, "2", 0x07);
+  s.screen.writeBottomRow(10, "     ", 0x70);
+  EXPECT_EQ(s.screen.cells().at(50, 9).character, '2');
+  EXPECT_EQ(s.attr(50, 10), 0x70);
+  EXPECT_EQ(s.screen.cursorColumn(), 7);
+  s.screen.setColour(7, 1);
+  s.screen.writeBottomRow(1, "", 0);
+  EXPECT_EQ(s.row(50), "");
+  EXPECT_EQ(s.attr(50, 10), 0x17);
+}
+
+// The console's routine of the exit list: the key pause only while an error code is set (a
+// fatal report), and only when neither stream is redirected.
+TEST(TextScreen, KeyPauseOnlyForAnErrorAtTheConsole) {
+  struct Case {
+    bool input;
+    bool output;
+    bool error;
+    bool pause;
+  };
+  const Case cases[] = {{true, true, true, true},
+                        {true, true, false, false},
+                        {false, true, true, false},
+                        {true, false, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.input << c.output << c.error);
+    TestHost rig(DisplayClass::vga, c.input, c.output);
+    runtime::ErrorTrap trap(rig.host);
+    TextScreen screen(rig.host, trap);
+    rig.keyboard.type("k");
+    // No handler: the error gets the fatal report, which keeps the error code set.
+    trap.run([&] {
+      if (c.error) trap.raiseError(64);
+    });
+    EXPECT_EQ(rig.keyboard.waits(), c.pause ? 1 : 0);
+    EXPECT_EQ(rig.keyboard.waiting(), c.pause ? 0u : 1u);
+    bool shown = false;
+    for (int r = 1; r <= rig.display.rows(); ++r) {
+      shown = shown || rig.display.rowText(r).starts_with("Hit any key to return to system");
+    }
+    EXPECT_EQ(shown, c.pause);
+    EXPECT_TRUE(rig.display.finished());
+    EXPECT_EQ(rig.keyboard.breakRestores(), 1);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+#include "process/process_runner.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace testing_support {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string makeTempDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quillborrow-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+ProcessResult runProgram(const std::string& directory, const std::string& input,
+                         const std::string& environment) {
+  const std::string scratch = makeTempDirectory();
+  writeFile(scratch + "/in", input);
+  const std::string command = "cd '" + directory + "' && " + environment + " '" QB_BINARY "' < '" +
+                              scratch + "/in' > '" + scratch + "/out' 2> '" + scratch + "/err'";
+  const int status = std::system(command.c_str());
+  ProcessResult result;
+  result.out = readFile(scratch + "/out");
+  result.err = readFile(scratch + "/err");
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::filesystem::remove_all(scratch);
+  return result;
+}
+
+}  // namespace testing_support

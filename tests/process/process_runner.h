@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace testing_support {
+
+struct ProcessResult {
+  std::string out;
+  std::string err;
+  int exitCode = -1;
+};
+
+// Runs the built program in `directory` with `input` on standard input and standard output
+// and error captured (so both streams are redirected, and no terminal is involved).
+ProcessResult runProgram(const std::string& directory, const std::string& input,
+                         const std::string& environment = {});
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+// A fresh empty directory below the system's temporary directory.
+std::string makeTempDirectory();
+
+}  // namespace testing_support

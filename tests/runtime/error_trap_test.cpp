@@ -1,0 +1,191 @@
+#include "runtime/error_trap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/message_table.h"
+#include "support/test_host.h"
+
+namespace {
+
+using runtime::ErrorTrap;
+using testing_support::TestHost;
+
+// Console output recorded as written.
+struct RecordingConsole : runtime::ConsoleOutput {
+  std::string written;
+  void writeConsole(std::string_view bytes) override { written += bytes; }
+};
+
+struct TrapFixture : ::testing::Test {
+  TestHost rig;
+  ErrorTrap trap{rig.host};
+  RecordingConsole console;
+  std::vector<std::string> log;
+  TrapFixture() { trap.setConsole(&console); }
+};
+
+TEST_F(TrapFixture, HandlerRunsInPlaceOfTheBodyAndTheRunFails) {
+  trap.onEnd([&] { log.push_back("end"); });
+  trap.onExit([&] { log.push_back("exit"); });
+  trap.onAbandon([&] { log.push_back("abandon"); });
+  const int code = trap.run([&] {
+    trap.setHandler([&] {
+      log.push_back("handler " + std::to_string(trap.currentErrorCode()));
+      trap.endProgram();
+    });
+    log.push_back("body");
+    trap.raiseError(53, "KAMAT\\TEKEE.DAT");
+    log.push_back("after raise");  // never runs
+  });
+  EXPECT_EQ(code, runtime::exitcode::failure);
+  EXPECT_EQ(log, (std::vector<std::string>{"body", "abandon", "handler 53", "end", "exit"}));
+  EXPECT_EQ(console.written, "");  // the handler's end writes no message of its own
+  EXPECT_EQ(rig.streams.diagnostics(), "quillborrow: File not found (error 53): KAMAT\\TEKEE.DAT\n");
+}
+
+TEST_F(TrapFixture, ErrorInsideTheHandlerGivesTheFatalReport) {
+  int handlerRuns = 0;
+  trap.setLocation(1, 0x15);
+  const int code = trap.run([&] {
+    trap.setHandler([&] {
+      ++handlerRuns;
+      trap.raiseError(61);
+    });
+    trap.raiseError(53);
+  });
+  EXPECT_EQ(code, runtime::exitcode::failure);
+  EXPECT_EQ(handlerRuns, 1);
+  EXPECT_EQ(console.written,
+            "\r\nDisk full in line No line number in module QUILLBOR at address 0001:0015\r\n");
+  EXPECT_EQ(trap.currentErrorCode(), 61);  // kept, so the console's key pause follows
+}
+
+TEST_F(TrapFixture, ErrorWithoutHandlerOrOutOfRangeIsFatal) {
+  struct Case {
+    bool withHandler;
+    int number;
+    std::string text;
+  };
+  const Case cases[] = {{false, 5, "Illegal function call"},
+                        {true, 300, "Unprintable error"},
+                        {false, 200, "Unprintable error"}};
+  for (const Case& c : cases) {
+    TestHost host;
+    ErrorTrap localTrap(host.host);
+    RecordingConsole out;
+    localTrap.setConsole(&out);
+    bool handled = false;
+    const int code = localTrap.run([&] {
+      if (c.withHandler) localTrap.setHandler([&] { handled = true; });
+      localTrap.raiseError(c.number);
+    });
+    SCOPED_TRACE(c.number);
+    EXPECT_EQ(code, runtime::exitcode::failure);
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(out.written.substr(0, 2 + c.text.size() + 4), "\r\n" + c.text + " in ");
+  }
+}
+
+TEST_F(TrapFixture, ErrorDuringTerminationReportsAndGoesOnWithTheRemainingRoutines) {
+  int closes = 0;
+  trap.onEnd([&] {
+    ++closes;
+    trap.raiseError(61);  // the buffered output does not fit on the disk
+  });
+  trap.onEnd([&] { log.push_back("second end routine"); });
+  trap.onExit([&] { log.push_back("exit"); });
+  const int code = trap.run([&] {
+    trap.setHandler([&] { trap.endProgram(); });
+    trap.raiseError(53);
+  });
+  EXPECT_EQ(code, runtime::exitcode::failure);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"second end routine", "exit"}));
+  EXPECT_EQ(console.written.substr(0, 13), "\r\nDisk full i");
+  EXPECT_EQ(rig.streams.diagnostics(),
+            "quillborrow: File not found (error 53)\nquillborrow: Disk full (error 61)\n");
+}
+
+TEST_F(TrapFixture, EntryRecoveryTakesTheErrorAndNothingElseHappens) {
+  int abandoned = 0;
+  trap.onAbandon([&] { ++abandoned; });
+  int caught = 0;
+  const int code = trap.run([&] {
+    trap.setHandler([&] { ADD_FAILURE() << "handler must not run"; });
+    trap.setEntryRecovery();
+    try {
+      trap.raiseError(6);
+    } catch (const runtime::RuntimeError& error) {
+      caught = error.number();
+    }
+    trap.clearEntryRecovery();
+  });
+  EXPECT_EQ(caught, 6);
+  EXPECT_EQ(abandoned, 0);
+  EXPECT_EQ(trap.currentErrorCode(), 0);
+  EXPECT_EQ(code, runtime::exitcode::normal);
+}
+
+TEST_F(TrapFixture, NormalEndClearsTheCodeAndRunsTheListsOnce) {
+  int ends = 0;
+  int exits = 0;
+  trap.onEnd([&] { ++ends; });
+  trap.onExit([&] { ++exits; });
+  const int code = trap.run([&] { trap.endProgram(); });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(exits, 1);
+  EXPECT_EQ(rig.streams.diagnostics(), "");
+}
+
+TEST_F(TrapFixture, BreakStopWritesBreakFlushesKeysAndEndsWith130) {
+  rig.keyboard.type("xyz");
+  std::uint16_t codeAtExit = 0;
+  trap.onExit([&] { codeAtExit = trap.currentErrorCode(); });
+  const int code = trap.run([&] {
+    trap.setHandler([&] { ADD_FAILURE(); });
+    trap.breakStop();
+  });
+  EXPECT_EQ(code, runtime::exitcode::breakStop);
+  EXPECT_EQ(console.written, "*Break*");
+  EXPECT_EQ(rig.keyboard.waiting(), 0u);
+  EXPECT_EQ(codeAtExit, runtime::message::breakText);
+}
+
+TEST_F(TrapFixture, StopRequestEndsAtTheNextSafePoint) {
+  int ends = 0;
+  trap.onEnd([&] { ++ends; });
+  bool afterSafePoint = false;
+  const int code = trap.run([&] {
+    trap.checkStop();  // nothing pending: goes on
+    rig.interrupts.request(15);
+    trap.checkStop();
+    afterSafePoint = true;
+  });
+  EXPECT_EQ(code, 128 + 15);
+  EXPECT_EQ(ends, 1);
+  EXPECT_FALSE(afterSafePoint);
+}
+
+TEST_F(TrapFixture, RemovingTheHandlerWhileHandlingReraisesFatally) {
+  const int code = trap.run([&] {
+    trap.setHandler([&] { trap.setHandler({}); });
+    trap.raiseError(64);
+  });
+  EXPECT_EQ(code, runtime::exitcode::failure);
+  EXPECT_EQ(console.written.substr(0, 15), "\r\nBad file name");
+}
+
+TEST(MessageTable, TextsAndUnprintable) {
+  EXPECT_EQ(runtime::errorText(62), "Input past end of file");
+  EXPECT_EQ(runtime::errorText(75), "Path/File access error");
+  EXPECT_EQ(runtime::errorText(1), "Unprintable error");
+  EXPECT_EQ(runtime::messageText(runtime::message::redoFromStart), "Redo from start");
+  EXPECT_EQ(runtime::messageText(runtime::message::hitAnyKey), "Hit any key to return to system");
+  EXPECT_EQ(runtime::messageText(0x7777), "Unprintable error");
+}
+
+}  // namespace
