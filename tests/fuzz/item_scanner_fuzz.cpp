@@ -1,0 +1,164 @@
+// Whole word-list files: the input is the bytes of kamat\kuka.dat on an in-memory file system.
+// The list is loaded as the program loads it, the file is cut into string items and into
+// numeric items, and once more under a small string budget.
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/number_text.h"
+#include "fuzz/fuzz_check.h"
+#include "generator/word_list.h"
+#include "runtime/item_scanner.h"
+#include "runtime/string_store.h"
+#include "runtime/text_file.h"
+#include "support/test_host.h"
+
+namespace {
+
+constexpr std::string_view kListPath = "kamat/kuka.dat";
+
+// The in-memory host of one run: the display, keyboard, clock and interrupts are shared,
+// the streams (which collect the diagnostics) and the files are new.
+struct Run {
+  explicit Run(std::string_view bytes) { disk.addFile(kListPath, std::string(bytes)); }
+  static testing_support::TestHost& shared() {
+    static testing_support::TestHost host;
+    return host;
+  }
+  platform::MemoryStreams streams{true, false};
+  platform::MemoryFileSystem disk;
+  platform::Host host{shared().display, shared().keyboard,   streams,
+                      shared().clock,   shared().interrupts, disk};
+  runtime::ErrorTrap trap{host};
+};
+
+// Runs `body` through the trap as the program does; returns the error that reached the
+// handler, or 0.
+int runTrapped(runtime::ErrorTrap& trap, const std::function<void()>& body) {
+  int error = 0;
+  trap.run([&] {
+    trap.setHandler([&] { error = trap.currentErrorCode(); });
+    body();
+  });
+  return error;
+}
+
+struct Loaded {
+  int error = 0;
+  float count = 0.0f;
+  std::vector<std::string> entries;
+};
+
+Loaded loadList(std::string_view bytes, std::size_t budget) {
+  Run run(bytes);
+  runtime::TextFile files(run.disk, run.trap);
+  runtime::StringStore strings(run.trap, budget);
+  Loaded loaded;
+  {
+    runtime::ItemScanner scanner(files, strings, run.trap);
+    generator::WordListSet lists(files, scanner, strings, run.trap);
+    loaded.error = runTrapped(run.trap, [&] { lists.load(1); });
+    const generator::WordList& list = lists.list(1);
+    loaded.count = list.count();
+    for (int i = 0; i < generator::WordList::kEntries; ++i) loaded.entries.push_back(list.entry(i));
+    FUZZ_CHECK(strings.used() <= strings.capacity());
+  }
+  // The file is closed on every way out, and the lists gave their bytes back.
+  FUZZ_CHECK(run.disk.openHandles() == 0);
+  FUZZ_CHECK(strings.used() == 0);
+  // A failure names its error on standard error.
+  if (loaded.error != 0) {
+    const std::string tag = "(error " + std::to_string(loaded.error) + ")";
+    FUZZ_CHECK(run.streams.diagnostics().find(tag) != std::string::npos);
+  }
+  return loaded;
+}
+
+// Every item of the file, without the list's limit; `error` is what ended the reading (0 when
+// the data simply ran out).
+struct Scanned {
+  int error = 0;
+  std::vector<std::string> items;
+};
+
+Scanned scanAll(std::string_view bytes, runtime::ItemKind kind) {
+  Run run(bytes);
+  runtime::TextFile files(run.disk, run.trap);
+  runtime::StringStore strings(run.trap);
+  runtime::ItemScanner scanner(files, strings, run.trap);
+  Scanned scanned;
+  const auto convert = [&](std::string_view raw) {
+    const console::ParsedNumber number = console::NumberText::read(raw, 0);
+    if (number.error != 0) run.trap.raiseError(number.error);
+    FUZZ_CHECK(std::isfinite(number.value));
+    return number.value;
+  };
+  scanned.error = runTrapped(run.trap, [&] {
+    files.open("kamat\\kuka.dat", 1, runtime::TextFile::Mode::input);
+    // Every item consumes at least one byte, so there are at most as many items as bytes.
+    while (!files.atEnd(1)) {
+      FUZZ_CHECK(scanned.items.size() <= bytes.size());
+      if (kind == runtime::ItemKind::string) {
+        scanned.items.push_back(scanner.readString(1));
+      } else {
+        scanner.readNumber(1, convert);
+        scanned.items.emplace_back();
+      }
+    }
+    files.close(1);
+  });
+  FUZZ_CHECK(run.disk.openHandles() == 0);
+  return scanned;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+  // String items: no NUL, and no byte that the file does not hold as often.
+  const Scanned strings = scanAll(bytes, runtime::ItemKind::string);
+  FUZZ_CHECK(strings.error == 0 || strings.error == 62);
+  std::array<std::size_t, 256> inFile{};
+  std::array<std::size_t, 256> inItems{};
+  for (char c : bytes) ++inFile[static_cast<std::uint8_t>(c)];
+  for (const std::string& item : strings.items) {
+    FUZZ_CHECK(item.find('\0') == std::string::npos);
+    for (char c : item) ++inItems[static_cast<std::uint8_t>(c)];
+  }
+  for (std::size_t b = 0; b < 256; ++b) FUZZ_CHECK(inItems[b] <= inFile[b]);
+
+  // Numeric items end in a number or in one of the reading's errors.
+  const Scanned numbers = scanAll(bytes, runtime::ItemKind::numeric);
+  FUZZ_CHECK(numbers.error == 0 || numbers.error == 62 || numbers.error == 6 ||
+             numbers.error == 13);
+
+  // The list: a whole count of at most 601 and exactly the items scanned, or the failure.
+  const Loaded list = loadList(bytes, runtime::StringStore::kCapacity);
+  if (list.error == 0) {
+    FUZZ_CHECK(strings.error == 0);
+    FUZZ_CHECK(list.count >= 0.0f && list.count <= 601.0f && list.count == std::floor(list.count));
+    FUZZ_CHECK(static_cast<std::size_t>(list.count) == strings.items.size());
+    for (std::size_t i = 0; i < list.entries.size(); ++i) {
+      FUZZ_CHECK(i < strings.items.size() ? list.entries[i] == strings.items[i]
+                                          : list.entries[i].empty());
+    }
+  } else if (strings.error == 0) {
+    FUZZ_CHECK(list.error == generator::WordListSet::kTooManyItems);
+    FUZZ_CHECK(strings.items.size() > 601);
+  } else {
+    // The read that met the end of the data, unless the 602nd item came first.
+    FUZZ_CHECK(list.error == strings.error || list.error == generator::WordListSet::kTooManyItems);
+  }
+
+  // Under a budget smaller than the file, loading ends the same way or in 14.
+  const Loaded small = loadList(bytes, size / 2 + 1);
+  FUZZ_CHECK(small.error == list.error || small.error == 14);
+  if (small.error == 0) FUZZ_CHECK(small.count == list.count && small.entries == list.entries);
+  return 0;
+}
