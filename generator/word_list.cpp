@@ -52,7 +52,7 @@ void WordListSet::load(int number) {
     std::string item = scanner_.readString(kChannel);
     if (items == WordList::kEntries) trap_.raiseError(kTooManyItems, file);
     if (!item.empty()) {
-      strings_.claim(item.size());
+      strings_.claim(item.size(), file);
       list.claimed_ += item.size();
       list.entries_[static_cast<std::size_t>(items)] = std::move(item);
     }

@@ -14,6 +14,9 @@ std::string shownRow(const TestHost& rig, int r) { return trimRight(rig.display.
 
 TEST(MainFlow, StartupScreenThenFarewell) {
   TestHost rig;
+  for (const char* list : {"kuka", "tekee", "kohde", "milloin", "missa"}) {
+    rig.files.addFile(std::string("kamat/") + list + ".dat", "sana\r\n");
+  }
   // The last frame of the 50-row screen before the farewell clears it.
   std::vector<std::string> banner;
   std::uint8_t titleAttribute = 0;
@@ -59,7 +62,8 @@ TEST(MainFlow, DisplayWithoutFiftyRowsShowsOnlyTheFailureMessage) {
   EXPECT_EQ(shownRow(rig, 2), "");
   EXPECT_EQ(shownRow(rig, 3), " Jokin tiedosto puuttuu/on lukukelvoton/vaurioitunut tai");
   EXPECT_EQ(shownRow(rig, 4), " sanoja oli tiedostoissa liikaa !!!");
-  EXPECT_EQ(shownRow(rig, 5), " Asenna ohjelma uudelleen tai tarkasta KAMAT hakemiston tiedostot !");
+  EXPECT_EQ(shownRow(rig, 5),
+            " Asenna ohjelma uudelleen tai tarkasta KAMAT hakemiston tiedostot !");
   EXPECT_EQ(rig.display.attributeAt(3, 2), 0x0F);
   EXPECT_EQ(rig.streams.diagnostics(), "quillborrow: Illegal function call (error 5)\n");
 }
