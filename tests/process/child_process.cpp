@@ -1,0 +1,192 @@
+#include "process/child_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include "process/process_runner.h"
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+RunDirectory::RunDirectory() : path_(makeTempDirectory()) {
+  fs::copy(fs::path(QB_SOURCE_DIR) / "kamat", fs::path(path_) / "kamat",
+           fs::copy_options::recursive);
+}
+
+RunDirectory::~RunDirectory() {
+  std::error_code ignored;
+  // Make everything removable again (tests take write bits away).
+  for (auto it = fs::recursive_directory_iterator(path_, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+  }
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(path_, ignored);
+}
+
+Child::Child(const std::string& directory, const ChildOptions& options)
+    : scratch_(makeTempDirectory()), output_(options.output) {
+  writeFile(scratch_ + "/in", options.input);
+  const std::string inPath = scratch_ + "/in";
+  const std::string outPath = scratch_ + "/out";
+  const std::string errPath = scratch_ + "/err";
+  int pipeFds[2] = {-1, -1};
+  if (output_ == ChildOutput::pipe && ::pipe(pipeFds) != 0) throw std::runtime_error("pipe");
+
+  started_ = std::chrono::steady_clock::now();
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) {
+    // In the child: only plain system calls from here on.
+    if (::chdir(directory.c_str()) != 0) ::_exit(120);
+    const int in = ::open(inPath.c_str(), O_RDONLY);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (in < 0 || err < 0) ::_exit(121);
+    ::dup2(in, 0);
+    ::dup2(err, 2);
+    if (output_ == ChildOutput::file) {
+      const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (out < 0) ::_exit(122);
+      ::dup2(out, 1);
+      ::close(out);
+    } else if (output_ == ChildOutput::pipe) {
+      ::dup2(pipeFds[1], 1);
+      ::close(pipeFds[0]);
+      ::close(pipeFds[1]);
+    } else {
+      ::close(1);
+    }
+    ::close(in);
+    ::close(err);
+    // Default dispositions and no blocked signals, whatever the test runner had.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) ::signal(s, SIG_DFL);
+    if (options.setup) options.setup();
+    ::execl(QB_BINARY, QB_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  if (output_ == ChildOutput::pipe) {
+    ::close(pipeFds[1]);
+    outFd_ = pipeFds[0];
+  }
+}
+
+Child::~Child() {
+  if (!reaped_ && pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  closeOutput();
+  std::error_code ignored;
+  fs::remove_all(scratch_, ignored);
+}
+
+void Child::closeOutput() {
+  if (outFd_ >= 0) ::close(outFd_);
+  outFd_ = -1;
+}
+
+void Child::signal(int number) const {
+  if (!reaped_) ::kill(pid_, number);
+}
+
+ChildResult Child::wait(std::chrono::milliseconds limit) {
+  ChildResult result;
+  const auto deadline = started_ + limit;
+  int status = 0;
+  rusage usage{};
+  for (;;) {
+    const pid_t done = ::wait4(pid_, &status, WNOHANG, &usage);
+    if (done == pid_) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      result.timedOut = true;
+      ::kill(pid_, SIGKILL);
+      ::wait4(pid_, &status, 0, &usage);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  reaped_ = true;
+  result.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  result.exited = WIFEXITED(status);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.peakKilobytes = usage.ru_maxrss;
+  if (output_ == ChildOutput::file) result.out = readFile(scratch_ + "/out");
+  result.err = readFile(scratch_ + "/err");
+  return result;
+}
+
+ChildResult runChild(const std::string& directory, const ChildOptions& options,
+                     std::chrono::milliseconds limit) {
+  Child child(directory, options);
+  return child.wait(limit);
+}
+
+bool waitUntil(const std::function<bool()>& predicate, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!predicate()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+std::vector<std::string> splitLines(const std::string& text, bool& whole) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) break;
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  whole = start == text.size();
+  if (!whole) lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::vector<std::string> listEntries(const std::string& list) {
+  bool whole = false;
+  std::vector<std::string> entries =
+      splitLines(readFile(std::string(QB_SOURCE_DIR) + "/kamat/" + list + ".dat"), whole);
+  return entries;
+}
+
+SentenceChecker::SentenceChecker() {
+  for (const char* list : {"kuka", "tekee", "kohde", "milloin", "missa"}) {
+    lists_.push_back(listEntries(list));
+  }
+}
+
+bool SentenceChecker::matches(const std::string& line, std::size_t pos, std::size_t list) const {
+  for (const std::string& entry : lists_[list]) {
+    if (line.compare(pos, entry.size(), entry) != 0) continue;
+    const std::size_t after = pos + entry.size();
+    if (list + 1 == lists_.size()) {
+      if (after == line.size()) return true;
+      continue;
+    }
+    if (after < line.size() && line[after] == ' ' && matches(line, after + 1, list + 1)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool SentenceChecker::isSentence(const std::string& line) const { return matches(line, 0, 0); }
+
+}  // namespace testing_support

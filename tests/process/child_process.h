@@ -1,0 +1,102 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A fresh directory below the system's temporary directory holding a copy of the repository's
+// kamat/; removed with everything in it when the object goes.
+class RunDirectory {
+ public:
+  RunDirectory();
+  ~RunDirectory();
+  RunDirectory(const RunDirectory&) = delete;
+  RunDirectory& operator=(const RunDirectory&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// How a child's standard output is connected.
+enum class ChildOutput {
+  file,    // a file (ChildResult::out holds it)
+  closed,  // no descriptor 1 at all
+  pipe,    // a pipe whose read end the test holds (Child::outputFd)
+};
+
+struct ChildOptions {
+  std::string input;  // standard input, from a file
+  ChildOutput output = ChildOutput::file;
+  // Runs in the child after fork, before the program starts (limits, signals, user).
+  std::function<void()> setup;
+};
+
+struct ChildResult {
+  bool exited = false;  // ended by exit() rather than by a signal
+  int exitCode = -1;    // the exit code, or 128 + the signal that killed it
+  bool timedOut = false;
+  std::string out;
+  std::string err;
+  long peakKilobytes = 0;  // the child's peak resident memory
+  double seconds = 0.0;
+};
+
+// The built program started in a directory, with its standard error in a file.
+class Child {
+ public:
+  Child(const std::string& directory, const ChildOptions& options);
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t pid() const { return pid_; }
+  int outputFd() const { return outFd_; }
+  void closeOutput();
+  void signal(int number) const;
+  // Waits at most `limit` for the program to end; past it the child is killed (and the result
+  // says timedOut).
+  ChildResult wait(std::chrono::milliseconds limit);
+
+ private:
+  std::string scratch_;
+  pid_t pid_ = -1;
+  int outFd_ = -1;
+  ChildOutput output_;
+  std::chrono::steady_clock::time_point started_;
+  bool reaped_ = false;
+};
+
+// Runs the program to its end (bounded).
+ChildResult runChild(const std::string& directory, const ChildOptions& options,
+                     std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+// Waits until `predicate` holds, polling; false when `limit` passed first.
+bool waitUntil(const std::function<bool()>& predicate, std::chrono::milliseconds limit);
+
+// The entries of a word-list file in the repository's kamat/ (one per CR LF line).
+std::vector<std::string> listEntries(const std::string& list);
+
+// Whether `line` is five entries of the five lists joined by single blanks.
+class SentenceChecker {
+ public:
+  SentenceChecker();
+  bool isSentence(const std::string& line) const;
+
+ private:
+  bool matches(const std::string& line, std::size_t pos, std::size_t list) const;
+  std::vector<std::vector<std::string>> lists_;
+};
+
+// The lines of a file's text, each without its CR LF; `whole` tells whether the text ends
+// with a line end (the last line is then not torn).
+std::vector<std::string> splitLines(const std::string& text, bool& whole);
+
+}  // namespace testing_support
