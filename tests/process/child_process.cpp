@@ -1,12 +1,16 @@
 #include "process/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -103,29 +107,139 @@ void Child::signal(int number) const {
   if (!reaped_) ::kill(pid_, number);
 }
 
-ChildResult Child::wait(std::chrono::milliseconds limit) {
-  ChildResult result;
-  const auto deadline = started_ + limit;
+bool Child::readOutput(std::string& into) {
+  if (outFd_ < 0) return false;
+  for (;;) {
+    pollfd ready{outFd_, POLLIN, 0};
+    if (::poll(&ready, 1, 0) <= 0) return true;
+    char buffer[65536];
+    const ssize_t n = ::read(outFd_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    into.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+namespace {
+
+// Waits for `pid` (polling, so that the caller can keep a pipe or terminal drained), at most
+// until `deadline`; past it the child is killed.
+template <typename Drain>
+void reap(pid_t pid, std::chrono::steady_clock::time_point deadline, ChildResult& result,
+          Drain drain) {
   int status = 0;
   rusage usage{};
   for (;;) {
-    const pid_t done = ::wait4(pid_, &status, WNOHANG, &usage);
-    if (done == pid_) break;
+    drain();
+    const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
+    if (done == pid) break;
     if (std::chrono::steady_clock::now() > deadline) {
       result.timedOut = true;
-      ::kill(pid_, SIGKILL);
-      ::wait4(pid_, &status, 0, &usage);
+      ::kill(pid, SIGKILL);
+      ::wait4(pid, &status, 0, &usage);
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  reaped_ = true;
-  result.seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  drain();
   result.exited = WIFEXITED(status);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.peakKilobytes = usage.ru_maxrss;
+}
+
+}  // namespace
+
+ChildResult Child::wait(std::chrono::milliseconds limit) {
+  ChildResult result;
+  reap(pid_, started_ + limit, result, [&] {
+    if (outFd_ >= 0 && !readOutput(result.out)) closeOutput();
+  });
+  reaped_ = true;
+  result.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   if (output_ == ChildOutput::file) result.out = readFile(scratch_ + "/out");
+  result.err = readFile(scratch_ + "/err");
+  return result;
+}
+
+PtyChild::PtyChild(const std::string& directory, int rows, int columns)
+    : scratch_(makeTempDirectory()) {
+  const std::string errPath = scratch_ + "/err";
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  int slave = -1;
+  char name[256] = {};
+  if (::openpty(&master_, &slave, name, nullptr, &size) != 0) throw std::runtime_error("openpty");
+  slaveName_ = name;
+  started_ = std::chrono::steady_clock::now();
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) {
+    ::close(master_);
+    ::setsid();
+    ::ioctl(slave, TIOCSCTTY, 0);
+    if (::chdir(directory.c_str()) != 0) ::_exit(120);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (err < 0) ::_exit(121);
+    ::dup2(slave, 0);
+    ::dup2(slave, 1);
+    ::dup2(err, 2);
+    ::close(slave);
+    ::close(err);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(s, SIG_DFL);
+    ::setenv("TERM", "xterm-256color", 1);
+    ::execl(QB_BINARY, QB_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(slave);
+  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+PtyChild::~PtyChild() {
+  if (!reaped_ && pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) ::close(master_);
+  std::error_code ignored;
+  fs::remove_all(scratch_, ignored);
+}
+
+void PtyChild::type(const std::string& keys) const {
+  [[maybe_unused]] const ssize_t n = ::write(master_, keys.data(), keys.size());
+}
+
+void PtyChild::drain() {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0) return;
+    // Only the recent part is kept.
+    screen_.append(buffer, static_cast<std::size_t>(n));
+    if (screen_.size() > (1u << 20)) screen_.erase(0, screen_.size() - (1u << 19));
+  }
+}
+
+std::string PtyChild::stty() const {
+  const std::string command = "stty -g < '" + slaveName_ + "'";
+  std::string text;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
+    ::pclose(pipe);
+  }
+  return text;
+}
+
+ChildResult PtyChild::wait(std::chrono::milliseconds limit) {
+  ChildResult result;
+  reap(pid_, started_ + limit, result, [this] { drain(); });
+  reaped_ = true;
+  result.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   result.err = readFile(scratch_ + "/err");
   return result;
 }

@@ -29,7 +29,8 @@ class RunDirectory {
 enum class ChildOutput {
   file,    // a file (ChildResult::out holds it)
   closed,  // no descriptor 1 at all
-  pipe,    // a pipe whose read end the test holds (Child::outputFd)
+  pipe,    // a pipe whose read end the test holds (Child::outputFd); wait() reads what is
+           // left in it into ChildResult::out until the test closes it
 };
 
 struct ChildOptions {
@@ -64,6 +65,8 @@ class Child {
   // Waits at most `limit` for the program to end; past it the child is killed (and the result
   // says timedOut).
   ChildResult wait(std::chrono::milliseconds limit);
+  // Reads what the pipe holds now (without waiting) and appends it; false at its end.
+  bool readOutput(std::string& into);
 
  private:
   std::string scratch_;
@@ -72,6 +75,35 @@ class Child {
   ChildOutput output_;
   std::chrono::steady_clock::time_point started_;
   bool reaped_ = false;
+};
+
+// The built program on a pseudo-terminal of its own (its controlling terminal, standard input
+// and output), with standard error in a file.
+class PtyChild {
+ public:
+  PtyChild(const std::string& directory, int rows, int columns);
+  ~PtyChild();
+  PtyChild(const PtyChild&) = delete;
+  PtyChild& operator=(const PtyChild&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Keys typed at the terminal.
+  void type(const std::string& keys) const;
+  // Reads what the program wrote to the terminal so far (the terminal must not fill up).
+  void drain();
+  // `stty -g` of the terminal.
+  std::string stty() const;
+  ChildResult wait(std::chrono::milliseconds limit);
+  const std::string& screenBytes() const { return screen_; }
+
+ private:
+  std::string scratch_;
+  std::string slaveName_;
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  std::string screen_;
+  std::chrono::steady_clock::time_point started_;
 };
 
 // Runs the program to its end (bounded).
