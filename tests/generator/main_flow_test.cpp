@@ -62,8 +62,7 @@ TEST(MainFlow, DisplayWithoutFiftyRowsShowsOnlyTheFailureMessage) {
   EXPECT_EQ(shownRow(rig, 2), "");
   EXPECT_EQ(shownRow(rig, 3), " Jokin tiedosto puuttuu/on lukukelvoton/vaurioitunut tai");
   EXPECT_EQ(shownRow(rig, 4), " sanoja oli tiedostoissa liikaa !!!");
-  EXPECT_EQ(shownRow(rig, 5),
-            " Asenna ohjelma uudelleen tai tarkasta KAMAT hakemiston tiedostot !");
+  EXPECT_EQ(shownRow(rig, 5), " Asenna ohjelma uudelleen tai tarkasta KAMAT hakemiston tiedostot !");
   EXPECT_EQ(rig.display.attributeAt(3, 2), 0x0F);
   EXPECT_EQ(rig.streams.diagnostics(), "quillborrow: Illegal function call (error 5)\n");
 }
