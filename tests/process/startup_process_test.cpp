@@ -11,7 +11,7 @@ using testing_support::runProgram;
 // With both streams redirected the screen text goes to standard output, byte for byte.
 TEST(Process, RedirectedRunWritesTheScreenTextAndEndsWithZero) {
   const std::string dir = testing_support::makeTempDirectory();
-  const auto result = runProgram(dir, "");
+  const auto result = runProgram(dir, "out.txt\n10\n\n");
   const std::string title =
       " Quillborrow 2000 - satunnaisten lauseiden generaattori                         ";
   const std::string expected = title + "\r\n" +
