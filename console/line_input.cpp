@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 
 #include "console/number_text.h"
 #include "runtime/item_scanner.h"
@@ -74,6 +75,8 @@ LineInput::LineInput(platform::Host& host, TextScreen& screen, runtime::ErrorTra
     : host_(host), screen_(screen), trap_(trap), redirectedInput_(!host.streams.inputIsConsole()) {}
 
 std::vector<EntryValue> LineInput::readEntry(const EntryRequest& request) {
+  if (request.itemKinds.empty())
+    throw std::invalid_argument("a keyboard entry reads at least one item");
   for (;;) {
     writeText(request.prompt);
     if (!request.noQuestionMark) writeText("? ");

@@ -43,7 +43,7 @@ class LineInput {
   LineInput& operator=(const LineInput&) = delete;
 
   // The whole dialogue; returns one value per item kind of the request, in order, once every
-  // item of a line has converted.
+  // item of a line has converted. A request without items is refused (std::invalid_argument).
   std::vector<EntryValue> readEntry(const EntryRequest& request);
 
   // The line editor, at the screen cursor; returns the line when Enter is pressed (0 to 255

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
@@ -367,6 +368,11 @@ TEST(LineInput, SeveralItemsAreSeparatedByCommas) {
       EXPECT_EQ(values[1], EntryValue(1.0f));
     }
   }
+}
+
+TEST(LineInput, ARequestWithoutItemsIsAProgrammingError) {
+  Console con;
+  EXPECT_THROW(con.input.readEntry({"x", true, false, {}}), std::invalid_argument);
 }
 
 TEST(LineInput, EscClearsTheTypedText) {
