@@ -168,9 +168,7 @@ platform::KeyPress LineInput::editorKey() {
     if (host_.keyboard.keyWaiting()) {
       key = host_.keyboard.waitKey();
     } else {
-      screen_.setCursorShape(editor_.insertMode() ? platform::CursorShape::lowerHalf
-                                                  : platform::CursorShape::underline);
-      screen_.present(true);
+      showCursor();
       key = host_.keyboard.waitKey();
       screen_.setCursorShape(platform::CursorShape::hidden);
     }
@@ -181,10 +179,14 @@ platform::KeyPress LineInput::editorKey() {
   }
 }
 
-std::optional<std::uint8_t> LineInput::inputByte() {
+void LineInput::showCursor() {
   screen_.setCursorShape(editor_.insertMode() ? platform::CursorShape::lowerHalf
                                               : platform::CursorShape::underline);
   screen_.present(true);
+}
+
+std::optional<std::uint8_t> LineInput::inputByte() {
+  showCursor();
   const std::optional<std::uint8_t> byte = host_.streams.readByte();
   screen_.setCursorShape(platform::CursorShape::hidden);
   return byte;

@@ -73,6 +73,8 @@ class LineInput {
   // the end of redirected input are acted on here.
   platform::KeyPress editorKey();
   bool moreKeysWaiting();
+  // Shows the whole screen with the cursor of the editing mode, before a wait for a key.
+  void showCursor();
   std::optional<std::uint8_t> inputByte();
   // Converts the whole line; empty when the line is refused (the refusal already shown).
   std::optional<std::vector<EntryValue>> convertLine(const EntryRequest& request,
