@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -160,11 +161,16 @@ long double scaledProduct(std::uint64_t whole, int scale) {
   char* last = std::to_chars(text.data(), text.data() + text.size() - 1, whole).ptr;
   *last++ = 'e';
   std::to_chars(last, text.data() + text.size() - 1, scale);
-  return std::strtold(text.data(), nullptr);
+  const int savedErrno = errno;  // a tiny product sets ERANGE; that is no concern of the caller's
+  const long double product = std::strtold(text.data(), nullptr);
+  errno = savedErrno;
+  return product;
 }
 
 // Extended precision to double to single, the way every read number is stored. False when the
 // magnitude is beyond the largest double or the largest single.
+static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<float>::is_iec559,
+              "a magnitude beyond the target's range must narrow to infinity");
 bool toSingle(long double extended, float& single) {
   const auto widened = static_cast<double>(extended);
   if (std::isinf(widened)) return false;
