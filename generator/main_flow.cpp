@@ -16,7 +16,14 @@ float withNotice(float count) { return static_cast<float>(static_cast<long doubl
 }  // namespace
 
 MainFlow::MainFlow(platform::Host& host)
-    : host_(host), trap_(host), screen_(host, trap_), input_(host, screen_, trap_) {}
+    : host_(host),
+      trap_(host),
+      screen_(host, trap_),
+      input_(host, screen_, trap_),
+      strings_(trap_),
+      files_(host.files, trap_),
+      scanner_(files_, strings_, trap_),
+      lists_(files_, scanner_, strings_, trap_) {}
 
 int MainFlow::run() {
   return trap_.run([this] {
@@ -66,6 +73,14 @@ void MainFlow::steps() {
   printLine(" OK. Variables are ready...");
   blankLine();
   printLine(" Initializing:");
+
+  step(8);
+  loadWordLists();
+
+  step(9);
+  blankLine();
+  blankLine();
+  printLine(" All systems ready !!!");
 
   step(10);
   screen_.setColour(10, 0);
@@ -134,6 +149,16 @@ void MainFlow::steps() {
 
   step(22);
   trap_.endProgram();
+}
+
+void MainFlow::loadWordLists() {
+  for (int number = 1; number <= WordListSet::kLists; ++number) {
+    print(WordListSet::label(number));
+    lists_.load(number);
+    print(" OK.     (found");
+    console::NumberText::printNumber(screen_, lists_.list(number).count(), false);
+    printLine("words)");
+  }
 }
 
 void MainFlow::onFailure() {

@@ -6,8 +6,12 @@
 
 #include "console/line_input.h"
 #include "console/text_screen.h"
+#include "generator/word_list.h"
 #include "platform/host.h"
 #include "runtime/error_trap.h"
+#include "runtime/item_scanner.h"
+#include "runtime/string_store.h"
+#include "runtime/text_file.h"
 
 namespace generator {
 
@@ -35,11 +39,16 @@ class MainFlow {
   void printLine(std::string_view text);
   void blankLine();
   void printNumber(float value, bool lineEnd);
+  void loadWordLists();
 
   platform::Host& host_;
   runtime::ErrorTrap trap_;
   console::TextScreen screen_;
   console::LineInput input_;
+  runtime::StringStore strings_;
+  runtime::TextFile files_;
+  runtime::ItemScanner scanner_;
+  WordListSet lists_;
 
   // The answers of the dialogue, kept for the whole run: the file name exactly as typed and
   // the sentence count as entered (not made whole).

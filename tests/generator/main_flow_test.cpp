@@ -12,6 +12,13 @@ using testing_support::trimRight;
 
 std::string shownRow(const TestHost& rig, int r) { return trimRight(rig.display.rowText(r)); }
 
+// Word lists of one word each, for runs that go past the loading.
+void addWordLists(TestHost& rig) {
+  for (const char* list : {"kuka", "tekee", "kohde", "milloin", "missa"}) {
+    rig.files.addFile(std::string("kamat/") + list + ".dat", "sana\r\n");
+  }
+}
+
 // The answers of a whole run, typed ahead: the file name, the count and the key that ends
 // the wait.
 void typeAnswers(TestHost& rig, std::string_view name, std::string_view count) {
@@ -52,6 +59,9 @@ struct LastWorkScreen {
 
 TEST(MainFlow, StartupScreenThenFarewell) {
   TestHost rig;
+  for (const char* list : {"kuka", "tekee", "kohde", "milloin", "missa"}) {
+    rig.files.addFile(std::string("kamat/") + list + ".dat", "sana\r\n");
+  }
   // The last frame of the 50-row screen before the farewell clears it.
   std::vector<std::string> banner;
   std::uint8_t titleAttribute = 0;
@@ -87,6 +97,7 @@ TEST(MainFlow, StartupScreenThenFarewell) {
 
 TEST(MainFlow, TheDialogueAsksForTheNameAndTheCount) {
   TestHost rig;
+  addWordLists(rig);
   LastWorkScreen work(rig);
   typeAnswers(rig, "out.txt", "10");
   generator::MainFlow flow(rig.host);
@@ -125,6 +136,7 @@ TEST(MainFlow, TheDialogueAsksForTheNameAndTheCount) {
 
 TEST(MainFlow, CountsWithAFractionAndRefusedAnswers) {
   TestHost rig;
+  addWordLists(rig);
   LastWorkScreen work(rig);
   rig.keyboard.type("a,b");
   rig.keyboard.press({13, 28});
@@ -146,6 +158,7 @@ TEST(MainFlow, CountsWithAFractionAndRefusedAnswers) {
 
 TEST(MainFlow, EmptyAnswersGiveAnEmptyNameAndZero) {
   TestHost rig;
+  addWordLists(rig);
   LastWorkScreen work(rig);
   typeAnswers(rig, "", "");
   generator::MainFlow flow(rig.host);
@@ -175,6 +188,7 @@ class SlowKeyboard : public platform::ScriptedKeyboard {
 
 TEST(MainFlow, TheKeyWaitPollsUntilAKeyArrives) {
   TestHost rig;
+  addWordLists(rig);
   SlowKeyboard keyboard;
   platform::Host host{rig.display, keyboard, rig.streams, rig.clock, rig.interrupts, rig.files};
   keyboard.type("x\r1\r");
@@ -201,6 +215,7 @@ TEST(MainFlow, TheKeyWaitPollsUntilAKeyArrives) {
 
 TEST(MainFlow, InputEndingInTheDialogueReachesTheFailureHandler) {
   TestHost rig;
+  addWordLists(rig);
   rig.keyboard.type("out.txt");
   generator::MainFlow flow(rig.host);
   EXPECT_EQ(flow.run(), 1);
