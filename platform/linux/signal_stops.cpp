@@ -36,7 +36,7 @@ SignalStops::SignalStops() {
     struct sigaction action = {};
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a blocking call returns EINTR
-    action.sa_handler = kSignals[i] == SIGPIPE ? SIG_IGN : onStopSignal;
+    action.sa_handler = onStopSignal;
     ::sigaction(kSignals[i], &action, &previous_[i]);
   }
 }

@@ -7,7 +7,9 @@
 namespace platform {
 
 // Turns SIGINT, SIGTERM and SIGHUP into stop requests that the program acts on at its next safe
-// point, and ignores SIGPIPE (a closed standard output shows up as a failed write instead).
+// point. SIGPIPE (the reader of standard output, or of an output pipe, has gone) is a stop
+// request too: the write that met it fails as well, and the program ends at its next safe
+// point with its files closed, instead of going on writing for nobody.
 // Waits for input poll wakeFd() beside their own descriptor, so a signal ends a wait at once.
 // One instance at a time; the previous dispositions come back when it is destroyed.
 class SignalStops : public Interrupts {
