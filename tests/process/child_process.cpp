@@ -171,6 +171,7 @@ PtyChild::PtyChild(const std::string& directory, int rows, int columns)
   char name[256] = {};
   if (::openpty(&master_, &slave, name, nullptr, &size) != 0) throw std::runtime_error("openpty");
   slaveName_ = name;
+  sttyBefore_ = stty();
   started_ = std::chrono::steady_clock::now();
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork");

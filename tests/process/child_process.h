@@ -91,14 +91,16 @@ class PtyChild {
   void type(const std::string& keys) const;
   // Reads what the program wrote to the terminal so far (the terminal must not fill up).
   void drain();
-  // `stty -g` of the terminal.
+  // `stty -g` of the terminal: now, and as it was before the program started.
   std::string stty() const;
+  const std::string& sttyBefore() const { return sttyBefore_; }
   ChildResult wait(std::chrono::milliseconds limit);
   const std::string& screenBytes() const { return screen_; }
 
  private:
   std::string scratch_;
   std::string slaveName_;
+  std::string sttyBefore_;
   int master_ = -1;
   pid_t pid_ = -1;
   bool reaped_ = false;

@@ -90,6 +90,8 @@ const HostileList kLists[] = {
      62, 0},
 };
 
+void PrintTo(const HostileList& list, std::ostream* os) { *os << list.name; }
+
 class HostileListProcess : public testing::TestWithParam<HostileList> {};
 
 TEST_P(HostileListProcess, LoadsOrFailsWithItsErrorInBoundedMemory) {
