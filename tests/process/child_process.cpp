@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -39,6 +40,17 @@ RunDirectory::~RunDirectory() {
   fs::remove_all(path_, ignored);
 }
 
+namespace {
+
+// This process's resident memory now (VmRSS), in kilobytes.
+long residentKilobytes() {
+  const std::string status = readFile("/proc/self/status");
+  const std::size_t at = status.find("VmRSS:");
+  return at == std::string::npos ? 0 : std::strtol(status.c_str() + at + 6, nullptr, 10);
+}
+
+}  // namespace
+
 Child::Child(const std::string& directory, const ChildOptions& options)
     : scratch_(makeTempDirectory()), output_(options.output) {
   writeFile(scratch_ + "/in", options.input);
@@ -48,6 +60,7 @@ Child::Child(const std::string& directory, const ChildOptions& options)
   int pipeFds[2] = {-1, -1};
   if (output_ == ChildOutput::pipe && ::pipe(pipeFds) != 0) throw std::runtime_error("pipe");
 
+  parentKilobytes_ = residentKilobytes();
   started_ = std::chrono::steady_clock::now();
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork");
@@ -154,6 +167,7 @@ ChildResult Child::wait(std::chrono::milliseconds limit) {
     if (outFd_ >= 0 && !readOutput(result.out)) closeOutput();
   });
   reaped_ = true;
+  result.parentKilobytes = parentKilobytes_;
   result.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   if (output_ == ChildOutput::file) result.out = readFile(scratch_ + "/out");

@@ -46,7 +46,9 @@ struct ChildResult {
   bool timedOut = false;
   std::string out;
   std::string err;
-  long peakKilobytes = 0;  // the child's peak resident memory
+  long peakKilobytes = 0;    // the child's peak resident memory (getrusage); it counts at least
+                             // what the test process held when it forked the child:
+  long parentKilobytes = 0;  // the test process's resident memory at that moment
   double seconds = 0.0;
 };
 
@@ -75,6 +77,7 @@ class Child {
   ChildOutput output_;
   std::chrono::steady_clock::time_point started_;
   bool reaped_ = false;
+  long parentKilobytes_ = 0;
 };
 
 // The built program on a pseudo-terminal of its own (its controlling terminal, standard input

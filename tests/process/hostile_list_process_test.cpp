@@ -104,7 +104,8 @@ TEST_P(HostileListProcess, LoadsOrFailsWithItsErrorInBoundedMemory) {
   ChildOptions options;
   options.input = "out.txt\n0\n\n";
   const auto result = testing_support::runChild(dir.path(), options);
-  std::cout << "[ peak     ] " << list.name << ": " << result.peakKilobytes / 1024 << " MB, "
+  std::cout << "[ peak     ] " << list.name << ": " << result.peakKilobytes / 1024
+            << " MB (test process at fork " << result.parentKilobytes / 1024 << " MB), "
             << result.seconds << " s\n";
   ASSERT_FALSE(result.timedOut);
   EXPECT_LT(result.peakKilobytes, kPeakLimitKilobytes);
@@ -144,7 +145,8 @@ TEST(HostileListProcess, RandomBinaryListsLoadOrFailWithAListError) {
     options.input = "out.txt\n0\n\n";
     const auto result = testing_support::runChild(dir.path(), options);
     std::cout << "[ peak     ] random " << size << " bytes: " << result.peakKilobytes / 1024
-              << " MB, " << result.seconds << " s, exit " << result.exitCode << "\n";
+              << " MB (test process at fork " << result.parentKilobytes / 1024 << " MB), "
+              << result.seconds << " s, exit " << result.exitCode << "\n";
     ASSERT_FALSE(result.timedOut);
     ASSERT_TRUE(result.exited) << result.err;
     EXPECT_LT(result.peakKilobytes, kPeakLimitKilobytes);
