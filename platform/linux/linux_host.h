@@ -6,11 +6,13 @@
 #include "platform/linux/posix_streams.h"
 #include "platform/linux/signal_stops.h"
 #include "platform/linux/system_clock.h"
+#include "platform/linux/terminal_session.h"
 
 namespace platform {
 
 // The real host: the process's streams, the terminal (or no display at all), the clock and
-// the stop signals. Its destructor puts the terminal back on any way out.
+// the stop signals. The terminal is put back on every way out: at the end of the program
+// (the display's finish), in its destructor, and on a crash or an uncaught exception.
 class LinuxHost {
  public:
   LinuxHost();
@@ -24,6 +26,7 @@ class LinuxHost {
   SignalStops signals_;
   PosixStreams streams_;
   SystemClock clock_;
+  std::unique_ptr<TerminalSession> session_;
   std::unique_ptr<Display> display_;
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<Host> host_;
