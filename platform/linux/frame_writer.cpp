@@ -199,6 +199,8 @@ void FrameWriter::moveTo(std::string& out, int row, int column) {
     out += "\x1b[";
     number(out, column);
     out += 'G';
+  } else if (row == 1 && column == 1) {
+    out += "\x1b[H";
   } else {
     out += "\x1b[";
     number(out, row);
