@@ -320,11 +320,10 @@ void KeyDecoder::csiKey(std::string_view parameters, char final, bool alt) {
       return;
     case 'R':
       // A cursor position report (row;column) unless it is Shift/Ctrl/Alt-F3 (1;m).
-      if (expectReport_ || p.size() != 2 || first != 1) {
-        if (p.size() == 2) {
-          expectReport_ = false;
-          reportSeen_ = true;
-        }
+      if (p.size() > 2) return;
+      if (p.size() == 2 && (expectReport_ || first != 1)) {
+        expectReport_ = false;
+        reportSeen_ = true;
         return;
       }
       [[fallthrough]];
