@@ -155,33 +155,33 @@ void drainPipe() {
 
 }  // namespace
 
-TerminalSession::TerminalSession(bool inputIsTerminal, bool outputIsTerminal) {
+TerminalSession::TerminalSession(int inputFd, int outputFd) {
   g = State{};
   if (::pipe2(g.pipe, O_CLOEXEC | O_NONBLOCK) != 0) g.pipe[0] = g.pipe[1] = -1;
 
-  if (outputIsTerminal) {
+  if (outputFd >= 0) {
     // A file description of our own: O_NONBLOCK on it does not reach the shell's.
-    const char* name = ::ttyname(1);
+    const char* name = ::ttyname(outputFd);
     const int fd =
         name == nullptr ? -1 : ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0 && sameTerminal(fd, 1)) {
+    if (fd >= 0 && sameTerminal(fd, outputFd)) {
       outputFd_ = fd;
       ownOutputFd_ = true;
     } else {
       if (fd >= 0) ::close(fd);
-      outputFd_ = 1;
+      outputFd_ = outputFd;
     }
     g.outputFd = outputFd_;
   }
-  if (inputIsTerminal && ::tcgetattr(0, &g.original) == 0) {
-    inputFd_ = 0;
-    g.inputFd = 0;
+  if (inputFd >= 0 && ::tcgetattr(inputFd, &g.original) == 0) {
+    inputFd_ = inputFd;
+    g.inputFd = inputFd;
     g.raw = g.original;
     g.raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
     g.raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR));
     g.raw.c_cc[VMIN] = 1;
     g.raw.c_cc[VTIME] = 0;
-    if (::tcsetattr(0, TCSADRAIN, &g.raw) == 0) g.rawWanted = 1;
+    if (::tcsetattr(inputFd, TCSADRAIN, &g.raw) == 0) g.rawWanted = 1;
   }
 
   for (std::size_t i = 0; i < kJobCount; ++i) {

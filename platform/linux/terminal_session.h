@@ -17,7 +17,9 @@ namespace platform {
 // refreshFd() becomes readable when a redraw is asked for. One instance at a time.
 class TerminalSession {
  public:
-  TerminalSession(bool inputIsTerminal, bool outputIsTerminal);
+  // `inputFd` / `outputFd`: the terminal's descriptors (standard input and output), or -1
+  // for a side that is not a terminal.
+  TerminalSession(int inputFd, int outputFd);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "process/process_runner.h"
 #include "process/tmux_session.h"
 
 namespace {
@@ -53,6 +54,23 @@ TEST_P(ProgramInTerminal, FarewellStaysWithThePromptBelow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowRows, ProgramInTerminal, ::testing::Values(50, 24));
+
+// Standard output redirected with the keyboard a terminal, and the reverse.
+TEST(ProgramInTerminal, OneSideRedirected) {
+  SKIP_WITHOUT_TMUX();
+  TmuxSession term(80, 24);
+  term.run("'" QB_BINARY "' > screen.txt");
+  ASSERT_EQ(term.waitForExit(), 0);
+  EXPECT_EQ(term.sttyAfter(), term.sttyBefore());
+  EXPECT_EQ(term.screen()[0].rfind("[exit 0]", 0), 0u);  // nothing drawn on the terminal
+  EXPECT_NE(testing_support::readFile(term.directory() + "/screen.txt").find(" Initializing:\r\n"),
+            std::string::npos);
+
+  term.run("'" QB_BINARY "' < /dev/null");
+  ASSERT_EQ(term.waitForExit(), 0);
+  EXPECT_EQ(term.screen()[3], " Uusimmat versiot: https://quillborrow.example/");
+  expectLeftForTheShell(term, 3);
+}
 
 TEST(ProbeInTerminal, RedTitleBarAndKeysAsThePcDeliversThem) {
   SKIP_WITHOUT_TMUX();
