@@ -16,6 +16,7 @@
 #include "platform/linux/terminal_session.h"
 #include "platform/memory/fixed_clock.h"
 #include "platform/memory/manual_interrupts.h"
+#include "platform/memory/memory_file_system.h"
 #include "platform/memory/memory_streams.h"
 #include "platform/memory/scripted_keyboard.h"
 #include "runtime/error_trap.h"
@@ -61,7 +62,8 @@ void printSentences(platform::Display& display, int count) {
   platform::MemoryStreams streams(true, true);
   platform::FixedClock clock;
   platform::ManualInterrupts interrupts;
-  platform::Host host{display, keyboard, streams, clock, interrupts};
+  platform::MemoryFileSystem files;
+  platform::Host host{display, keyboard, streams, clock, interrupts, files};
   runtime::ErrorTrap trap(host);
   console::TextScreen screen(host, trap);
   screen.setSize(80, 50);

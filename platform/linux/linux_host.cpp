@@ -24,7 +24,7 @@ LinuxHost::LinuxHost() : streams_(signals_.wakeFd()) {
   auto keyboard = std::make_unique<TerminalKeyboard>(session_.get(), signals_.wakeFd());
   if (terminal != nullptr) keyboard->onRefresh = [terminal] { terminal->refresh(); };
   keyboard_ = std::move(keyboard);
-  host_ = std::make_unique<Host>(Host{*display_, *keyboard_, streams_, clock_, signals_});
+  host_ = std::make_unique<Host>(Host{*display_, *keyboard_, streams_, clock_, signals_, files_});
 }
 
 LinuxHost::~LinuxHost() {

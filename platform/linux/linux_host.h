@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/host.h"
+#include "platform/linux/linux_file_system.h"
 #include "platform/linux/posix_streams.h"
 #include "platform/linux/signal_stops.h"
 #include "platform/linux/system_clock.h"
@@ -10,9 +11,10 @@
 
 namespace platform {
 
-// The real host: the process's streams, the terminal (or no display at all), the clock and
-// the stop signals. The terminal is put back on every way out: at the end of the program
-// (the display's finish), in its destructor, and on a crash or an uncaught exception.
+// The real host: the process's streams, the terminal (or no display at all), the clock, the
+// stop signals and the files below the start-up directory. The terminal is put back on every
+// way out: at the end of the program (the display's finish), in its destructor, and on a
+// crash or an uncaught exception.
 class LinuxHost {
  public:
   LinuxHost();
@@ -26,6 +28,7 @@ class LinuxHost {
   SignalStops signals_;
   PosixStreams streams_;
   SystemClock clock_;
+  LinuxFileSystem files_;
   std::unique_ptr<TerminalSession> session_;
   std::unique_ptr<Display> display_;
   std::unique_ptr<Keyboard> keyboard_;

@@ -43,6 +43,7 @@ class ProgramInTerminal : public ::testing::TestWithParam<int> {};
 TEST_P(ProgramInTerminal, FarewellStaysWithThePromptBelow) {
   SKIP_WITHOUT_TMUX();
   TmuxSession term(80, GetParam());
+  std::filesystem::copy(QB_SOURCE_DIR "/kamat", term.directory() + "/kamat");
   term.run("'" QB_BINARY "'");
   ASSERT_EQ(term.waitForExit(), 0);
   const Rows rows = term.screen();
@@ -55,10 +56,26 @@ TEST_P(ProgramInTerminal, FarewellStaysWithThePromptBelow) {
 
 INSTANTIATE_TEST_SUITE_P(WindowRows, ProgramInTerminal, ::testing::Values(50, 24));
 
+// Without the word lists the run fails: the diagnostic goes to standard error, and putting the
+// start-up size back clears the screen, so the prompt comes at the top.
+TEST(ProgramInTerminal, FailureLeavesTheTerminalAsItWas) {
+  SKIP_WITHOUT_TMUX();
+  TmuxSession term(80, 50);
+  term.run("'" QB_BINARY "' 2> diagnostic.txt");
+  EXPECT_EQ(term.waitForExit(), 1);
+  EXPECT_EQ(term.sttyAfter(), term.sttyBefore());
+  const Rows rows = term.screen();
+  EXPECT_EQ(rows[0], "[exit 1]");
+  EXPECT_EQ(rows[1], "qb$");
+  EXPECT_NE(testing_support::readFile(term.directory() + "/diagnostic.txt").find("quillborrow: "),
+            std::string::npos);
+}
+
 // Standard output redirected with the keyboard a terminal, and the reverse.
 TEST(ProgramInTerminal, OneSideRedirected) {
   SKIP_WITHOUT_TMUX();
   TmuxSession term(80, 24);
+  std::filesystem::copy(QB_SOURCE_DIR "/kamat", term.directory() + "/kamat");
   term.run("'" QB_BINARY "' > screen.txt");
   ASSERT_EQ(term.waitForExit(), 0);
   EXPECT_EQ(term.sttyAfter(), term.sttyBefore());

@@ -129,6 +129,23 @@ TEST_F(TrapFixture, EntryRecoveryTakesTheErrorAndNothingElseHappens) {
   EXPECT_EQ(code, runtime::exitcode::normal);
 }
 
+TEST_F(TrapFixture, AbandonRoutineThatRaisesPassesItsErrorOnAndStaysListed) {
+  int abandons = 0;
+  trap.onAbandon([&] {
+    if (++abandons == 1) trap.raiseError(57);  // writing out a device's pending byte failed
+  });
+  int handled = 0;
+  trap.run([&] {
+    trap.setHandler([&] {
+      handled = trap.currentErrorCode();
+      trap.raiseError(61);  // fatal now: the abandon list still runs for it
+    });
+    trap.raiseError(53);
+  });
+  EXPECT_EQ(handled, 57);
+  EXPECT_EQ(abandons, 2);
+}
+
 TEST_F(TrapFixture, NormalEndClearsTheCodeAndRunsTheListsOnce) {
   int ends = 0;
   int exits = 0;

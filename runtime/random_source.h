@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/clock.h"
+#include "runtime/error_trap.h"
+
+namespace runtime {
+
+// The program's one pseudo-random generator: a 24-bit linear congruential generator that yields
+// singles spread evenly over [0, 1). The main flow owns the one instance and hands it to whoever
+// draws; a run that never seeds draws the same sequence every time.
+class RandomSource {
+ public:
+  static constexpr std::uint32_t kInitialState = 0x050000;
+  static constexpr std::uint32_t kMultiplier = 0xFD43FD;
+  static constexpr std::uint32_t kIncrement = 0xC39EC3;
+  static constexpr std::uint32_t kStateMask = 0xFFFFFF;
+
+  // Mixes the seed into bits 8 to 23 of the state: the XOR of the two top 16-bit groups of the
+  // seed's bit pattern. The low byte of the state is kept.
+  void randomize(double seed);
+
+  // A draw by the argument: above zero the state advances and the new state / 2^24 is
+  // returned; zero returns the current state / 2^24 again without advancing; anything else
+  // (below zero, or not a number) first takes a new state from the argument's bit pattern,
+  // then advances.
+  float draw(float argument);
+
+  std::uint32_t state() const { return state_; }
+
+ private:
+  void advance() { state_ = (state_ * kMultiplier + kIncrement) & kStateMask; }
+
+  std::uint32_t state_ = kInitialState;
+};
+
+// The local time of day in seconds since midnight, with hundredths: one read of the clock,
+// the hundredths count divided by 100 in extended precision and rounded to a single.
+float secondsSinceMidnight(platform::Clock& clock);
+
+// The greatest whole number not above x, in the precision of x.
+float floorOf(float x);
+double floorOf(double x);
+long double floorOf(long double x);
+
+// x rounded to the nearest whole number, ties to the even neighbour, as an entry subscript.
+// Raises error 6 (Overflow) for a result outside -32768 to 32767 (and for not a number).
+std::int16_t toSubscript(float x, ErrorTrap& trap);
+
+}  // namespace runtime
