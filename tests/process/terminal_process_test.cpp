@@ -153,7 +153,7 @@ TEST_P(WaysOut, TerminalIsPutBack) {
   if (!way.keysAtPause.empty()) {
     EXPECT_TRUE(term.waitForText("Hit any key to return to system"));
     // The pause discards what was typed during its first moments.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
     term.keys(way.keysAtPause);
   }
   EXPECT_EQ(term.waitForExit(), way.exitCode);
