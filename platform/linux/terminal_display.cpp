@@ -33,14 +33,15 @@ void TerminalDisplay::begin() {
 }
 
 void TerminalDisplay::takeEvents() {
-  if (session_.takeResize()) {
+  const TerminalSession::Events events = session_.takeEvents();
+  if (events.resized) {
     int rows = 0;
     int columns = 0;
     session_.windowSize(rows, columns);
     writer_.setWindow(rows, columns);
-    writer_.invalidate();  // terminals reflow their lines on a resize
   }
-  if (session_.takeRedraw()) writer_.invalidate();
+  // Terminals reflow their lines on a resize; after a suspension anything may be shown.
+  if (events.resized || events.continued) writer_.invalidate();
 }
 
 void TerminalDisplay::setMode(VideoMode, int, int) { writer_.invalidate(); }
@@ -84,11 +85,13 @@ void TerminalDisplay::present(ScreenBuffer& cells, bool complete) {
 }
 
 void TerminalDisplay::refresh() {
-  if (!started_ || finished_) return;
-  const bool resized = session_.takeResize();
-  const bool continued = session_.takeRedraw();
-  if (!resized && !continued) return;
-  if (resized) {
+  if (!started_ || finished_) {
+    session_.takeEvents();  // the first frame takes the size anyway; after the end nothing
+    return;
+  }
+  const TerminalSession::Events events = session_.takeEvents();
+  if (!events.resized && !events.continued) return;
+  if (events.resized) {
     int rows = 0;
     int columns = 0;
     session_.windowSize(rows, columns);

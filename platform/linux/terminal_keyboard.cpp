@@ -25,7 +25,13 @@ void TerminalKeyboard::readInput(int timeoutMs) {
   const int refreshFd = session_->refreshFd();
   pollfd fds[3] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {refreshFd, POLLIN, 0}};
   const int ready = ::poll(fds, 3, timeoutMs);
-  if (ready > 0 && (fds[2].revents & POLLIN) != 0 && onRefresh) onRefresh();
+  if (ready > 0 && (fds[2].revents & POLLIN) != 0) {
+    if (onRefresh) {
+      onRefresh();
+    } else {
+      session_->takeEvents();  // nothing to redraw without a display
+    }
+  }
   if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
     char bytes[256];
     const ssize_t n = ::read(fd_, bytes, sizeof bytes);

@@ -270,18 +270,15 @@ bool TerminalSession::writeAll(std::string_view bytes, int wakeFd) {
   return bytes.empty();
 }
 
-bool TerminalSession::takeRedraw() {
-  if (g.redraw == 0) return false;
-  g.redraw = 0;
+TerminalSession::Events TerminalSession::takeEvents() {
+  // The pipe first: a signal that comes after it has its flag seen now or next time.
   drainPipe();
-  return true;
-}
-
-bool TerminalSession::takeResize() {
-  if (g.resize == 0) return false;
+  Events events;
+  events.resized = g.resize != 0;
+  events.continued = g.redraw != 0;
   g.resize = 0;
-  drainPipe();
-  return true;
+  g.redraw = 0;
+  return events;
 }
 
 void TerminalSession::setEmergencyBytes(std::string_view restore, std::string_view takeOver) {

@@ -39,9 +39,13 @@ class TerminalSession {
   bool writeAll(std::string_view bytes, int wakeFd);
   bool outputBroken() const { return outputBroken_; }
 
-  // Whether a redraw (after SIGCONT) or a new size (SIGWINCH) was asked for; asking clears.
-  bool takeRedraw();
-  bool takeResize();
+  // What the signals asked for since the last look: a new size (SIGWINCH) and a redraw (after
+  // SIGCONT). Looking clears both and empties refreshFd().
+  struct Events {
+    bool resized = false;
+    bool continued = false;
+  };
+  Events takeEvents();
 
   // What puts the terminal's modes back in an emergency, and what takes it over again after
   // a suspension (both kept for the signal handlers).

@@ -217,11 +217,16 @@ TEST(ProbeInTerminal, ResizeRedrawsAndSmallWindowFollowsTheCursor) {
     return rows.size() == 24 && rows[22] == "line 300";
   })) << term.screen()[22];
   EXPECT_EQ(term.screen()[21], "line 299");
+  // The bottom row (50) is out of view in 24 rows: only a redraw after the resize shows it.
+  term.keys({"t"});
+  ASSERT_TRUE(term.waitForText("116;20"));
   term.resize(80, 50);
   // Back to the full screen: rows 1-49 are the text area, line 300 on row 48.
   EXPECT_TRUE(term.waitFor([](const Rows& rows) {
-    return rows.size() == 50 && rows[47] == "line 300" && rows[0] == "line 253";
-  })) << term.screen()[0];
+    return rows.size() == 50 && rows[47] == "line 300" && rows[0] == "line 253" &&
+           rows[49] == "bottom row";
+  })) << term.screen()[0]
+      << "|" << term.screen()[49];
   term.keys({"q"});
   EXPECT_EQ(term.waitForExit(), 0);
   EXPECT_EQ(term.sttyAfter(), term.sttyBefore());
