@@ -79,8 +79,9 @@ void TerminalDisplay::present(ScreenBuffer& cells, bool complete) {
   if (!started_) begin();
   takeEvents();
   writer_.frame(out_, cells);
-  if (out_.empty()) return;
-  ++frames_;
+  if (!out_.empty()) ++frames_;
+  // A complete frame also sees that the terminal has taken what was still waiting.
+  if (out_.empty() && (pending_.empty() || !complete)) return;
   send(complete);
 }
 

@@ -93,7 +93,10 @@ TEST(KeyDecoder, SequencesBecomePcKeys) {
       {"rxvt Shift-F3 .. Shift-F10", "\x1b[25~\x1b[29~\x1b[34~", {{0, 86}, {0, 89}, {0, 93}}},
       // Tab and Alt.
       {"Shift-Tab xterm and Linux", "\x1b[Z\x1b\t", {{0, 15}, {0, 15}}},
-      {"Alt letters", "\x1bq\x1b" "A\x1bm", {{0, 16}, {0, 30}, {0, 50}}},
+      {"Alt letters",
+       "\x1bq\x1b"
+       "A\x1bm",
+       {{0, 16}, {0, 30}, {0, 50}}},
       {"Alt digits minus equals",
        "\x1b\x31\x1b\x39\x1b\x30\x1b-\x1b=",
        {{0, 120}, {0, 128}, {0, 129}, {0, 130}, {0, 131}}},

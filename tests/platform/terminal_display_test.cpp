@@ -138,14 +138,23 @@ TEST(TerminalDisplay, TerminalThatStopsReadingNeverHoldsTheProgramUp) {
 
   term.pause(true);
   const int changes = 60;
+  int lastShown = -1;
   for (int i = 0; i < changes; ++i) {
     fillScreen(screen, i);  // every frame a full repaint: the terminal's buffer fills quickly
     std::this_thread::sleep_for(std::chrono::milliseconds(18));
+    const std::uint64_t frames = display.frames();
     display.present(screen, false);
+    if (display.frames() > frames) lastShown = i;
   }
   EXPECT_LT(display.frames(), 1u + changes / 2);
   EXPECT_TRUE(screen.anyDamage());
+  ASSERT_GE(lastShown, 0);
+  // Back to the last frame that was made: nothing new to draw, yet the complete frame must
+  // see that the terminal takes what it had not taken.
+  fillScreen(screen, lastShown);
   term.pause(false);
+  display.present(screen, true);
+  const std::string shown = term.received();
   screen.cursorRow = 20;
   screen.cursorColumn = 7;
   screen.cursorShape = platform::CursorShape::underline;
@@ -157,7 +166,7 @@ TEST(TerminalDisplay, TerminalThatStopsReadingNeverHoldsTheProgramUp) {
   vterm_set_utf8(vt, 1);
   VTermScreen* vs = vterm_obtain_screen(vt);
   vterm_screen_reset(vs, 1);
-  vterm_input_write(vt, received.data(), received.size());
+  vterm_input_write(vt, shown.data(), shown.size());
   int wrong = 0;
   for (int r = 1; r <= 50; ++r) {
     for (int c = 1; c <= 80; ++c) {
@@ -168,6 +177,7 @@ TEST(TerminalDisplay, TerminalThatStopsReadingNeverHoldsTheProgramUp) {
     }
   }
   EXPECT_EQ(wrong, 0);
+  vterm_input_write(vt, received.data() + shown.size(), received.size() - shown.size());
   VTermPos cursor{};
   vterm_state_get_cursorpos(vterm_obtain_state(vt), &cursor);
   EXPECT_EQ(cursor.row, 19);
