@@ -36,17 +36,7 @@ constexpr std::array<std::uint8_t, 128> kScan = [] {
 
 enum class Nav { up, down, left, right, home, end, ins, del, pageUp, pageDown };
 
-struct Modifiers {
-  bool shift = false;
-  bool alt = false;
-  bool ctrl = false;
-};
-
-// From the xterm modifier parameter: 1 + Shift 1 + Alt 2 + Ctrl 4 (+ Meta 8, taken as Alt).
-Modifiers modifiers(int parameter, bool alt) {
-  const int bits = parameter > 1 ? parameter - 1 : 0;
-  return {(bits & 1) != 0, alt || (bits & 2) != 0 || (bits & 8) != 0, (bits & 4) != 0};
-}
+using Modifiers = KeyDecoder::Modifiers;
 
 KeyPress navKey(Nav key, Modifiers m) {
   //                                up  down left right home end ins del pgup pgdn
@@ -141,6 +131,12 @@ std::size_t utf8Length(std::uint8_t lead) {
 }
 
 }  // namespace
+
+KeyDecoder::Modifiers KeyDecoder::modifiers(int parameter, bool alt) const {
+  if (parameter <= 1) return {heldShift_, alt || heldAlt_, heldCtrl_};
+  const int bits = parameter - 1;
+  return {(bits & 1) != 0, alt || (bits & 2) != 0 || (bits & 8) != 0, (bits & 4) != 0};
+}
 
 void KeyDecoder::feed(std::string_view bytes, Millis now) {
   if (bytes.empty()) return;

@@ -23,6 +23,12 @@ class KeyDecoder {
   static constexpr Millis kEscapeDelay = 25;     // after a lone Esc
   static constexpr Millis kSequenceLimit = 100;  // for the rest of a started sequence
 
+  struct Modifiers {
+    bool shift = false;
+    bool alt = false;
+    bool ctrl = false;
+  };
+
   explicit KeyDecoder(Millis escapeDelay = kEscapeDelay) : escapeDelay_(escapeDelay) {}
 
   // Bytes read from the terminal at time `now`.
@@ -38,6 +44,15 @@ class KeyDecoder {
   // Forgets the keys and the bytes waiting.
   void clear();
 
+  // The modifier keys held as the console reports them (the Linux console sends the same
+  // sequence for Left and Ctrl-Left): they apply to the cursor and function keys of the next
+  // bytes fed whose sequences carry no modifiers of their own.
+  void setHeldModifiers(bool shift, bool ctrl, bool alt) {
+    heldShift_ = shift;
+    heldCtrl_ = ctrl;
+    heldAlt_ = alt;
+  }
+
   // A cursor position report is on its way (the answer to a request sent at the end): it is
   // swallowed even where it looks like Shift-F3, and cursorReportSeen() tells it came.
   void expectCursorReport() {
@@ -52,12 +67,18 @@ class KeyDecoder {
   std::size_t decodeCsi(std::string_view bytes, std::size_t start, bool alt, bool timedOut);
   std::size_t decodeSs3(std::string_view bytes, std::size_t start, bool alt, bool timedOut);
   void csiKey(std::string_view parameters, char final, bool alt);
+  // From the xterm modifier parameter (1 + Shift 1 + Alt 2 + Ctrl 4 + Meta 8, Meta taken as
+  // Alt); with none, the modifiers held.
+  Modifiers modifiers(int parameter, bool alt) const;
   void push(KeyPress key) { keys_.push_back(key); }
 
   Millis escapeDelay_;
   std::string pending_;
   Millis pendingSince_ = 0;
   std::deque<KeyPress> keys_;
+  bool heldShift_ = false;
+  bool heldCtrl_ = false;
+  bool heldAlt_ = false;
   bool expectReport_ = false;
   bool reportSeen_ = false;
 };

@@ -1,6 +1,7 @@
 #include "platform/linux/terminal_keyboard.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,10 +10,11 @@
 
 namespace platform {
 
-TerminalKeyboard::TerminalKeyboard(TerminalSession* session, int wakeFd)
+TerminalKeyboard::TerminalKeyboard(TerminalSession* session, int wakeFd, bool linuxConsole)
     : session_(session),
       fd_(session != nullptr && session->hasInput() ? session->inputFd() : -1),
-      wakeFd_(wakeFd) {}
+      wakeFd_(wakeFd),
+      linuxConsole_(linuxConsole) {}
 
 KeyDecoder::Millis TerminalKeyboard::now() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -36,6 +38,13 @@ void TerminalKeyboard::readInput(int timeoutMs) {
     char bytes[256];
     const ssize_t n = ::read(fd_, bytes, sizeof bytes);
     if (n > 0) {
+      if (linuxConsole_) {
+        // The console's shift state (TIOCL_GETSHIFTSTATE): Shift 1, Ctrl 4, Alt 8.
+        char state = 6;
+        if (::ioctl(fd_, TIOCLINUX, &state) == 0) {
+          decoder_.setHeldModifiers((state & 1) != 0, (state & 4) != 0, (state & 8) != 0);
+        }
+      }
       decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), now());
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       ended_ = true;  // the terminal is gone (hang-up)

@@ -13,8 +13,10 @@ namespace platform {
 // no keyboard: nothing is ever waiting and waits return empty.
 class TerminalKeyboard : public Keyboard {
  public:
-  // `wakeFd` becomes readable on a stop request: a wait then returns empty.
-  TerminalKeyboard(TerminalSession* session, int wakeFd);
+  // `wakeFd` becomes readable on a stop request: a wait then returns empty. On the Linux
+  // console (`linuxConsole`) the modifier keys are read from the console with each read, as
+  // its sequences do not carry them.
+  TerminalKeyboard(TerminalSession* session, int wakeFd, bool linuxConsole = false);
   TerminalKeyboard(const TerminalKeyboard&) = delete;
   TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
 
@@ -34,6 +36,7 @@ class TerminalKeyboard : public Keyboard {
   TerminalSession* session_;
   int fd_;
   int wakeFd_;
+  bool linuxConsole_;
   bool ended_ = false;
   KeyDecoder decoder_;
 };

@@ -180,6 +180,32 @@ TEST(KeyDecoder, SplitUtf8AndClear) {
   EXPECT_EQ(decoder.deadline(), -1);
 }
 
+// The Linux console sends Left for Ctrl-Left too: the modifiers it reports held apply to keys
+// whose sequences carry none, never to characters or to sequences with their own.
+TEST(KeyDecoder, HeldModifiersOfTheLinuxConsole) {
+  struct Held {
+    bool shift, ctrl, alt;
+    std::string_view bytes;
+    Keys keys;
+  };
+  const Held cases[] = {
+      {false, true, false, "\x1b[D\x1b[C\x1b[1~\x1b[4~", {{0, 115}, {0, 116}, {0, 119}, {0, 117}}},
+      {false, true, false, "\x1b[5~\x1b[6~", {{0, 132}, {0, 118}}},
+      {false, false, true, "\x1b[A", {{0, 152}}},
+      {true, false, false, "\x1b[[A\x1b[D", {{0, 84}, {0, 75}}},
+      {false, true, false, "b", {{'b', 48}}},
+      {false, true, false, "\x1b[1;3D", {{0, 155}}},
+  };
+  for (const Held& c : cases) {
+    KeyDecoder decoder;
+    decoder.setHeldModifiers(c.shift, c.ctrl, c.alt);
+    decoder.feed(c.bytes, 0);
+    Keys keys;
+    while (decoder.hasKey()) keys.push_back(decoder.takeKey());
+    EXPECT_EQ(show(keys), show(c.keys)) << c.bytes;
+  }
+}
+
 // At the end a cursor position request marks the end of the replies: its report, which
 // looks like Shift-F3, is swallowed and noticed.
 TEST(KeyDecoder, ExpectedCursorReportIsSwallowed) {

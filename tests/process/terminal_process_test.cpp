@@ -76,10 +76,12 @@ TEST(ProgramInTerminal, OneSideRedirected) {
   SKIP_WITHOUT_TMUX();
   TmuxSession term(80, 24);
   std::filesystem::copy(QB_SOURCE_DIR "/kamat", term.directory() + "/kamat");
-  term.run("'" QB_BINARY "' > screen.txt");
+  term.run("echo shown before; '" QB_BINARY "' > screen.txt");
   ASSERT_EQ(term.waitForExit(), 0);
   EXPECT_EQ(term.sttyAfter(), term.sttyBefore());
-  EXPECT_EQ(term.screen()[0].rfind("[exit 0]", 0), 0u);  // nothing drawn on the terminal
+  // The terminal was not drawn on: what it showed before is still there.
+  EXPECT_EQ(term.screen()[0], "shown before");
+  EXPECT_EQ(term.screen()[1], "[exit 0]");
   EXPECT_NE(testing_support::readFile(term.directory() + "/screen.txt").find(" Initializing:\r\n"),
             std::string::npos);
 
