@@ -130,6 +130,20 @@ TEST(ProbeInTerminal, RedTitleBarAndKeysAsThePcDeliversThem) {
   expectLeftForTheShell(term, 2);
 }
 
+// The keyboard is the terminal's while standard output goes to a file.
+TEST(ProbeInTerminal, KeysArriveWithStandardOutputRedirected) {
+  SKIP_WITHOUT_TMUX();
+  TmuxSession term(80, 24);
+  term.run("'" + kProbe + "' > probe.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  term.keys({"a", "F1", "q"});
+  EXPECT_EQ(term.waitForExit(), 0);
+  EXPECT_EQ(term.sttyAfter(), term.sttyBefore());
+  EXPECT_NE(
+      testing_support::readFile(term.directory() + "/probe.txt").find("keys: 97;30 0;59 113;16"),
+      std::string::npos);
+}
+
 struct WayOut {
   const char* name;
   std::vector<std::string> keys;
