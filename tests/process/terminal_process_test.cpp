@@ -37,6 +37,19 @@ void expectLeftForTheShell(TmuxSession& term, int lastUsedRow) {
   EXPECT_EQ(term.sttyAfter(), term.sttyBefore());
 }
 
+// Types the two answers of the dialogue and the key that ends the key wait, each when the
+// program asks for it.
+void answerTheDialogue(TmuxSession& term) {
+  ASSERT_TRUE(term.waitForText("tallennetaan:"));
+  term.type("out.txt");
+  term.keys({"Enter"});
+  ASSERT_TRUE(term.waitForText("(kpl):"));
+  term.type("10");
+  term.keys({"Enter"});
+  ASSERT_TRUE(term.waitForText("Paina nappia"));
+  term.keys({"Escape"});
+}
+
 class ProgramInTerminal : public ::testing::TestWithParam<int> {};
 
 // The whole program as it stands: the start-up screen goes by, the farewell stays.
@@ -45,13 +58,17 @@ TEST_P(ProgramInTerminal, FarewellStaysWithThePromptBelow) {
   TmuxSession term(80, GetParam());
   std::filesystem::copy(QB_SOURCE_DIR "/kamat", term.directory() + "/kamat");
   term.run("'" QB_BINARY "'");
+  answerTheDialogue(term);
   ASSERT_EQ(term.waitForExit(), 0);
   const Rows rows = term.screen();
   EXPECT_EQ(rows[0], " Kiitos kun k\xc3\xa4ytit Quillborrow 2000 - ohjelmaa !!!");
   EXPECT_EQ(rows[1], "");
-  EXPECT_EQ(rows[2], "");
-  EXPECT_EQ(rows[3], " Uusimmat versiot: https://quillborrow.example/");
-  expectLeftForTheShell(term, 3);
+  EXPECT_EQ(rows[2], " Viimeksi generoitu tiedosto: OUT.TXT");
+  EXPECT_EQ(rows[3], " Lauseita tiedostossa: 10");
+  EXPECT_EQ(rows[4], " Rivej\xc3\xa4: 10 ja huomautus 12 .");
+  EXPECT_EQ(rows[5], "");
+  EXPECT_EQ(rows[6], " Uusimmat versiot: https://quillborrow.example/");
+  expectLeftForTheShell(term, 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowRows, ProgramInTerminal, ::testing::Values(50, 24));
@@ -77,6 +94,24 @@ TEST(ProgramInTerminal, OneSideRedirected) {
   TmuxSession term(80, 24);
   std::filesystem::copy(QB_SOURCE_DIR "/kamat", term.directory() + "/kamat");
   term.run("echo shown before; '" QB_BINARY "' > screen.txt");
+  // Nothing is drawn on the terminal: the prompts go to the file, the keys to the program.
+  auto written = [&term](const std::string& text) {
+    for (int i = 0; i < 500; ++i) {
+      if (testing_support::readFile(term.directory() + "/screen.txt").find(text) !=
+          std::string::npos) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  ASSERT_TRUE(written("tallennetaan: "));
+  term.type("out.txt");
+  term.keys({"Enter"});
+  ASSERT_TRUE(written("(kpl): "));
+  term.type("10");
+  term.keys({"Enter"});
+  term.keys({"Escape"});
   ASSERT_EQ(term.waitForExit(), 0);
   EXPECT_EQ(term.sttyAfter(), term.sttyBefore());
   // The terminal was not drawn on: what it showed before is still there.
@@ -85,10 +120,16 @@ TEST(ProgramInTerminal, OneSideRedirected) {
   EXPECT_NE(testing_support::readFile(term.directory() + "/screen.txt").find(" Initializing:\r\n"),
             std::string::npos);
 
-  term.run("'" QB_BINARY "' < /dev/null");
+  term.run("printf 'out.txt\\n10\\n\\n' | '" QB_BINARY "'");
   ASSERT_EQ(term.waitForExit(), 0);
-  EXPECT_EQ(term.screen()[3], " Uusimmat versiot: https://quillborrow.example/");
-  expectLeftForTheShell(term, 3);
+  // (Where the farewell lands in a window one row shorter than the screen is the viewport's
+  // business; here only its rows and what follows them count.)
+  const Rows rows = term.screen();
+  const int last = rowWith(rows, " Uusimmat versiot: https://quillborrow.example/");
+  ASSERT_GE(last, 4);
+  EXPECT_EQ(rows[static_cast<std::size_t>(last - 4)], " Viimeksi generoitu tiedosto: OUT.TXT");
+  EXPECT_EQ(rows[static_cast<std::size_t>(last - 2)], " Rivej\xc3\xa4: 10 ja huomautus 12 .");
+  expectLeftForTheShell(term, last);
 }
 
 TEST(ProbeInTerminal, RedTitleBarAndKeysAsThePcDeliversThem) {
