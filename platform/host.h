@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/file_system.h"
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
 #include "platform/streams.h"
@@ -15,6 +16,7 @@ struct Host {
   Streams& streams;
   Clock& clock;
   Interrupts& interrupts;
+  FileSystem& files;
 };
 
 }  // namespace platform

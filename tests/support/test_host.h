@@ -6,12 +6,14 @@
 #include "platform/memory/fixed_clock.h"
 #include "platform/memory/manual_interrupts.h"
 #include "platform/memory/memory_display.h"
+#include "platform/memory/memory_file_system.h"
 #include "platform/memory/memory_streams.h"
 #include "platform/memory/scripted_keyboard.h"
 
 namespace testing_support {
 
-// A whole host in memory: display of a chosen class, scripted keyboard, streams, fixed clock.
+// A whole host in memory: display of a chosen class, scripted keyboard, streams, fixed clock,
+// files.
 struct TestHost {
   explicit TestHost(platform::DisplayClass displayClass = platform::DisplayClass::vga,
                     bool inputIsConsole = true, bool outputIsConsole = true,
@@ -23,7 +25,8 @@ struct TestHost {
   platform::MemoryStreams streams;
   platform::FixedClock clock;
   platform::ManualInterrupts interrupts;
-  platform::Host host{display, keyboard, streams, clock, interrupts};
+  platform::MemoryFileSystem files;
+  platform::Host host{display, keyboard, streams, clock, interrupts, files};
 };
 
 // Text of row r of a screen grid, with trailing blanks removed.

@@ -1,0 +1,123 @@
+// The file service's write and read paths, over a host that only counts what it is given.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/memory/fixed_clock.h"
+#include "platform/memory/manual_interrupts.h"
+#include "platform/memory/memory_display.h"
+#include "platform/memory/memory_file_system.h"
+#include "platform/memory/memory_streams.h"
+#include "platform/memory/scripted_keyboard.h"
+#include "runtime/item_scanner.h"
+#include "runtime/text_file.h"
+
+namespace {
+
+// The rest of a host, for the error trap.
+struct BenchHost {
+  platform::MemoryDisplay display;
+  platform::ScriptedKeyboard keyboard;
+  platform::MemoryStreams streams;
+  platform::FixedClock clock;
+  platform::ManualInterrupts interrupts;
+  platform::MemoryFileSystem files;
+  platform::Host host{display, keyboard, streams, clock, interrupts, files};
+};
+
+// A host file system with one file that swallows writes and serves a fixed text on reads.
+class CountingFileSystem : public platform::FileSystem {
+ public:
+  explicit CountingFileSystem(std::string text = {}) : text_(std::move(text)) {}
+  std::size_t written = 0;
+  int writeCalls = 0;
+
+  platform::ListResult list(std::string_view) override { return {}; }
+  platform::OpenResult openRead(std::string_view) override {
+    position_ = 0;
+    return {3, platform::FileFailure::none};
+  }
+  platform::OpenResult openWrite(std::string_view) override {
+    return {4, platform::FileFailure::none};
+  }
+  platform::FileFailure create(std::string_view) override { return platform::FileFailure::none; }
+  platform::TransferResult read(platform::FileHandle, char* buffer, std::size_t size) override {
+    const std::size_t n = std::min(size, text_.size() - position_);
+    std::memcpy(buffer, text_.data() + position_, n);
+    position_ += n;
+    return {n, platform::FileFailure::none};
+  }
+  platform::TransferResult write(platform::FileHandle, const char*, std::size_t size) override {
+    written += size;
+    ++writeCalls;
+    return {size, platform::FileFailure::none};
+  }
+  platform::FileFailure truncate(platform::FileHandle) override {
+    return platform::FileFailure::none;
+  }
+  void close(platform::FileHandle) override {}
+  bool isCharacterDevice(platform::FileHandle) override { return false; }
+
+ private:
+  std::string text_;
+  std::size_t position_ = 0;
+};
+
+// Sentences as the generator writes them: five pieces joined by blanks, then CR LF.
+void BM_WriteSentences(benchmark::State& state) {
+  BenchHost rig;
+  runtime::ErrorTrap trap{rig.host};
+  CountingFileSystem host;
+  runtime::TextFile files{host, trap};
+  files.open("out.txt", 1, runtime::TextFile::Mode::output);
+  const std::string_view pieces[] = {"Vanha opettaja",
+                                     " ",
+                                     "korjaa",
+                                     " ",
+                                     "rikkin\x84isen py\x94r\x84n",
+                                     " ",
+                                     "huomenna aamulla",
+                                     " ",
+                                     "kirjaston portailla"};
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    for (std::string_view piece : pieces) {
+      files.writeText(1, piece);
+      bytes += piece.size();
+    }
+    files.endLine(1);
+    bytes += 2;
+  }
+  files.close(1);
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.counters["bytesPerHostWrite"] =
+      static_cast<double>(host.written) / static_cast<double>(host.writeCalls);
+}
+BENCHMARK(BM_WriteSentences);
+
+// One word list of 601 lines read item by item.
+void BM_ReadList(benchmark::State& state) {
+  std::string text;
+  for (int i = 0; i < 601; ++i) text += "sana numero " + std::to_string(i) + "\r\n";
+  BenchHost rig;
+  runtime::ErrorTrap trap{rig.host};
+  CountingFileSystem host{text};
+  runtime::StringStore strings{trap};
+  runtime::TextFile files{host, trap};
+  runtime::ItemScanner scanner{files, strings, trap};
+  for (auto _ : state) {
+    files.open("list.dat", 1, runtime::TextFile::Mode::input);
+    int items = 0;
+    while (!files.atEnd(1)) {
+      benchmark::DoNotOptimize(scanner.readString(1));
+      ++items;
+    }
+    files.close(1);
+    benchmark::DoNotOptimize(items);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReadList);
+
+}  // namespace

@@ -1,0 +1,66 @@
+#include "generator/word_list.h"
+
+namespace generator {
+
+namespace {
+
+struct ListInfo {
+  std::string_view label;
+  std::string_view file;
+};
+
+constexpr ListInfo kListInfo[WordListSet::kLists] = {
+    {"   KUKA.DAT...", "kamat\\kuka.dat"},   {"   TEKEE.DAT...", "kamat\\tekee.dat"},
+    {"   KOHDE.DAT...", "kamat\\kohde.dat"}, {"   MILLOIN.DAT...", "kamat\\milloin.dat"},
+    {"   MISSA.DAT...", "kamat\\missa.dat"},
+};
+
+}  // namespace
+
+const std::string& WordList::entry(int index) const {
+  static const std::string kEmpty;
+  if (index < 0 || index >= kEntries) return kEmpty;
+  return entries_[static_cast<std::size_t>(index)];
+}
+
+WordListSet::WordListSet(runtime::TextFile& files, runtime::ItemScanner& scanner,
+                         runtime::StringStore& strings, runtime::ErrorTrap& trap)
+    : files_(files), scanner_(scanner), strings_(strings), trap_(trap) {}
+
+WordListSet::~WordListSet() {
+  for (WordList& list : lists_) clear(list);
+}
+
+std::string_view WordListSet::label(int number) { return kListInfo[number - 1].label; }
+
+std::string_view WordListSet::fileName(int number) { return kListInfo[number - 1].file; }
+
+void WordListSet::clear(WordList& list) {
+  for (std::string& entry : list.entries_) entry.clear();
+  strings_.release(list.claimed_);
+  list.claimed_ = 0;
+  list.count_ = 0.0f;
+}
+
+void WordListSet::load(int number) {
+  WordList& list = lists_[number - 1];
+  const std::string_view file = fileName(number);
+  files_.open(file, kChannel, runtime::TextFile::Mode::input);
+  clear(list);
+  int items = 0;
+  while (!files_.atEnd(kChannel)) {
+    std::string item = scanner_.readString(kChannel);
+    if (items == WordList::kEntries) trap_.raiseError(kTooManyItems, file);
+    if (!item.empty()) {
+      strings_.claim(item.size());
+      list.claimed_ += item.size();
+      list.entries_[static_cast<std::size_t>(items)] = std::move(item);
+    }
+    ++items;
+    // The count is a single-precision number; every whole count up to 601 is exact in it.
+    list.count_ = static_cast<float>(static_cast<long double>(list.count_) + 1.0L);
+  }
+  files_.close(kChannel);
+}
+
+}  // namespace generator

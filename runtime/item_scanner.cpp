@@ -1,0 +1,136 @@
+#include "runtime/item_scanner.h"
+
+namespace runtime {
+
+namespace {
+
+constexpr int kEnd = TextFile::kEnd;
+constexpr int kCR = 0x0D;
+constexpr int kLF = 0x0A;
+
+bool isSpacing(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+}  // namespace
+
+StringValue ItemScanner::stringValue(std::string_view text, std::size_t pos) {
+  StringValue result;
+  std::size_t i = std::min(pos, text.size());
+  while (i < text.size() && isSpacing(text[i])) ++i;
+  if (i < text.size() && text[i] == '"') {
+    const std::size_t start = i + 1;
+    const std::size_t quote = text.find('"', start);
+    if (quote == std::string_view::npos) {
+      result.value = std::string(text.substr(start));
+      result.next = text.size();
+    } else {
+      result.value = std::string(text.substr(start, quote - start));
+      result.next = quote + 1;
+    }
+  } else {
+    std::size_t end = text.find(',', i);
+    if (end == std::string_view::npos) end = text.size();
+    result.next = end;
+    while (end > i && text[end - 1] == ' ') --end;
+    result.value = std::string(text.substr(i, end - i));
+  }
+  std::size_t after = result.next;
+  while (after < text.size() && isSpacing(text[after])) ++after;
+  result.terminator = after;
+  return result;
+}
+
+void ItemScanner::scan(int channel, ItemKind kind, StoredString& raw) {
+  const bool numeric = kind == ItemKind::numeric;
+  const auto pastEnd = [&] {
+    const std::string subject(files_.name(channel));
+    trap_.raiseError(62, subject);
+  };
+
+  int byte = files_.readByte(channel);
+  if (byte == kEnd) pastEnd();
+  while (byte == ' ') {
+    byte = files_.readByte(channel);
+    if (byte == kEnd) pastEnd();
+  }
+
+  bool endedAtComma = false;
+  bool lineEnd = false;
+  if (!numeric && byte == '"') {
+    raw.push_back('"');
+    for (;;) {
+      byte = files_.readByte(channel);
+      if (byte == kEnd || byte == '"') break;
+      if (byte != 0) raw.push_back(static_cast<char>(byte));
+    }
+  } else {
+    for (;;) {
+      if (byte == kCR) {
+        lineEnd = true;
+        break;
+      }
+      if (byte == kLF) {
+        // An LF alone joins the lines around it; a CR right after it is dropped too.
+        bool atEnd = false;
+        while (byte == kLF) {
+          if (numeric) raw.push_back('\n');
+          byte = files_.readByte(channel);
+          if (byte == kCR) byte = files_.readByte(channel);
+          if (byte == kEnd) atEnd = true;
+        }
+        if (atEnd) break;
+        continue;
+      }
+      if (byte == ',') {
+        endedAtComma = true;
+        break;
+      }
+      if (numeric && byte == ' ') break;
+      if (byte != 0) raw.push_back(static_cast<char>(byte));
+      byte = files_.readByte(channel);
+      if (byte == kEnd) break;
+    }
+  }
+
+  if (!endedAtComma && !lineEnd) {
+    // After the item: blanks are skipped; a comma completes it, a CR is its line end, anything
+    // else begins the next item.
+    do {
+      byte = files_.readByte(channel);
+    } while (byte == ' ');
+    if (byte == kCR) {
+      lineEnd = true;
+    } else if (byte != ',' && byte != kEnd) {
+      files_.putBack(channel);
+    }
+  }
+  if (lineEnd) {
+    byte = files_.readByte(channel);
+    if (byte != kLF && byte != kEnd) files_.putBack(channel);
+  }
+}
+
+std::string ItemScanner::readRaw(int channel, ItemKind kind) {
+  StoredString raw(strings_);
+  scan(channel, kind, raw);
+  return raw.str();
+}
+
+std::string ItemScanner::readString(int channel) {
+  StoredString raw(strings_);
+  scan(channel, ItemKind::string, raw);
+  return stringValue(raw.view(), 0).value;
+}
+
+float ItemScanner::readNumber(int channel, const NumberConverter& convert) {
+  StoredString raw(strings_);
+  scan(channel, ItemKind::numeric, raw);
+  return convert(raw.view());
+}
+
+ItemScanner::Item ItemScanner::readItem(int channel, ItemKind kind,
+                                        const NumberConverter& convert) {
+  if (kind == ItemKind::numeric) return readNumber(channel, convert);
+  return readString(channel);
+}
+
+}  // namespace runtime

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "runtime/error_trap.h"
+#include "runtime/string_store.h"
+#include "runtime/text_file.h"
+
+namespace runtime {
+
+enum class ItemKind { string, numeric };
+
+// The value of a text's item at a position (stage 2), with where the text goes on.
+struct StringValue {
+  std::string value;
+  std::size_t next = 0;        // just after the item (at its comma, or after its closing quote)
+  std::size_t terminator = 0;  // the first byte from `next` on that is not a blank, TAB or LF,
+                               // or the size of the text
+  friend bool operator==(const StringValue&, const StringValue&) = default;
+};
+
+// The rules that cut input text into items. From a file channel, readItem() reads exactly the
+// bytes of one item and its delimiter (stage 1) and then takes the value out of them (stage 2,
+// or the number conversion the caller supplies); the raw text is held in the string store,
+// so an item that does not fit raises 14. Reading at the end of the data raises 62; errors of
+// the channel and of the conversion pass through.
+class ItemScanner {
+ public:
+  // Converts the raw text of a numeric item (anything after the number is ignored).
+  using NumberConverter = std::function<float(std::string_view)>;
+  using Item = std::variant<std::string, float>;
+
+  ItemScanner(TextFile& files, StringStore& strings, ErrorTrap& trap)
+      : files_(files), strings_(strings), trap_(trap) {}
+
+  // One item from a file channel; a numeric item needs `convert`.
+  Item readItem(int channel, ItemKind kind, const NumberConverter& convert = {});
+  std::string readString(int channel);
+  float readNumber(int channel, const NumberConverter& convert);
+  // Stage 1 alone: the raw text of one item.
+  std::string readRaw(int channel, ItemKind kind);
+
+  // Stage 2: the string value of `text` at `pos`. Pure.
+  static StringValue stringValue(std::string_view text, std::size_t pos);
+
+ private:
+  void scan(int channel, ItemKind kind, StoredString& raw);
+
+  TextFile& files_;
+  StringStore& strings_;
+  ErrorTrap& trap_;
+};
+
+}  // namespace runtime

@@ -1,0 +1,428 @@
+#include "runtime/text_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace runtime {
+
+using platform::FileFailure;
+
+namespace {
+
+constexpr std::uint8_t kEndOfFileMark = 0x1A;
+
+char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Characters no name may hold after its drive part.
+bool isForbidden(char c) {
+  switch (c) {
+    case '"':
+    case '+':
+    case ',':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']':
+    case '|':
+      return true;
+    default:
+      return static_cast<unsigned char>(c) < 0x20;
+  }
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upperCase(a[i]) != upperCase(b[i])) return false;
+  }
+  return true;
+}
+
+struct Component {
+  std::string upper;
+  std::string host;
+  char following = 0;  // the separator typed after it, or 0
+};
+
+}  // namespace
+
+bool isDeviceName(std::string_view name) {
+  static constexpr std::string_view kDevices[] = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
+                                                  "LPT1", "LPT2", "LPT3", "PIPE"};
+  if (name.size() < 5 || name[4] != ':') return false;
+  std::string head;
+  for (char c : name.substr(0, 4)) head.push_back(upperCase(c));
+  return std::find(std::begin(kDevices), std::end(kDevices), head) != std::end(kDevices);
+}
+
+CanonicalName canonicalName(std::string_view name) {
+  CanonicalName result;
+  const auto fail = [](int number) {
+    CanonicalName failed;
+    failed.error = number;
+    return failed;
+  };
+
+  char drive = kCurrentDrive;
+  std::string_view rest = name;
+  if (name.size() >= 2 && name[1] == ':') {
+    if (static_cast<unsigned char>(name[0]) < 0x20) return fail(64);
+    drive = upperCase(name[0]);
+    rest = name.substr(2);
+  }
+  // Only the start-up drive has a current directory.
+  if (drive != kCurrentDrive) return fail(68);
+
+  const bool absolute = !rest.empty() && isSeparator(rest[0]);
+  const char rootSeparator = absolute ? rest[0] : '\\';
+  if (absolute) rest.remove_prefix(1);
+
+  std::vector<Component> kept;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t found = rest.find_first_of("\\/", start);
+    const bool last = found == std::string_view::npos;
+    const std::string_view typed = rest.substr(start, (last ? rest.size() : found) - start);
+    const char following = last ? 0 : rest[found];
+
+    for (char c : typed) {
+      if (isForbidden(c)) return fail(64);
+      if (last && (c == '*' || c == '?')) return fail(64);
+    }
+    if (typed.empty() || typed == ".") {
+      // An empty component (a doubled or trailing separator) and "." add nothing; a trailing
+      // separator stays on the component before it.
+      if (!kept.empty() && following != 0 && typed.empty()) kept.back().following = following;
+    } else if (typed == "..") {
+      if (kept.empty()) return fail(64);  // would climb above the root
+      kept.pop_back();
+    } else if (typed[0] == '.') {
+      return fail(64);  // ".x", "..x", "..."
+    } else {
+      Component component;
+      component.following = following;
+      int baseLength = 0;
+      int extensionLength = 0;
+      bool inExtension = false;
+      const auto add = [&component](char c) {
+        component.upper.push_back(upperCase(c));
+        component.host.push_back(c);
+      };
+      for (char c : typed) {
+        if (c == '.') {
+          if (inExtension) return fail(64);  // a second dot
+          inExtension = true;
+          add('.');
+          continue;
+        }
+        if (!inExtension && baseLength == 8) {
+          inExtension = true;  // the ninth character starts the extension
+          add('.');
+        }
+        if (inExtension) {
+          if (extensionLength < 3) add(c);
+          ++extensionLength;
+        } else {
+          add(c);
+          ++baseLength;
+        }
+      }
+      // "NAME." is the name without an extension.
+      if (component.upper.back() == '.') {
+        component.upper.pop_back();
+        component.host.pop_back();
+      }
+      kept.push_back(std::move(component));
+    }
+    if (last) break;
+    start = found + 1;
+  }
+
+  result.text.push_back(drive);
+  result.text.push_back(':');
+  result.text.push_back(rootSeparator);
+  for (Component& component : kept) {
+    result.text += component.upper;
+    if (component.following != 0) result.text.push_back(component.following);
+    result.components.push_back(std::move(component.host));
+  }
+  if (result.text.size() > kMaxCanonicalName) return fail(64);
+  return result;
+}
+
+int fileErrorNumber(FileOperation operation, FileFailure failure) {
+  // Rows: the failure; columns: openInput, openOutput, create, read, write, truncate.
+  static constexpr int kTable[][6] = {
+      /* none         */ {0, 0, 0, 0, 61, 0},
+      /* notFound     */ {53, 67, 76, 57, 61, 57},
+      /* pathNotFound */ {76, 76, 76, 57, 61, 57},
+      /* accessDenied */ {75, 75, 75, 75, 75, 75},
+      /* locked       */ {70, 70, 70, 70, 70, 70},
+      /* noFreeHandle */ {53, 67, 67, 57, 61, 57},
+      /* noRoom       */ {53, 67, 67, 57, 61, 61},
+      /* deviceError  */ {57, 57, 57, 57, 57, 57},
+      /* other        */ {53, 67, 67, 57, 61, 57},
+  };
+  return kTable[static_cast<int>(failure)][static_cast<int>(operation)];
+}
+
+TextFile::TextFile(platform::FileSystem& files, ErrorTrap& trap) : files_(files), trap_(trap) {
+  trap_.onAbandon([this] { abandonStatement(); });
+  trap_.onEnd([this] { closeAll(); });
+}
+
+TextFile::~TextFile() {
+  for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) release(channel);
+}
+
+std::string_view TextFile::name(int channel) const {
+  const Channel* file = find(channel);
+  return file == nullptr ? std::string_view() : std::string_view(file->typedName);
+}
+
+bool TextFile::isCharacterDevice(int channel) const {
+  const Channel* file = find(channel);
+  return file != nullptr && file->device;
+}
+
+void TextFile::raise(int number, const Channel& file) {
+  // The name is copied first: the raise may free the channel (abandon routines run).
+  const std::string subject = file.typedName;
+  trap_.raiseError(number, subject);
+}
+
+TextFile::Channel& TextFile::openChannel(int channel) {
+  Channel* file = find(channel);
+  if (file == nullptr) trap_.raiseError(52);
+  return *file;
+}
+
+void TextFile::open(std::string_view name, int channel, Mode mode) {
+  if (name.empty()) trap_.raiseError(52);
+  const bool device = isDeviceName(name);
+  CanonicalName canonical;
+  if (!device) {
+    canonical = canonicalName(name);
+    if (canonical.error != 0) trap_.raiseError(canonical.error, name);
+  }
+  if (channel < kFirstChannel || channel > kLastChannel) trap_.raiseError(52, name);
+  if (channels_[channel]) trap_.raiseError(55, name);
+  if (device) trap_.raiseError(68, name);
+  if (mode == Mode::output) {
+    for (const auto& other : channels_) {
+      if (other && other->canonical == canonical.text) trap_.raiseError(55, name);
+    }
+  }
+
+  // Each component is looked up without regard to case: the entry spelt as typed wins, then
+  // the first in byte order. A missing last component keeps its typed spelling.
+  std::string path;
+  for (std::size_t i = 0; i < canonical.components.size(); ++i) {
+    const std::string& typed = canonical.components[i];
+    const bool last = i + 1 == canonical.components.size();
+    std::string chosen = typed;
+    const platform::ListResult listing = files_.list(path);
+    if (listing.failure == FileFailure::none) {
+      const platform::DirectoryEntry* match = nullptr;
+      for (const platform::DirectoryEntry& entry : listing.entries) {
+        if (!equalIgnoringCase(entry.name, typed)) continue;
+        if (entry.name == typed) {
+          match = &entry;
+          break;
+        }
+        if (match == nullptr || entry.name < match->name) match = &entry;
+      }
+      if (match != nullptr) chosen = match->name;
+      if (!last && (match == nullptr || !match->directory)) trap_.raiseError(76, name);
+    } else if (listing.failure == FileFailure::notFound ||
+               listing.failure == FileFailure::pathNotFound) {
+      trap_.raiseError(76, name);
+    }
+    // Otherwise (a directory that may not be listed) the name is tried as typed.
+    if (!path.empty()) path.push_back('/');
+    path += chosen;
+  }
+
+  platform::OpenResult opened;
+  if (mode == Mode::input) {
+    opened = files_.openRead(path);
+    if (!opened.ok())
+      trap_.raiseError(fileErrorNumber(FileOperation::openInput, opened.failure), name);
+  } else {
+    opened = files_.openWrite(path);
+    if (opened.failure == FileFailure::notFound) {
+      const FileFailure created = files_.create(path);
+      if (created != FileFailure::none) {
+        trap_.raiseError(fileErrorNumber(FileOperation::create, created), name);
+      }
+      opened = files_.openWrite(path);
+    }
+    if (!opened.ok())
+      trap_.raiseError(fileErrorNumber(FileOperation::openOutput, opened.failure), name);
+  }
+
+  std::unique_ptr<Channel> file;
+  try {
+    file = std::make_unique<Channel>();
+  } catch (const std::bad_alloc&) {
+    files_.close(opened.handle);
+    trap_.raiseError(7, name);
+  }
+  file->mode = mode;
+  file->handle = opened.handle;
+  file->device = files_.isCharacterDevice(opened.handle);
+  file->capacity = file->device ? 1 : kBufferSize;
+  file->canonical = std::move(canonical.text);
+  file->typedName = std::string(name);
+  channels_[channel] = std::move(file);
+}
+
+void TextFile::refill(Channel& file) {
+  const platform::TransferResult got = files_.read(file.handle, file.buffer.data(), file.capacity);
+  if (got.count == 0 && got.failure != FileFailure::none) {
+    raise(fileErrorNumber(FileOperation::read, got.failure), file);
+  }
+  file.size = got.count;
+  file.position = 0;
+}
+
+int TextFile::readByte(int channel) {
+  Channel& file = openChannel(channel);
+  if (file.mode != Mode::input) raise(62, file);
+  if (!file.dataAvailable) return kEnd;
+  if (file.position == file.size) {
+    refill(file);
+    if (file.size == 0) {
+      file.dataAvailable = false;
+      return kEnd;
+    }
+  }
+  const auto byte = static_cast<std::uint8_t>(file.buffer[file.position++]);
+  if (byte == kEndOfFileMark && !file.device) {
+    --file.position;
+    file.dataAvailable = false;
+    return kEnd;
+  }
+  return byte;
+}
+
+void TextFile::putBack(int channel) {
+  Channel& file = openChannel(channel);
+  if (file.mode == Mode::input && file.dataAvailable && file.position > 0) --file.position;
+}
+
+bool TextFile::atEnd(int channel) {
+  Channel& file = openChannel(channel);
+  if (file.mode != Mode::input) raise(54, file);
+  if (!file.dataAvailable) return true;
+  if (readByte(channel) == kEnd) return true;
+  --file.position;
+  return false;
+}
+
+void TextFile::writeText(int channel, std::string_view bytes) {
+  Channel& file = openChannel(channel);
+  if (file.mode != Mode::output) raise(54, file);
+  if (file.device) {
+    putDeviceBytes(channel, file, bytes);
+    return;
+  }
+  while (!bytes.empty()) {
+    if (file.size == kBufferSize) flush(channel, file);
+    const std::size_t n = std::min(kBufferSize - file.size, bytes.size());
+    std::memcpy(file.buffer.data() + file.size, bytes.data(), n);
+    file.size += n;
+    bytes.remove_prefix(n);
+  }
+}
+
+void TextFile::endLine(int channel) {
+  writeText(channel, "\r\n");
+  endStatement(channel);
+}
+
+void TextFile::endStatement(int channel) {
+  Channel& file = openChannel(channel);
+  if (file.mode == Mode::output && file.device) flush(channel, file);
+}
+
+void TextFile::putDeviceBytes(int channel, Channel& file, std::string_view bytes) {
+  for (char c : bytes) {
+    if (static_cast<std::uint8_t>(c) == kEndOfFileMark) continue;
+    if (file.size == file.capacity) flush(channel, file);
+    file.buffer[0] = c;
+    file.size = 1;
+  }
+}
+
+void TextFile::flush(int channel, Channel& file) {
+  if (file.truncatePending) {
+    file.truncatePending = false;
+    if (!file.device) {
+      const FileFailure cut = files_.truncate(file.handle);
+      if (cut != FileFailure::none) raise(fileErrorNumber(FileOperation::truncate, cut), file);
+    }
+  }
+  if (file.size == 0) return;
+  const std::size_t waiting = file.size;
+  // A device's byte goes out once, whatever becomes of the transfer.
+  if (file.device) file.size = 0;
+  const platform::TransferResult put = files_.write(file.handle, file.buffer.data(), waiting);
+  if (put.count >= waiting) {
+    file.size = 0;
+    return;
+  }
+  if (file.device) raise(57, file);  // a failed transfer on a character device
+  const int number = fileErrorNumber(FileOperation::write, put.failure);
+  if (number == 61) {
+    // Disk full: the channel is closed and freed before the error is raised.
+    const std::string subject = file.typedName;
+    release(channel);
+    trap_.raiseError(61, subject);
+  }
+  // The bytes not stored stay waiting.
+  std::memmove(file.buffer.data(), file.buffer.data() + put.count, waiting - put.count);
+  file.size = waiting - put.count;
+  raise(number, file);
+}
+
+void TextFile::close(std::initializer_list<int> channels) {
+  for (int channel : channels) {
+    if (find(channel) != nullptr) closeChannel(channel);
+  }
+}
+
+void TextFile::closeAll() {
+  for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
+    if (channels_[channel]) closeChannel(channel);
+  }
+}
+
+void TextFile::closeChannel(int channel) {
+  Channel& file = *channels_[channel];
+  if (file.mode == Mode::output) flush(channel, file);
+  release(channel);
+}
+
+void TextFile::release(int channel) noexcept {
+  if (!channels_[channel]) return;
+  files_.close(channels_[channel]->handle);
+  channels_[channel].reset();
+}
+
+void TextFile::abandonStatement() {
+  for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
+    Channel* file = channels_[channel].get();
+    if (file != nullptr && file->mode == Mode::output && file->device && file->size > 0) {
+      flush(channel, *file);
+    }
+  }
+}
+
+}  // namespace runtime

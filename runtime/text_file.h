@@ -1,0 +1,118 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "runtime/error_trap.h"
+
+namespace runtime {
+
+// A file name made canonical: the text that identifies the file ("C:\KAMAT\KUKA.DAT") and the
+// host names of its components as typed, after the 8.3 rules ({"kamat", "kuka.dat"}).
+struct CanonicalName {
+  int error = 0;  // 0, or the run-time error the name raises (64, 68)
+  std::string text;
+  std::vector<std::string> components;
+};
+
+// The drive the program runs on, its start-up directory. Its current directory is its root.
+inline constexpr char kCurrentDrive = 'C';
+// The longest canonical name.
+inline constexpr std::size_t kMaxCanonicalName = 129;
+
+// Canonicalises a file name (not a device name; the name is not empty). Pure.
+CanonicalName canonicalName(std::string_view name);
+
+// Whether a name names a device ("LPT1:", "cons:x", ...).
+bool isDeviceName(std::string_view name);
+
+// What the file service was doing when the host refused.
+enum class FileOperation { openInput, openOutput, create, read, write, truncate };
+
+// The run-time error for a host failure: the one table.
+int fileErrorNumber(FileOperation operation, platform::FileFailure failure);
+
+// The sequential file service: channels 1 to 255, each open for input or output on a host file,
+// through a 512-byte buffer (one host read per 512 bytes consumed, one host write per 512
+// bytes produced, plus one at close). Every failure raises a run-time error through the trap,
+// with the file name as typed for the diagnostic. The service puts closeAll() in the trap's
+// end list and the writing-out of a character device's pending byte in its abandon list.
+class TextFile {
+ public:
+  enum class Mode { input, output };
+  // readByte()'s end of the data.
+  static constexpr int kEnd = -1;
+  static constexpr std::size_t kBufferSize = 512;
+  static constexpr int kFirstChannel = 1;
+  static constexpr int kLastChannel = 255;
+
+  TextFile(platform::FileSystem& files, ErrorTrap& trap);
+  // Gives back the host handles still open, without writing anything (never throws).
+  ~TextFile();
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  void open(std::string_view name, int channel, Mode mode);
+  // True when no data is left to read; never consumes data.
+  bool atEnd(int channel);
+  // The next byte (0 to 255), or kEnd.
+  int readByte(int channel);
+  // Makes the byte the last readByte() delivered the next one again.
+  void putBack(int channel);
+  void writeText(int channel, std::string_view bytes);
+  // CR LF; also the end of a print statement.
+  void endLine(int channel);
+  // The end of a print statement that ends without a line end (a character device's pending
+  // byte goes out).
+  void endStatement(int channel);
+  // Closes each listed channel that is open; others are skipped.
+  void close(std::initializer_list<int> channels);
+  void close(int channel) { close({channel}); }
+  void closeAll();
+
+  bool isOpen(int channel) const { return find(channel) != nullptr; }
+  // The name as typed of an open channel (empty when it is not open).
+  std::string_view name(int channel) const;
+  bool isCharacterDevice(int channel) const;
+
+ private:
+  struct Channel {
+    Mode mode = Mode::input;
+    platform::FileHandle handle = -1;
+    bool device = false;
+    bool dataAvailable = true;
+    bool truncatePending = true;
+    std::size_t capacity = kBufferSize;  // 1 for a character device
+    std::size_t size = 0;                // input: valid bytes; output: bytes waiting
+    std::size_t position = 0;            // input: read position
+    std::string canonical;
+    std::string typedName;
+    std::array<char, kBufferSize> buffer{};
+  };
+
+  Channel* find(int channel) const {
+    return channel >= kFirstChannel && channel <= kLastChannel ? channels_[channel].get() : nullptr;
+  }
+  Channel& openChannel(int channel);
+  [[noreturn]] void raise(int number, const Channel& file);
+  void refill(Channel& file);
+  // Writes the waiting bytes (with the pending truncation first).
+  void flush(int channel, Channel& file);
+  void putDeviceBytes(int channel, Channel& file, std::string_view bytes);
+  void closeChannel(int channel);
+  void release(int channel) noexcept;
+  void abandonStatement();
+
+  platform::FileSystem& files_;
+  ErrorTrap& trap_;
+  std::array<std::unique_ptr<Channel>, kLastChannel + 1> channels_;
+};
+
+}  // namespace runtime

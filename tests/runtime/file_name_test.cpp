@@ -1,0 +1,129 @@
+// Canonical file names: the drive, the current directory, upper case, the 8.3 rules, and the
+// names that are refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/text_file.h"
+
+namespace {
+
+using runtime::canonicalName;
+
+TEST(FileName, CanonicalNames) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::vector<std::string> components;
+  };
+  const Case cases[] = {
+      {"sentences", "C:\\SENTENCE.S", {"sentence.s"}},
+      {"Out.TXT", "C:\\OUT.TXT", {"Out.TXT"}},
+      {"out.txt", "C:\\OUT.TXT", {"out.txt"}},
+      {"kamat\\kuka.dat", "C:\\KAMAT\\KUKA.DAT", {"kamat", "kuka.dat"}},
+      {"kamat/kuka.dat", "C:\\KAMAT/KUKA.DAT", {"kamat", "kuka.dat"}},  // separators as typed
+      {"\\kamat\\kuka.dat", "C:\\KAMAT\\KUKA.DAT", {"kamat", "kuka.dat"}},
+      {"/kamat/kuka.dat", "C:/KAMAT/KUKA.DAT", {"kamat", "kuka.dat"}},
+      {"c:kuka.dat", "C:\\KUKA.DAT", {"kuka.dat"}},
+      {"C:\\Kuka.Dat", "C:\\KUKA.DAT", {"Kuka.Dat"}},
+      {"foo.text", "C:\\FOO.TEX", {"foo.tex"}},                 // extension cut to three
+      {"abcdefghijk", "C:\\ABCDEFGH.IJK", {"abcdefgh.ijk"}},    // ninth character starts it
+      {"abcdefghijklm", "C:\\ABCDEFGH.IJK", {"abcdefgh.ijk"}},  // and the rest is dropped
+      {"abcdefgh.x", "C:\\ABCDEFGH.X", {"abcdefgh.x"}},
+      {"directory\\x", "C:\\DIRECTOR.Y\\X", {"director.y", "x"}},
+      {"a b", "C:\\A B", {"a b"}},  // blanks are ordinary characters
+      {" x ", "C:\\ X ", {" x "}},
+      {"\x84\x94.dat", "C:\\\x84\x94.DAT", {"\x84\x94.dat"}},  // bytes above 127 unchanged
+      {"foo.", "C:\\FOO", {"foo"}},                            // an empty extension is none
+      {".\\x", "C:\\X", {"x"}},
+      {"a\\.\\b", "C:\\A\\B", {"a", "b"}},
+      {"a\\..\\b", "C:\\B", {"b"}},
+      {"a\\b\\..", "C:\\A\\", {"a"}},
+      {"a\\\\b", "C:\\A\\B", {"a", "b"}},
+      {"kamat\\", "C:\\KAMAT\\", {"kamat"}},
+      {"\\", "C:\\", {}},
+      {"c:", "C:\\", {}},
+      {"wild*\\x", "C:\\WILD*\\X", {"wild*", "x"}},  // wildcards only matter in the last part
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "name=" << testing::PrintToString(c.name));
+    const runtime::CanonicalName got = canonicalName(c.name);
+    EXPECT_EQ(got.error, 0);
+    EXPECT_EQ(got.text, c.text);
+    EXPECT_EQ(got.components, c.components);
+  }
+}
+
+TEST(FileName, RefusedNames) {
+  struct Case {
+    std::string name;
+    int error;
+  };
+  const Case cases[] = {
+      {"sentences.txt", 64},  // two dots in one component after the split
+      {"a.b.c", 64},
+      {"a?b", 64},
+      {"dir\\a*", 64},
+      {"..\\x", 64},  // above the root
+      {"..", 64},
+      {"a\\..\\..\\x", 64},
+      {"\\..\\x", 64},
+      {".x", 64},
+      {"..x", 64},
+      {"...", 64},
+      {"a\tb", 64},
+      {std::string("a\0b", 3), 64},
+      {"\x1F:x", 64},
+      {"a\"b", 64},
+      {"a+b", 64},
+      {"a,b", 64},
+      {"ab:c", 64},
+      {"a:b", 68},  // a drive letter
+      {"a;b", 64},
+      {"a<b", 64},
+      {"a=b", 64},
+      {"a>b", 64},
+      {"a[b", 64},
+      {"a]b", 64},
+      {"a|b", 64},
+      {"d:x", 68},  // only the start-up drive exists
+      {"D:\\x", 68},
+      {"1:x", 68},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "name=" << testing::PrintToString(c.name));
+    const runtime::CanonicalName got = canonicalName(c.name);
+    EXPECT_EQ(got.error, c.error);
+    EXPECT_TRUE(got.text.empty());
+  }
+}
+
+TEST(FileName, LongestCanonicalNameIs129) {
+  std::string directories;
+  for (int i = 0; i < 13; ++i) directories += "abcdefgh\\";
+  const runtime::CanonicalName longest = canonicalName(directories + "abcde.ijk");
+  EXPECT_EQ(longest.error, 0);
+  EXPECT_EQ(longest.text.size(), 129u);
+  EXPECT_EQ(canonicalName(directories + "abcdef.ijk").error, 64);
+  // The limit applies to the result: a long name that ".." shortens is taken.
+  EXPECT_EQ(canonicalName(directories + "..\\x").error, 0);
+}
+
+TEST(FileName, DeviceNames) {
+  struct Case {
+    std::string_view name;
+    bool device;
+  };
+  const Case cases[] = {
+      {"lpt1:", true},  {"LpT1:x", true}, {"cons:", true}, {"KYBD:", true},   {"scrn:", true},
+      {"com1:", true},  {"com2:", true},  {"lpt2:", true}, {"lpt3:", true},   {"pipe:", true},
+      {"lpt4:", false}, {"lpt1", false},  {"con:", false}, {"xlpt1:", false}, {"com3:", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "name=" << c.name);
+    EXPECT_EQ(runtime::isDeviceName(c.name), c.device);
+  }
+}
+
+}  // namespace

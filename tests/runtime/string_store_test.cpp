@@ -1,0 +1,54 @@
+#include "runtime/string_store.h"
+
+#include <gtest/gtest.h>
+
+#include "support/raised_error.h"
+#include "support/test_host.h"
+
+namespace {
+
+using testing_support::raisedError;
+
+struct StoreFixture : ::testing::Test {
+  testing_support::TestHost rig;
+  runtime::ErrorTrap trap{rig.host};
+};
+
+TEST_F(StoreFixture, ClaimsBeyondTheBudgetRaise14AndTakeNothing) {
+  runtime::StringStore store{trap, 1000};
+  store.claim(600);
+  EXPECT_EQ(raisedError(trap, [&] { store.claim(401); }), 14);
+  EXPECT_EQ(store.used(), 600u);
+  store.claim(400);
+  EXPECT_EQ(store.used(), 1000u);
+  store.release(1000);
+  EXPECT_EQ(store.used(), 0u);
+}
+
+TEST_F(StoreFixture, StoredStringsGiveTheirBytesBack) {
+  runtime::StringStore store{trap, 1000};
+  {
+    runtime::StoredString a{store, "hello"};
+    runtime::StoredString b{store};
+    for (int i = 0; i < 900; ++i) b.push_back('x');
+    EXPECT_GE(store.used(), 905u);
+    EXPECT_EQ(raisedError(trap, [&] { b.append(std::string(200, 'y')); }), 14);
+    EXPECT_EQ(b.size(), 900u);  // unchanged by the refused append
+    runtime::StoredString c = std::move(a);
+    EXPECT_EQ(c.view(), "hello");
+    b.clear();
+    EXPECT_LE(store.used(), 100u);
+  }
+  EXPECT_EQ(store.used(), 0u);
+}
+
+TEST_F(StoreFixture, TheWholeBudgetCanBeUsedByteByByte) {
+  runtime::StringStore store{trap, 130};
+  runtime::StoredString s{store};
+  for (int i = 0; i < 130; ++i) s.push_back('z');
+  EXPECT_EQ(store.used(), 130u);
+  EXPECT_EQ(raisedError(trap, [&] { s.push_back('z'); }), 14);
+  EXPECT_EQ(runtime::StringStore::kCapacity, 16u * 1024 * 1024);
+}
+
+}  // namespace

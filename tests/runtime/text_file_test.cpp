@@ -1,0 +1,410 @@
+// The file service over the in-memory file system: reading and the end rule, writing through
+// the buffer, the checks of opening, the host failure table, character devices.
+#include "runtime/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/raised_error.h"
+#include "support/test_host.h"
+
+namespace {
+
+using platform::FileFailure;
+using platform::MemoryFileSystem;
+using runtime::TextFile;
+using testing_support::raisedError;
+using Mode = runtime::TextFile::Mode;
+
+struct FileFixture : ::testing::Test {
+  testing_support::TestHost rig;
+  runtime::ErrorTrap trap{rig.host};
+  TextFile files{rig.files, trap};
+
+  int error(const std::function<void()>& statement) { return raisedError(trap, statement); }
+
+  // Every byte of channel 1 up to the end, as read by readByte.
+  std::string readAll() {
+    std::string bytes;
+    for (int b = files.readByte(1); b != TextFile::kEnd; b = files.readByte(1)) {
+      bytes.push_back(static_cast<char>(b));
+    }
+    return bytes;
+  }
+};
+
+TEST_F(FileFixture, ReadsUpToTheEndRule) {
+  struct Case {
+    std::string contents;
+    std::string bytes;  // what readByte delivers
+  };
+  const Case cases[] = {
+      {"ab\r\n", "ab\r\n"},
+      {"ab", "ab"},  // no final line end
+      {"ab\x1A"
+       "cd\r\n",
+       "ab"},  // 0x1A ends the data
+      {"\x1A", ""},
+      {"", ""},
+      {std::string("a\0b", 3), std::string("a\0b", 3)},  // no byte is translated
+      {"\x84\x94\xFF", "\x84\x94\xFF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "contents=" << testing::PrintToString(c.contents));
+    rig.files.addFile("f.txt", c.contents);
+    files.open("f.txt", 1, Mode::input);
+    EXPECT_EQ(files.atEnd(1), c.bytes.empty());
+    EXPECT_EQ(readAll(), c.bytes);
+    EXPECT_TRUE(files.atEnd(1));
+    EXPECT_EQ(files.readByte(1), TextFile::kEnd);  // the end is final
+    files.close(1);
+  }
+}
+
+TEST_F(FileFixture, AtEndNeverConsumesAndPutBackRepeatsTheByte) {
+  rig.files.addFile("f.txt", "xy");
+  files.open("f.txt", 1, Mode::input);
+  EXPECT_FALSE(files.atEnd(1));
+  EXPECT_FALSE(files.atEnd(1));
+  EXPECT_EQ(files.readByte(1), 'x');
+  files.putBack(1);
+  EXPECT_EQ(files.readByte(1), 'x');
+  EXPECT_EQ(files.readByte(1), 'y');
+  EXPECT_TRUE(files.atEnd(1));
+}
+
+TEST_F(FileFixture, OneHostReadPer512BytesConsumed) {
+  rig.files.addFile("big.txt", std::string(1300, 'a'));
+  files.open("big.txt", 1, Mode::input);
+  for (int i = 0; i < 512; ++i) files.readByte(1);
+  EXPECT_EQ(rig.files.reads(), 1);
+  EXPECT_FALSE(files.atEnd(1));  // the refill for byte 513
+  EXPECT_EQ(rig.files.reads(), 2);
+  EXPECT_EQ(readAll().size(), 1300u - 512u);
+  EXPECT_EQ(rig.files.reads(), 4);  // 512, 512, 276, and the empty read at the end
+}
+
+TEST_F(FileFixture, WritesGoOutIn512ByteBlocksAndAtClose) {
+  files.open("out.txt", 1, Mode::output);
+  files.writeText(1, std::string(512, 'a'));
+  EXPECT_EQ(rig.files.writes(), 0);
+  files.writeText(1, "b");  // the 513th byte sends the first 512
+  EXPECT_EQ(rig.files.writeSizes(), std::vector<std::size_t>{512});
+  files.close(1);
+  EXPECT_EQ(rig.files.writeSizes(), (std::vector<std::size_t>{512, 1}));
+  EXPECT_EQ(rig.files.contents("out.txt"), std::string(512, 'a') + "b");
+  EXPECT_EQ(rig.files.openHandles(), 0);
+}
+
+TEST_F(FileFixture, LinesAreNeverBrokenAndNothingIsAppendedAtClose) {
+  files.open("out.txt", 1, Mode::output);
+  const std::string line(300, 'x');
+  files.writeText(1, line.substr(0, 100));
+  files.writeText(1, line.substr(100));
+  files.endLine(1);
+  files.writeText(1, "\x1A\x84");  // written as they are
+  files.close(1);
+  EXPECT_EQ(rig.files.contents("out.txt"), line + "\r\n\x1A\x84");
+}
+
+TEST_F(FileFixture, AnExistingFileIsReplaced) {
+  rig.files.addFile("out.txt", std::string(2000, 'z'));
+  files.open("out.txt", 1, Mode::output);
+  files.writeText(1, "one line");
+  files.endLine(1);
+  files.close(1);
+  EXPECT_EQ(rig.files.contents("out.txt"), "one line\r\n");
+  EXPECT_EQ(rig.files.creates(), 0);  // opened, not created anew
+  EXPECT_EQ(rig.files.truncates(), 1);
+
+  // Opened and closed without text: left empty.
+  rig.files.addFile("out.txt", std::string(2000, 'z'));
+  files.open("out.txt", 1, Mode::output);
+  files.close(1);
+  EXPECT_EQ(rig.files.contents("out.txt"), "");
+}
+
+TEST_F(FileFixture, ClosingIsQuietForChannelsThatAreNotOpen) {
+  files.close(1);
+  files.close({1, 2, 255, 0, 300});
+  files.closeAll();
+  rig.files.addFile("a", "x");
+  files.open("a", 7, Mode::input);
+  files.close({1, 7});
+  EXPECT_FALSE(files.isOpen(7));
+  files.open("a", 7, Mode::input);  // the number can be opened again
+  EXPECT_TRUE(files.isOpen(7));
+}
+
+TEST_F(FileFixture, OpeningChecksInTheirOrder) {
+  rig.files.addFile("kamat/kuka.dat", "x");
+  rig.files.addFile("open.txt", "x");
+  files.open("open.txt", 1, Mode::input);
+  struct Case {
+    std::string name;
+    int channel;
+    Mode mode;
+    int error;
+  };
+  const Case cases[] = {
+      {"", 1, Mode::input, 52},
+      {"", 0, Mode::input, 52},
+      {"sentences.txt", 0, Mode::output, 64},  // the name is checked before the channel
+      {"lpt1:", 0, Mode::output, 52},          // a device after the channel checks
+      {"lpt1:", 1, Mode::output, 55},
+      {"lpt1:", 2, Mode::output, 68},
+      {"LPT1:", 2, Mode::input, 68},
+      {"x", 256, Mode::input, 52},
+      {"x", -1, Mode::input, 52},
+      {"kamat\\kuka.dat", 1, Mode::input, 55},  // the channel is in use
+      {"OPEN.TXT", 2, Mode::output, 55},        // the same file is open on channel 1
+      {"c:\\open.txt", 3, Mode::output, 55},
+      {"a?b", 2, Mode::input, 64},
+      {"d:x", 2, Mode::input, 68},
+      {"nodir\\kuka.dat", 2, Mode::input, 76},
+      {"nodir\\x.txt", 2, Mode::output, 76},
+      {"kamat\\tekee.dat", 2, Mode::input, 53},
+      {"open.txt\\x", 2, Mode::input, 76},  // a file where a directory should be
+      {"kamat", 2, Mode::input, 75},        // a directory where a file should be
+      {"kamat", 2, Mode::output, 75},
+      {"\\", 2, Mode::input, 75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "name=" << testing::PrintToString(c.name) << " channel=" << c.channel);
+    EXPECT_EQ(error([&] { files.open(c.name, c.channel, c.mode); }), c.error);
+    EXPECT_FALSE(files.isOpen(2));  // a failed open leaves no channel behind
+  }
+  // The same file twice for input is allowed.
+  EXPECT_EQ(error([&] { files.open("open.txt", 2, Mode::input); }), 0);
+  EXPECT_EQ(rig.files.openHandles(), 2);
+}
+
+TEST_F(FileFixture, ChannelAndModeErrors) {
+  rig.files.addFile("in.txt", "x");
+  files.open("in.txt", 1, Mode::input);
+  files.open("out.txt", 2, Mode::output);
+  struct Case {
+    const char* what;
+    std::function<void()> statement;
+    int error;
+  };
+  const Case cases[] = {
+      {"atEnd on output", [&] { files.atEnd(2); }, 54},
+      {"write to input", [&] { files.writeText(1, "x"); }, 54},
+      {"line end to input", [&] { files.endLine(1); }, 54},
+      {"read from output", [&] { files.readByte(2); }, 62},
+      {"atEnd not open", [&] { files.atEnd(3); }, 52},
+      {"read not open", [&] { files.readByte(3); }, 52},
+      {"write not open", [&] { files.writeText(3, "x"); }, 52},
+      {"write channel 0", [&] { files.writeText(0, "x"); }, 52},
+      {"put back not open", [&] { files.putBack(256); }, 52},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(error(c.statement), c.error);
+  }
+  EXPECT_TRUE(files.isOpen(1));
+  EXPECT_TRUE(files.isOpen(2));
+}
+
+TEST_F(FileFixture, HostFailuresMapThroughOneTable) {
+  using Op = MemoryFileSystem::Operation;
+  struct Case {
+    Op operation;
+    FileFailure failure;
+    Mode mode;
+    bool existing;  // the file exists before the open
+    int error;
+    bool openAfter;  // the channel is still open after the error
+  };
+  const Case cases[] = {
+      {Op::openRead, FileFailure::accessDenied, Mode::input, true, 75, false},
+      {Op::openRead, FileFailure::locked, Mode::input, true, 70, false},
+      {Op::openRead, FileFailure::noFreeHandle, Mode::input, true, 53, false},
+      {Op::openRead, FileFailure::other, Mode::input, true, 53, false},
+      {Op::openRead, FileFailure::deviceError, Mode::input, true, 57, false},
+      {Op::openRead, FileFailure::pathNotFound, Mode::input, true, 76, false},
+      {Op::openWrite, FileFailure::accessDenied, Mode::output, true, 75, false},
+      {Op::openWrite, FileFailure::locked, Mode::output, true, 70, false},
+      {Op::openWrite, FileFailure::noFreeHandle, Mode::output, true, 67, false},
+      {Op::openWrite, FileFailure::other, Mode::output, true, 67, false},
+      {Op::openWrite, FileFailure::deviceError, Mode::output, true, 57, false},
+      {Op::create, FileFailure::noRoom, Mode::output, false, 67, false},
+      {Op::create, FileFailure::noFreeHandle, Mode::output, false, 67, false},
+      {Op::create, FileFailure::accessDenied, Mode::output, false, 75, false},
+      {Op::create, FileFailure::locked, Mode::output, false, 70, false},
+      {Op::create, FileFailure::deviceError, Mode::output, false, 57, false},
+      {Op::read, FileFailure::deviceError, Mode::input, true, 57, true},
+      {Op::read, FileFailure::accessDenied, Mode::input, true, 75, true},
+      {Op::read, FileFailure::locked, Mode::input, true, 70, true},
+      {Op::read, FileFailure::other, Mode::input, true, 57, true},
+      {Op::write, FileFailure::noRoom, Mode::output, true, 61, false},  // Disk full frees it
+      {Op::write, FileFailure::other, Mode::output, true, 61, false},
+      {Op::write, FileFailure::deviceError, Mode::output, true, 57, true},
+      {Op::write, FileFailure::accessDenied, Mode::output, true, 75, true},
+      {Op::write, FileFailure::locked, Mode::output, true, 70, true},
+      {Op::truncate, FileFailure::locked, Mode::output, true, 70, true},
+      {Op::truncate, FileFailure::deviceError, Mode::output, true, 57, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "operation=" << static_cast<int>(c.operation)
+                                    << " failure=" << static_cast<int>(c.failure));
+    testing_support::TestHost host;
+    runtime::ErrorTrap localTrap{host.host};
+    TextFile local{host.files, localTrap};
+    if (c.existing) host.files.addFile("f.txt", "abc");
+    host.files.fail(c.operation, "f.txt", c.failure);
+    const int got = raisedError(localTrap, [&] {
+      local.open("f.txt", 1, c.mode);
+      if (c.mode == Mode::input) {
+        local.readByte(1);
+      } else {
+        local.writeText(1, "xyz");
+        local.close(1);
+      }
+    });
+    EXPECT_EQ(got, c.error);
+    EXPECT_EQ(local.isOpen(1), c.openAfter);
+    EXPECT_EQ(host.files.openHandles(), c.openAfter ? 1 : 0);
+  }
+}
+
+TEST_F(FileFixture, DiskFullFreesTheChannel) {
+  rig.files.setSpaceLeft(700);
+  files.open("out.txt", 1, Mode::output);
+  files.writeText(1, std::string(1024, 'a'));  // the first block fits
+  EXPECT_EQ(error([&] { files.writeText(1, "b"); }), 61);
+  EXPECT_FALSE(files.isOpen(1));
+  EXPECT_EQ(rig.files.openHandles(), 0);
+  EXPECT_EQ(rig.files.contents("out.txt"), std::string(700, 'a'));  // what reached the disk stays
+  EXPECT_EQ(error([&] { files.writeText(1, "b"); }), 52);
+  rig.files.setSpaceLeft(1000);
+  files.open("out.txt", 1, Mode::output);  // free to be opened again
+  EXPECT_TRUE(files.isOpen(1));
+}
+
+TEST_F(FileFixture, LooksNamesUpWithoutRegardToCase) {
+  rig.files.addFile("Kamat/Kuka.DAT", "mixed");
+  rig.files.addFile("MANY/x.dat", "upper");
+  rig.files.addFile("MANY/X.DAT", "upper x");
+  rig.files.addFile("MANY/X.dat", "mixed x");
+  rig.files.addFile("many/x.dat", "lower dir");
+  struct Case {
+    std::string name;
+    std::string contents;
+  };
+  const Case cases[] = {
+      {"kamat\\kuka.dat", "mixed"},
+      {"KAMAT\\KUKA.DAT", "mixed"},
+      {"many\\x.dat", "lower dir"},  // spelt exactly as typed
+      {"MANY\\x.dat", "upper"},
+      {"Many\\X.dat", "mixed x"},  // no exact directory: the first in byte order, MANY
+      {"Many\\x.DAT", "upper x"},  // no exact file: X.DAT comes before X.dat and x.dat
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    files.open(c.name, 1, Mode::input);
+    EXPECT_EQ(readAll(), c.contents);
+    files.close(1);
+  }
+}
+
+TEST_F(FileFixture, OutputTakesItsHostNameFromTheNameAsTyped) {
+  rig.files.addFile("Existing.Txt", "old");
+  rig.files.addDirectory("Out");
+  struct Case {
+    std::string name;
+    std::string hostPath;
+  };
+  const Case cases[] = {
+      {"sentences", "sentence.s"},
+      {"Out.TXT", "Out.TXT"},
+      {"existing.txt", "Existing.Txt"},  // an existing file is used under its host name
+      {"out\\new file.txtx", "Out/new file.txt"},
+      {"\\kamat\\..\\top.txt", "top.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    files.open(c.name, 1, Mode::output);
+    files.writeText(1, "new");
+    files.close(1);
+    EXPECT_TRUE(rig.files.isFile(c.hostPath));
+    EXPECT_EQ(rig.files.contents(c.hostPath), "new");
+  }
+  EXPECT_FALSE(rig.files.exists("existing.txt"));
+}
+
+TEST_F(FileFixture, CharacterDevicesTransferOneByteAtATime) {
+  rig.files.addDevice("dev",
+                      "ab\x1A"
+                      "c");
+  files.open("dev", 1, Mode::input);
+  EXPECT_TRUE(files.isCharacterDevice(1));
+  EXPECT_EQ(readAll(),
+            "ab\x1A"
+            "c");  // 0x1A is data on a device
+  EXPECT_EQ(rig.files.reads(), 5);
+  files.close(1);
+
+  files.open("dev", 1, Mode::output);
+  files.writeText(1, "x\x1Ay");               // 0x1A is dropped
+  EXPECT_EQ(rig.files.contents("dev"), "x");  // y waits for the next byte or the statement end
+  files.endLine(1);
+  EXPECT_EQ(rig.files.contents("dev"), "xy\r\n");
+  files.writeText(1, "z");
+  files.endStatement(1);
+  EXPECT_EQ(rig.files.contents("dev"), "xy\r\nz");
+  EXPECT_EQ(rig.files.truncates(), 0);
+  for (std::size_t size : rig.files.writeSizes()) EXPECT_EQ(size, 1u);
+}
+
+TEST_F(FileFixture, AbandonedStatementWritesTheDeviceByteOnceAndEndClosesAll) {
+  rig.files.addDevice("dev");
+  std::string shown;
+  const int code = trap.run([&] {
+    trap.setHandler([&] {
+      shown = rig.files.contents("dev");
+      trap.endProgram();
+    });
+    files.open("dev", 1, Mode::output);
+    files.open("disk.txt", 2, Mode::output);
+    files.writeText(2, "buffered");
+    files.writeText(1, "pq");
+    trap.raiseError(5);
+  });
+  EXPECT_EQ(code, runtime::exitcode::failure);
+  EXPECT_EQ(shown, "pq");                                 // the abandon list wrote q
+  EXPECT_EQ(rig.files.contents("disk.txt"), "buffered");  // the end list closed channel 2
+  EXPECT_FALSE(files.isOpen(1));
+  EXPECT_FALSE(files.isOpen(2));
+  EXPECT_EQ(rig.files.openHandles(), 0);
+}
+
+TEST_F(FileFixture, TheDiagnosticNamesTheFileAsTyped) {
+  const int code = trap.run([&] {
+    trap.setHandler([&] { trap.endProgram(); });
+    files.open("Kamat\\Tekee.dat", 1, Mode::input);
+  });
+  EXPECT_EQ(code, runtime::exitcode::failure);
+  EXPECT_EQ(rig.streams.diagnostics(),
+            "quillborrow: Path not found (error 76): Kamat\\Tekee.dat\n");
+}
+
+TEST(FileErrorTable, EveryFailureHasANumberForEveryOperation) {
+  using runtime::FileOperation;
+  for (int op = 0; op <= static_cast<int>(FileOperation::truncate); ++op) {
+    for (int f = 1; f <= static_cast<int>(FileFailure::other); ++f) {
+      const int number =
+          runtime::fileErrorNumber(static_cast<FileOperation>(op), static_cast<FileFailure>(f));
+      EXPECT_GE(number, 52) << op << " " << f;
+      EXPECT_LE(number, 76) << op << " " << f;
+    }
+  }
+  EXPECT_EQ(runtime::fileErrorNumber(FileOperation::openInput, FileFailure::notFound), 53);
+  EXPECT_EQ(runtime::fileErrorNumber(FileOperation::write, FileFailure::none), 61);  // short
+}
+
+}  // namespace
