@@ -1,6 +1,7 @@
 #include "generator/sentence_output.h"
 
 #include <array>
+#include <string>
 
 namespace generator {
 
@@ -19,28 +20,36 @@ void SentenceOutput::generate(const WordListSet& lists, float sentenceCount) {
   const float limit = sentenceCount;
   float counter = 1.0f;
   std::array<const std::string*, WordListSet::kLists> pieces{};
+  std::string line;
   while (!(counter > limit)) {
     // All five draws come before anything of the sentence is written.
     for (int number = 1; number <= WordListSet::kLists; ++number) {
       const WordList& list = lists.list(number);
       const float r = random_.draw(1.0f);
+      // The product of two singles has at most 48 significant bits: it is exact in double as
+      // in extended precision, so its floor is the same in either.
       const auto index = static_cast<float>(
-          runtime::floorOf(static_cast<long double>(r) * static_cast<long double>(list.count())));
+          runtime::floorOf(static_cast<double>(r) * static_cast<double>(list.count())));
       pieces[static_cast<std::size_t>(number - 1)] =
           &list.entry(runtime::toSubscript(index, trap_));
     }
 
+    // The file gets the nine pieces and the line end as one run of bytes: the same bytes, and
+    // the buffer is written at the same points, as piece by piece.
+    line.clear();
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-      if (i > 0) files_.writeText(kChannel, " ");
-      files_.writeText(kChannel, *pieces[i]);
+      if (i > 0) line += ' ';
+      line += *pieces[i];
     }
-    files_.endLine(kChannel);
+    line += "\r\n";
+    files_.writeText(kChannel, line);
+    files_.endStatement(kChannel);
 
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-      if (i > 0) screen_.printItem(" ");
-      screen_.printItem(*pieces[i]);
-    }
-    screen_.endLine();
+    // The screen gets them as nine items, so that an entry that does not fit on the row moves
+    // to the next one whole.
+    const std::string_view items[] = {*pieces[0], " ",        *pieces[1], " ",       *pieces[2],
+                                      " ",        *pieces[3], " ",        *pieces[4]};
+    screen_.printItems(items, std::string_view(line).substr(0, line.size() - 2), true);
 
     const float next = counter + 1.0f;
     if (next == counter) break;  // 16,777,216: the counter can no longer pass the limit

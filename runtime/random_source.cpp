@@ -41,10 +41,9 @@ float secondsSinceMidnight(platform::Clock& clock) {
 }
 
 float floorOf(float x) { return std::floor(x); }
-double floorOf(double x) { return std::floor(x); }
 long double floorOf(long double x) { return std::floor(x); }
 
-std::int16_t toSubscript(float x, ErrorTrap& trap) {
+std::int16_t roundedSubscript(float x, ErrorTrap& trap) {
   if (std::isnan(x)) trap.raiseError(kOverflow);
   const double value = x;
   double whole = std::floor(value);

@@ -29,7 +29,8 @@ std::string listOf(const std::string& prefix, int count) {
 }
 
 struct Generation {
-  explicit Generation(std::vector<std::string> listFiles, platform::TimeOfDay time = {12, 34, 56, 78}) {
+  explicit Generation(std::vector<std::string> listFiles,
+                      platform::TimeOfDay time = {12, 34, 56, 78}) {
     rig.clock.set(time);
     rig.files.addDirectory("kamat");
     for (std::size_t i = 0; i < listFiles.size(); ++i) rig.files.addFile(kFiles[i], listFiles[i]);
