@@ -1,10 +1,19 @@
 #include "generator/main_flow.h"
 
+#include "console/number_text.h"
+
 namespace generator {
 
 static_assert(MainFlow::kTitleBar.size() == 80);
 
-MainFlow::MainFlow(platform::Host& host) : host_(host), trap_(host), screen_(host, trap_) {}
+MainFlow::MainFlow(platform::Host& host)
+    : host_(host),
+      trap_(host),
+      screen_(host, trap_),
+      strings_(trap_),
+      files_(host.files, trap_),
+      scanner_(files_, strings_, trap_),
+      lists_(files_, scanner_, strings_, trap_) {}
 
 int MainFlow::run() {
   return trap_.run([this] {
@@ -51,6 +60,14 @@ void MainFlow::steps() {
   blankLine();
   printLine(" Initializing:");
 
+  step(8);
+  loadWordLists();
+
+  step(9);
+  blankLine();
+  blankLine();
+  printLine(" All systems ready !!!");
+
   step(20);
   screen_.clear();
   screen_.setSize(80, 25);
@@ -64,6 +81,16 @@ void MainFlow::steps() {
 
   step(22);
   trap_.endProgram();
+}
+
+void MainFlow::loadWordLists() {
+  for (int number = 1; number <= WordListSet::kLists; ++number) {
+    print(WordListSet::label(number));
+    lists_.load(number);
+    print(" OK.     (found");
+    console::NumberText::printNumber(screen_, lists_.list(number).count(), false);
+    printLine("words)");
+  }
 }
 
 void MainFlow::onFailure() {

@@ -4,8 +4,12 @@
 #include <string_view>
 
 #include "console/text_screen.h"
+#include "generator/word_list.h"
 #include "platform/host.h"
 #include "runtime/error_trap.h"
+#include "runtime/item_scanner.h"
+#include "runtime/string_store.h"
+#include "runtime/text_file.h"
 
 namespace generator {
 
@@ -32,10 +36,15 @@ class MainFlow {
   void print(std::string_view text);
   void printLine(std::string_view text);
   void blankLine();
+  void loadWordLists();
 
   platform::Host& host_;
   runtime::ErrorTrap trap_;
   console::TextScreen screen_;
+  runtime::StringStore strings_;
+  runtime::TextFile files_;
+  runtime::ItemScanner scanner_;
+  WordListSet lists_;
 };
 
 }  // namespace generator

@@ -31,9 +31,13 @@ WordListSet::~WordListSet() {
   for (WordList& list : lists_) clear(list);
 }
 
-std::string_view WordListSet::label(int number) { return kListInfo[number - 1].label; }
+std::string_view WordListSet::label(int number) {
+  return number >= 1 && number <= kLists ? kListInfo[number - 1].label : std::string_view();
+}
 
-std::string_view WordListSet::fileName(int number) { return kListInfo[number - 1].file; }
+std::string_view WordListSet::fileName(int number) {
+  return number >= 1 && number <= kLists ? kListInfo[number - 1].file : std::string_view();
+}
 
 void WordListSet::clear(WordList& list) {
   for (std::string& entry : list.entries_) entry.clear();
@@ -43,6 +47,7 @@ void WordListSet::clear(WordList& list) {
 }
 
 void WordListSet::load(int number) {
+  if (number < 1 || number > kLists) trap_.raiseError(kTooManyItems);
   WordList& list = lists_[number - 1];
   const std::string_view file = fileName(number);
   files_.open(file, kChannel, runtime::TextFile::Mode::input);
@@ -52,7 +57,7 @@ void WordListSet::load(int number) {
     std::string item = scanner_.readString(kChannel);
     if (items == WordList::kEntries) trap_.raiseError(kTooManyItems, file);
     if (!item.empty()) {
-      strings_.claim(item.size());
+      strings_.claim(item.size(), file);
       list.claimed_ += item.size();
       list.entries_[static_cast<std::size_t>(items)] = std::move(item);
     }

@@ -47,11 +47,12 @@ class WordListSet {
   WordListSet(const WordListSet&) = delete;
   WordListSet& operator=(const WordListSet&) = delete;
 
-  // Fills list `number` (1 to 5) from its file. Prints nothing.
+  // Fills list `number` (1 to 5) from its file. Prints nothing. Another number raises 9.
   void load(int number);
 
-  const WordList& list(int number) const { return lists_[number - 1]; }
-  // "   KUKA.DAT..." and so on.
+  // List `number`, 1 to 5.
+  const WordList& list(int number) const { return lists_.at(static_cast<std::size_t>(number - 1)); }
+  // "   KUKA.DAT..." and so on (empty for a number outside 1 to 5).
   static std::string_view label(int number);
   // "kamat\kuka.dat" and so on.
   static std::string_view fileName(int number);

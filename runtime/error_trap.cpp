@@ -35,9 +35,14 @@ void ErrorTrap::raiseError(int number, std::string_view subject) {
   errorCode_ = static_cast<std::uint16_t>(number);
   failures_.push_back({number, std::string(subject)});
   if (!abandoning_) {
-    abandoning_ = true;
+    // A routine that raises in turn (its error is the one that goes on) must not leave the
+    // list switched off for later raises.
+    struct Abandoning {
+      bool& flag;
+      explicit Abandoning(bool& f) : flag(f) { flag = true; }
+      ~Abandoning() { flag = false; }
+    } abandoning(abandoning_);
     for (const Routine& routine : abandonList_) routine();
-    abandoning_ = false;
   }
   std::feclearexcept(FE_ALL_EXCEPT);
   std::fesetround(FE_TONEAREST);

@@ -110,19 +110,19 @@ void ItemScanner::scan(int channel, ItemKind kind, StoredString& raw) {
 }
 
 std::string ItemScanner::readRaw(int channel, ItemKind kind) {
-  StoredString raw(strings_);
+  StoredString raw(strings_, files_.name(channel));
   scan(channel, kind, raw);
   return raw.str();
 }
 
 std::string ItemScanner::readString(int channel) {
-  StoredString raw(strings_);
+  StoredString raw(strings_, files_.name(channel));
   scan(channel, ItemKind::string, raw);
   return stringValue(raw.view(), 0).value;
 }
 
 float ItemScanner::readNumber(int channel, const NumberConverter& convert) {
-  StoredString raw(strings_);
+  StoredString raw(strings_, files_.name(channel));
   scan(channel, ItemKind::numeric, raw);
   return convert(raw.view());
 }

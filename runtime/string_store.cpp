@@ -4,12 +4,13 @@
 
 namespace runtime {
 
-void StringStore::outOfSpace() { trap_.raiseError(14); }
+void StringStore::outOfSpace(std::string_view subject) { trap_.raiseError(14, subject); }
 
 StoredString& StoredString::operator=(StoredString&& other) noexcept {
   if (this != &other) {
     store_->release(claimed_);
     store_ = other.store_;
+    subject_ = other.subject_;
     text_ = std::move(other.text_);
     claimed_ = other.claimed_;
     other.text_.clear();
@@ -22,7 +23,7 @@ void StoredString::claimMore(std::size_t bytes) {
   // Steps of up to 64 bytes; near the end of the budget exactly what is needed.
   const std::size_t left = store_->capacity() - store_->used();
   const std::size_t step = std::min(std::max<std::size_t>(bytes, 64), std::max(bytes, left));
-  store_->claim(step);
+  store_->claim(step, subject_);
   claimed_ += step;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -25,30 +26,35 @@ class StringStore {
   StringStore& operator=(const StringStore&) = delete;
 
   // Takes `bytes` of the budget; raises 14 when they do not fit (nothing is taken then).
-  void claim(std::size_t bytes) {
-    if (bytes > capacity_ - used_) outOfSpace();
+  // `subject` names where the string came from, for the diagnostic.
+  void claim(std::size_t bytes, std::string_view subject = {}) {
+    if (bytes > capacity_ - used_) outOfSpace(subject);
     used_ += bytes;
   }
   void release(std::size_t bytes) noexcept { used_ -= bytes < used_ ? bytes : used_; }
+  // Raises 14 for a string the host has no memory for, within the budget or not.
+  [[noreturn]] void outOfSpace(std::string_view subject);
 
   std::size_t used() const { return used_; }
   std::size_t capacity() const { return capacity_; }
 
  private:
-  [[noreturn]] void outOfSpace();
-
   ErrorTrap& trap_;
   std::size_t capacity_;
   std::size_t used_ = 0;
 };
 
-// A byte string whose length counts against a StringStore for as long as it lives.
+// A byte string whose length counts against a StringStore for as long as it lives. The
+// subject (a file name) must outlive it.
 class StoredString {
  public:
-  explicit StoredString(StringStore& store) : store_(&store) {}
-  StoredString(StringStore& store, std::string_view text) : store_(&store) { append(text); }
+  explicit StoredString(StringStore& store, std::string_view subject = {})
+      : store_(&store), subject_(subject) {}
   StoredString(StoredString&& other) noexcept
-      : store_(other.store_), text_(std::move(other.text_)), claimed_(other.claimed_) {
+      : store_(other.store_),
+        subject_(other.subject_),
+        text_(std::move(other.text_)),
+        claimed_(other.claimed_) {
     other.text_.clear();
     other.claimed_ = 0;
   }
@@ -59,11 +65,19 @@ class StoredString {
 
   void push_back(char c) {
     if (text_.size() == claimed_) claimMore(1);
-    text_.push_back(c);
+    try {
+      text_.push_back(c);
+    } catch (const std::bad_alloc&) {
+      store_->outOfSpace(subject_);
+    }
   }
   void append(std::string_view text) {
     if (text_.size() + text.size() > claimed_) claimMore(text_.size() + text.size() - claimed_);
-    text_.append(text);
+    try {
+      text_.append(text);
+    } catch (const std::bad_alloc&) {
+      store_->outOfSpace(subject_);
+    }
   }
   void assign(std::string_view text) {
     clear();
@@ -86,6 +100,7 @@ class StoredString {
   void claimMore(std::size_t bytes);
 
   StringStore* store_;
+  std::string_view subject_;
   std::string text_;
   std::size_t claimed_ = 0;
 };

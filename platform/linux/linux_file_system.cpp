@@ -56,7 +56,8 @@ std::string hostPath(std::string_view path) {
 
 LinuxFileSystem::LinuxFileSystem(const char* root) {
   root_ = ::open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (root_ < 0) rootError_ = errno;
+  // A directory that may be searched but not read still serves names spelt as on the host.
+  if (root_ < 0) root_ = ::open(root, O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 LinuxFileSystem::~LinuxFileSystem() {

@@ -36,7 +36,6 @@ class LinuxFileSystem : public FileSystem {
   FileFailure openFailure(std::string_view path, int error) const;
 
   int root_ = -1;
-  int rootError_ = 0;
 };
 
 }  // namespace platform

@@ -14,8 +14,8 @@ LinuxHost::LinuxHost() : streams_(signals_.wakeFd()) {
   } else {
     display_ = std::make_unique<HeadlessDisplay>();
   }
-  keyboard_ =
-      std::make_unique<TerminalKeyboard>(streams_.inputIsConsole() ? 0 : -1, signals_.wakeFd());
+  keyboard_ = std::make_unique<TerminalKeyboard>(streams_.inputIsConsole() ? 0 : -1,
+                                                 signals_.wakeFd());
   host_ = std::make_unique<Host>(Host{*display_, *keyboard_, streams_, clock_, signals_, files_});
 }
 

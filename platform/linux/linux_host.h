@@ -11,8 +11,8 @@
 namespace platform {
 
 // The real host: the process's streams, the terminal (or no display at all), the clock, the
-// stop signals and the files below the start-up directory. Its destructor puts the terminal back on
-// any way out.
+// stop signals and the files below the start-up directory. Its destructor puts the terminal
+// back on any way out.
 class LinuxHost {
  public:
   LinuxHost();

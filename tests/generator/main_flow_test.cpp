@@ -14,6 +14,9 @@ std::string shownRow(const TestHost& rig, int r) { return trimRight(rig.display.
 
 TEST(MainFlow, StartupScreenThenFarewell) {
   TestHost rig;
+  for (const char* list : {"kuka", "tekee", "kohde", "milloin", "missa"}) {
+    rig.files.addFile(std::string("kamat/") + list + ".dat", "sana\r\n");
+  }
   // The last frame of the 50-row screen before the farewell clears it.
   std::vector<std::string> banner;
   std::uint8_t titleAttribute = 0;

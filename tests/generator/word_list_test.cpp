@@ -48,6 +48,10 @@ TEST_F(ListFixture, LabelsAndFilesInTheirOrder) {
     EXPECT_EQ(lists.list(n).count(), 0.0f);
     EXPECT_EQ(lists.list(n).entry(0), "");
   }
+  EXPECT_EQ(WordListSet::label(6), "");
+  EXPECT_EQ(WordListSet::fileName(0), "");
+  EXPECT_EQ(raisedError(trap, [&] { lists.load(0); }), 9);
+  EXPECT_EQ(raisedError(trap, [&] { lists.load(6); }), 9);
 }
 
 TEST_F(ListFixture, LoadsAFileIntoItsList) {

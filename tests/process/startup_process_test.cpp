@@ -11,6 +11,10 @@ using testing_support::runProgram;
 // With both streams redirected the screen text goes to standard output, byte for byte.
 TEST(Process, RedirectedRunWritesTheScreenTextAndEndsWithZero) {
   const std::string dir = testing_support::makeTempDirectory();
+  std::filesystem::create_directory(dir + "/kamat");
+  for (const char* list : {"kuka", "tekee", "kohde", "milloin", "missa"}) {
+    testing_support::writeFile(dir + "/kamat/" + list + ".dat", "sana\r\n");
+  }
   const auto result = runProgram(dir, "");
   const std::string title =
       " Quillborrow 2000 - satunnaisten lauseiden generaattori                         ";

@@ -43,8 +43,7 @@ TEST_F(TrapFixture, HandlerRunsInPlaceOfTheBodyAndTheRunFails) {
   EXPECT_EQ(code, runtime::exitcode::failure);
   EXPECT_EQ(log, (std::vector<std::string>{"body", "abandon", "handler 53", "end", "exit"}));
   EXPECT_EQ(console.written, "");  // the handler's end writes no message of its own
-  EXPECT_EQ(rig.streams.diagnostics(),
-            "quillborrow: File not found (error 53): KAMAT\\TEKEE.DAT\n");
+  EXPECT_EQ(rig.streams.diagnostics(), "quillborrow: File not found (error 53): KAMAT\\TEKEE.DAT\n");
 }
 
 TEST_F(TrapFixture, ErrorInsideTheHandlerGivesTheFatalReport) {
@@ -128,6 +127,23 @@ TEST_F(TrapFixture, EntryRecoveryTakesTheErrorAndNothingElseHappens) {
   EXPECT_EQ(abandoned, 0);
   EXPECT_EQ(trap.currentErrorCode(), 0);
   EXPECT_EQ(code, runtime::exitcode::normal);
+}
+
+TEST_F(TrapFixture, AbandonRoutineThatRaisesPassesItsErrorOnAndStaysListed) {
+  int abandons = 0;
+  trap.onAbandon([&] {
+    if (++abandons == 1) trap.raiseError(57);  // writing out a device's pending byte failed
+  });
+  int handled = 0;
+  trap.run([&] {
+    trap.setHandler([&] {
+      handled = trap.currentErrorCode();
+      trap.raiseError(61);  // fatal now: the abandon list still runs for it
+    });
+    trap.raiseError(53);
+  });
+  EXPECT_EQ(handled, 57);
+  EXPECT_EQ(abandons, 2);
 }
 
 TEST_F(TrapFixture, NormalEndClearsTheCodeAndRunsTheListsOnce) {

@@ -2,6 +2,7 @@
 // names that are refused.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,34 @@ TEST(FileName, LongestCanonicalNameIs129) {
   EXPECT_EQ(canonicalName(directories + "abcdef.ijk").error, 64);
   // The limit applies to the result: a long name that ".." shortens is taken.
   EXPECT_EQ(canonicalName(directories + "..\\x").error, 0);
+}
+
+// Whatever is typed, an accepted name is a short name below the root.
+TEST(FileName, AcceptedNamesStayBelowTheRoot) {
+  const std::string alphabet = "aB.\\/:?*. \x84\x01\"zZ9..";
+  std::mt19937 random(129);
+  for (int n = 0; n < 20000; ++n) {
+    std::string name;
+    const int length = static_cast<int>(random() % 24);
+    for (int i = 0; i < length; ++i) name.push_back(alphabet[random() % alphabet.size()]);
+    SCOPED_TRACE(testing::PrintToString(name));
+    const runtime::CanonicalName got = canonicalName(name);
+    ASSERT_TRUE(got.error == 0 || got.error == 64 || got.error == 68);
+    if (got.error != 0) continue;
+    ASSERT_LE(got.text.size(), runtime::kMaxCanonicalName);
+    ASSERT_EQ(got.text.substr(0, 2), "C:");
+    for (const std::string& component : got.components) {
+      ASSERT_FALSE(component.empty());
+      ASSERT_NE(component[0], '.');
+      ASSERT_EQ(component.find_first_of("\\/:\"\x01"), std::string::npos);
+      const std::size_t dot = component.find('.');
+      ASSERT_LE(dot == std::string::npos ? component.size() : dot, 8u);
+      if (dot != std::string::npos) {
+        ASSERT_LE(component.size() - dot - 1, 3u);
+        ASSERT_EQ(component.find('.', dot + 1), std::string::npos);
+      }
+    }
+  }
 }
 
 TEST(FileName, DeviceNames) {

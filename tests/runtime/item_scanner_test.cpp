@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,27 @@ TEST(StringValue, CutsTheValueOutOfAText) {
     EXPECT_EQ(got.value, c.expected.value);
     EXPECT_EQ(got.next, c.expected.next);
     EXPECT_EQ(got.terminator, c.expected.terminator);
+  }
+}
+
+TEST(StringValue, PositionsStayInsideTheText) {
+  const std::string alphabet = "a ,\"\t\n\x84";
+  std::mt19937 random(62);
+  for (int n = 0; n < 20000; ++n) {
+    std::string text;
+    const int length = static_cast<int>(random() % 16);
+    for (int i = 0; i < length; ++i) text.push_back(alphabet[random() % alphabet.size()]);
+    const std::size_t pos = random() % (text.size() + 2);
+    const StringValue got = ItemScanner::stringValue(text, pos);
+    SCOPED_TRACE(testing::PrintToString(text) + " at " + std::to_string(pos));
+    ASSERT_LE(got.next, text.size());
+    ASSERT_GE(got.terminator, got.next);
+    ASSERT_LE(got.terminator, text.size());
+    ASSERT_LE(got.value.size(), text.size());
+    if (got.terminator < text.size()) {
+      ASSERT_FALSE(text[got.terminator] == ' ' || text[got.terminator] == '\t' ||
+                   text[got.terminator] == '\n');
+    }
   }
 }
 

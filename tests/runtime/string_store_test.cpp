@@ -28,7 +28,8 @@ TEST_F(StoreFixture, ClaimsBeyondTheBudgetRaise14AndTakeNothing) {
 TEST_F(StoreFixture, StoredStringsGiveTheirBytesBack) {
   runtime::StringStore store{trap, 1000};
   {
-    runtime::StoredString a{store, "hello"};
+    runtime::StoredString a{store};
+    a.append("hello");
     runtime::StoredString b{store};
     for (int i = 0; i < 900; ++i) b.push_back('x');
     EXPECT_GE(store.used(), 905u);
