@@ -33,16 +33,22 @@ bool anyByteBelow(std::string_view text, std::uint8_t limit) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
   const std::uint64_t below = kOnes * limit;
+  auto hit = [&](std::size_t at) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    return ((word - below) & ~word & kHighs) != 0;
+  };
+  if (text.size() < 8) {
+    for (char c : text) {
+      if (static_cast<std::uint8_t>(c) < limit) return true;
+    }
+    return false;
+  }
   std::size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    if (((word - below) & ~word & kHighs) != 0) return true;
+    if (hit(i)) return true;
   }
-  for (; i < text.size(); ++i) {
-    if (static_cast<std::uint8_t>(text[i]) < limit) return true;
-  }
-  return false;
+  return i < text.size() && hit(text.size() - 8);  // the last bytes, overlapping
 }
 
 bool isTextSize(int columns, int rows) {

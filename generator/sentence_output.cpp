@@ -1,6 +1,7 @@
 #include "generator/sentence_output.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 
 namespace generator {
@@ -20,7 +21,7 @@ void SentenceOutput::generate(const WordListSet& lists, float sentenceCount) {
   const float limit = sentenceCount;
   float counter = 1.0f;
   std::array<const std::string*, WordListSet::kLists> pieces{};
-  std::string line;
+  std::string line;  // grows to the longest sentence and stays
   while (!(counter > limit)) {
     // All five draws come before anything of the sentence is written.
     for (int number = 1; number <= WordListSet::kLists; ++number) {
@@ -36,20 +37,26 @@ void SentenceOutput::generate(const WordListSet& lists, float sentenceCount) {
 
     // The file gets the nine pieces and the line end as one run of bytes: the same bytes, and
     // the buffer is written at the same points, as piece by piece.
-    line.clear();
+    std::size_t length = 4 + 2;
+    for (const std::string* piece : pieces) length += piece->size();
+    if (line.size() < length) line.resize(length);
+    char* out = line.data();
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-      if (i > 0) line += ' ';
-      line += *pieces[i];
+      if (i > 0) *out++ = ' ';
+      std::memcpy(out, pieces[i]->data(), pieces[i]->size());
+      out += pieces[i]->size();
     }
-    line += "\r\n";
-    files_.writeText(kChannel, line);
+    *out++ = '\r';
+    *out++ = '\n';
+    const std::string_view bytes(line.data(), length);
+    files_.writeText(kChannel, bytes);
     files_.endStatement(kChannel);
 
     // The screen gets them as nine items, so that an entry that does not fit on the row moves
     // to the next one whole.
     const std::string_view items[] = {*pieces[0], " ",        *pieces[1], " ",       *pieces[2],
                                       " ",        *pieces[3], " ",        *pieces[4]};
-    screen_.printItems(items, std::string_view(line).substr(0, line.size() - 2), true);
+    screen_.printItems(items, bytes.substr(0, length - 2), true);
 
     const float next = counter + 1.0f;
     if (next == counter) break;  // 16,777,216: the counter can no longer pass the limit

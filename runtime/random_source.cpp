@@ -17,10 +17,8 @@ void RandomSource::randomize(double seed) {
   state_ = ((w2 ^ w3) << 8) | (state_ & 0xFF);
 }
 
-float RandomSource::draw(float argument) {
-  if (argument > 0.0f) {
-    advance();
-  } else if (argument == 0.0f) {
+float RandomSource::drawWithoutAdvance(float argument) {
+  if (argument == 0.0f) {
     // The previous result again.
   } else {
     const auto pattern = std::bit_cast<std::uint32_t>(argument);

@@ -26,11 +26,18 @@ class RandomSource {
   // returned; zero returns the current state / 2^24 again without advancing; anything else
   // (below zero, or not a number) first takes a new state from the argument's bit pattern,
   // then advances.
-  float draw(float argument);
+  float draw(float argument) {
+    if (argument > 0.0f) {
+      advance();
+      return static_cast<float>(state_) * (1.0f / 16777216.0f);
+    }
+    return drawWithoutAdvance(argument);
+  }
 
   std::uint32_t state() const { return state_; }
 
  private:
+  float drawWithoutAdvance(float argument);
   void advance() { state_ = (state_ * kMultiplier + kIncrement) & kStateMask; }
 
   std::uint32_t state_ = kInitialState;
