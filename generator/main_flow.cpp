@@ -1,15 +1,25 @@
 #include "generator/main_flow.h"
 
+#include <variant>
+
 #include "console/number_text.h"
 
 namespace generator {
 
 static_assert(MainFlow::kTitleBar.size() == 80);
 
+namespace {
+
+// The sentence count plus the two notice lines, in single precision.
+float withNotice(float count) { return static_cast<float>(static_cast<long double>(count) + 2.0L); }
+
+}  // namespace
+
 MainFlow::MainFlow(platform::Host& host)
     : host_(host),
       trap_(host),
       screen_(host, trap_),
+      input_(host, screen_, trap_),
       strings_(trap_),
       files_(host.files, trap_),
       scanner_(files_, strings_, trap_),
@@ -35,6 +45,10 @@ void MainFlow::printLine(std::string_view text) {
 }
 
 void MainFlow::blankLine() { screen_.endLine(); }
+
+void MainFlow::printNumber(float value, bool lineEnd) {
+  console::NumberText::printNumber(screen_, value, lineEnd);
+}
 
 void MainFlow::steps() {
   step(2);
@@ -68,6 +82,51 @@ void MainFlow::steps() {
   blankLine();
   printLine(" All systems ready !!!");
 
+  step(10);
+  screen_.setColour(10, 0);
+  blankLine();
+  outputName_ = std::get<std::string>(input_.readEntry(
+      {"Tiedosto, johon lauseet tallennetaan: ", true, false, {console::ItemKind::string}})[0]);
+  const std::string shownName = console::LineInput::upperCase(outputName_);
+
+  step(11);
+  screen_.setColour(7, 0);
+  printLine(shownName);
+
+  step(12);
+  screen_.setColour(10, 0);
+  sentenceCount_ = std::get<float>(input_.readEntry(
+      {"Lauseita generoidaan (kpl): ", true, false, {console::ItemKind::single}})[0]);
+
+  step(13);
+  screen_.setColour(7, 0);
+  printNumber(sentenceCount_, false);
+  printLine("kappaletta lauseita");
+
+  step(14);
+  blankLine();
+  blankLine();
+  print(" Creating ");
+  print(shownName);
+  print(" ....    (");
+  printNumber(sentenceCount_, false);
+  print("lines + notice: ");
+  printNumber(withNotice(sentenceCount_), false);
+  printLine(")");
+
+  // Creating the output file and writing the sentences belong here, between the dialogue
+  // and the key wait.
+
+  step(18);
+  screen_.setColour(7, 0);
+  blankLine();
+  printLine(" Kaikki lauseet generoitu valmiiksi ! Paina nappia");
+
+  step(19);
+  // Keys typed while the sentences were written count: the first key waiting ends the wait.
+  screen_.present(true);
+  while (console::LineInput::compareText(input_.pollKey(), "") == 0) trap_.checkStop();
+
   step(20);
   screen_.clear();
   screen_.setSize(80, 25);
@@ -76,6 +135,15 @@ void MainFlow::steps() {
   step(21);
   printLine(" Kiitos kun k\x84ytit Quillborrow 2000 - ohjelmaa !!!");
   blankLine();
+  print(" Viimeksi generoitu tiedosto: ");
+  printLine(shownName);
+  print(" Lauseita tiedostossa:");
+  printNumber(sentenceCount_, true);
+  print(" Rivej\x84:");
+  printNumber(sentenceCount_, false);
+  print("ja huomautus");
+  printNumber(withNotice(sentenceCount_), false);
+  printLine(".");
   blankLine();
   printLine(" Uusimmat versiot: https://quillborrow.example/");
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "console/line_input.h"
 #include "console/text_screen.h"
 #include "generator/word_list.h"
 #include "platform/host.h"
@@ -36,15 +38,22 @@ class MainFlow {
   void print(std::string_view text);
   void printLine(std::string_view text);
   void blankLine();
+  void printNumber(float value, bool lineEnd);
   void loadWordLists();
 
   platform::Host& host_;
   runtime::ErrorTrap trap_;
   console::TextScreen screen_;
+  console::LineInput input_;
   runtime::StringStore strings_;
   runtime::TextFile files_;
   runtime::ItemScanner scanner_;
   WordListSet lists_;
+
+  // The answers of the dialogue, kept for the whole run: the file name exactly as typed and
+  // the sentence count as entered (not made whole).
+  std::string outputName_;
+  float sentenceCount_ = 0.0f;
 };
 
 }  // namespace generator

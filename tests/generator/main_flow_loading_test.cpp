@@ -32,6 +32,8 @@ LastFrame runFlow(TestHost& rig, int& exitCode) {
       frame.attributes.push_back(d.attributeAt(r, 2));
     }
   };
+  // Answers for the dialogue after the loading: a file name, a count, the key.
+  rig.keyboard.type("out.txt\r10\r\x1b");
   generator::MainFlow flow(rig.host);
   exitCode = flow.run();
   return frame;

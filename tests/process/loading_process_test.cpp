@@ -71,14 +71,17 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
+// Answers for the dialogue that follows the loading: a file name, a count and the key.
+const std::string kAnswers = "out.txt\n10\n\n";
+
 // Runs the program with its address space limited (not under the sanitizer, which needs more).
 testing_support::ProcessResult runBounded(const std::string& dir) {
-  return runProgram(dir, "", kSanitized ? "" : "ulimit -v 100000 &&");
+  return runProgram(dir, kAnswers, kSanitized ? "" : "ulimit -v 100000 &&");
 }
 
 TEST(LoadingProcess, FiveListsLoadAndTheSystemIsReady) {
   Installation install;
-  const auto result = runProgram(install.dir, "");
+  const auto result = runProgram(install.dir, kAnswers);
   std::string expected = kBanner;
   for (int i = 0; i < 5; ++i) expected += row(i, kCounts[i]);
   expected += "\r\n\r\n All systems ready !!!\r\n";
@@ -103,7 +106,7 @@ TEST(LoadingProcess, TheShippedListsLoad) {
     expected += row(i, lines);
   }
   expected += "\r\n\r\n All systems ready !!!\r\n";
-  const auto result = runProgram(dir, "");
+  const auto result = runProgram(dir, kAnswers);
   EXPECT_EQ(result.out.substr(0, expected.size()), expected);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   fs::remove_all(dir);

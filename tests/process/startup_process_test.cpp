@@ -15,7 +15,7 @@ TEST(Process, RedirectedRunWritesTheScreenTextAndEndsWithZero) {
   for (const char* list : {"kuka", "tekee", "kohde", "milloin", "missa"}) {
     testing_support::writeFile(dir + "/kamat/" + list + ".dat", "sana\r\n");
   }
-  const auto result = runProgram(dir, "");
+  const auto result = runProgram(dir, "out.txt\n10\n\n");
   const std::string title =
       " Quillborrow 2000 - satunnaisten lauseiden generaattori                         ";
   const std::string expected = title + "\r\n" +

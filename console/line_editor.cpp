@@ -1,0 +1,262 @@
+#include "console/line_editor.h"
+
+#include <algorithm>
+#include <array>
+
+namespace console {
+
+namespace {
+
+// Meaning of each character code (keys that deliver a character).
+constexpr std::array<EditKey, 32> kControlKeys = {
+    EditKey::ignored,       // 0: not used (keys without a character)
+    EditKey::character,     // 1
+    EditKey::wordLeft,      // 2  Ctrl-B
+    EditKey::breakKey,      // 3  Ctrl-C
+    EditKey::character,     // 4
+    EditKey::deleteToEnd,   // 5  Ctrl-E
+    EditKey::wordRight,     // 6  Ctrl-F
+    EditKey::beep,          // 7  Ctrl-G
+    EditKey::backspace,     // 8  Backspace, Ctrl-H
+    EditKey::tab,           // 9  Tab, Ctrl-I
+    EditKey::lineFeed,      // 10 Ctrl-J
+    EditKey::home,          // 11 Ctrl-K
+    EditKey::beep,          // 12 Ctrl-L
+    EditKey::enter,         // 13 Enter, Ctrl-M
+    EditKey::end,           // 14 Ctrl-N
+    EditKey::character,     // 15
+    EditKey::character,     // 16
+    EditKey::character,     // 17
+    EditKey::insertToggle,  // 18 Ctrl-R
+    EditKey::character,     // 19
+    EditKey::keyLabels,     // 20 Ctrl-T
+    EditKey::clearLine,     // 21 Ctrl-U
+    EditKey::character,     // 22
+    EditKey::character,     // 23
+    EditKey::character,     // 24
+    EditKey::character,     // 25
+    EditKey::character,     // 26
+    EditKey::clearLine,     // 27 Esc
+    EditKey::right,         // 28 Ctrl-backslash
+    EditKey::left,          // 29 Ctrl-]
+    EditKey::beep,          // 30 Ctrl-^
+    EditKey::beep,          // 31 Ctrl-_
+};
+
+// Meaning of each scan code of a key without a character.
+constexpr std::array<EditKey, 256> kScanKeys = [] {
+  std::array<EditKey, 256> table{};
+  table.fill(EditKey::ignored);
+  auto set = [&table](int first, int last, EditKey kind) {
+    for (int code = first; code <= last; ++code) table[static_cast<std::size_t>(code)] = kind;
+  };
+  set(0, 0, EditKey::breakKey);  // Ctrl-Break
+  set(3, 3, EditKey::beep);      // Ctrl-2
+  set(15, 15, EditKey::beep);    // Shift-Tab
+  set(16, 25, EditKey::beep);    // Alt with a letter
+  set(30, 38, EditKey::beep);
+  set(44, 50, EditKey::beep);
+  set(59, 68, EditKey::functionKey);  // F1 to F10
+  set(71, 71, EditKey::home);
+  set(72, 72, EditKey::beep);  // Up
+  set(73, 73, EditKey::beep);  // PgUp
+  set(75, 75, EditKey::left);
+  set(77, 77, EditKey::right);
+  set(79, 79, EditKey::end);
+  set(80, 80, EditKey::beep);  // Down
+  set(81, 81, EditKey::beep);  // PgDn
+  set(82, 82, EditKey::insertToggle);
+  set(83, 83, EditKey::deleteChar);
+  set(84, 113, EditKey::beep);   // Shift, Ctrl, Alt with F1 to F10
+  set(114, 114, EditKey::beep);  // Ctrl-PrtSc
+  set(115, 115, EditKey::wordLeft);
+  set(116, 116, EditKey::wordRight);
+  set(117, 117, EditKey::deleteToEnd);
+  set(118, 118, EditKey::beep);         // Ctrl-PgDn
+  set(119, 119, EditKey::beep);         // Ctrl-Home
+  set(120, 129, EditKey::beep);         // Alt with a digit
+  set(132, 132, EditKey::beep);         // Ctrl-PgUp
+  set(133, 134, EditKey::functionKey);  // F11, F12
+  set(135, 140, EditKey::beep);         // Shift, Ctrl, Alt with F11, F12
+  return table;
+}();
+
+// The prefix of the enhanced keyboard's separate cursor block.
+constexpr std::uint8_t kEnhancedPrefix = 0xE0;
+constexpr std::uint8_t kUntypable = 253;
+
+}  // namespace
+
+EditKey LineEditor::classify(platform::KeyPress key) {
+  if (key.character == 0 || (key.character == kEnhancedPrefix && key.scanCode != 0)) {
+    return kScanKeys[key.scanCode];
+  }
+  if (key.character < kControlKeys.size()) return kControlKeys[key.character];
+  return key.character == kUntypable ? EditKey::untypable : EditKey::character;
+}
+
+bool LineEditor::isWordCharacter(std::uint8_t byte) {
+  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+         (byte >= '0' && byte <= '9');
+}
+
+EditResult LineEditor::press(platform::KeyPress key, bool moreWaiting) {
+  EditResult result;
+  const EditKey kind = classify(key);
+  if (kind == EditKey::character) {
+    group_.push_back(static_cast<char>(key.character));
+    if (group_.size() >= kMaxGroup || !moreWaiting) placeGroup(result);
+    return result;
+  }
+  if (kind == EditKey::untypable) {
+    if (!moreWaiting) placeGroup(result);
+    return result;
+  }
+  placeGroup(result);
+  act(kind, result);
+  return result;
+}
+
+void LineEditor::placeGroup(EditResult& result) {
+  if (group_.empty()) return;
+  const std::string group = std::move(group_);
+  group_.clear();
+  place(group, result);
+}
+
+void LineEditor::place(std::string_view text, EditResult& result) {
+  const std::size_t oldLength = line_.size();
+  const std::size_t newLength =
+      insert_ ? oldLength + text.size() : std::max(oldLength, cursor_ + text.size());
+  if (newLength > kMaxLength) {
+    beep(result);
+    return;
+  }
+  const std::size_t from = cursor_;
+  if (insert_) {
+    line_.insert(cursor_, text);
+  } else {
+    line_.replace(cursor_, std::min(text.size(), oldLength - cursor_), text);
+  }
+  cursor_ += text.size();
+  changed(from, oldLength, result);
+}
+
+void LineEditor::act(EditKey kind, EditResult& result) {
+  const std::size_t length = line_.size();
+  switch (kind) {
+    case EditKey::enter:
+      insert_ = false;
+      result.outcome = EditOutcome::accepted;
+      return;
+    case EditKey::breakKey:
+      insert_ = false;
+      result.outcome = EditOutcome::breakStop;
+      return;
+    case EditKey::lineFeed:
+      insert_ = false;
+      return;
+    case EditKey::backspace:
+      if (cursor_ > 0) {
+        --cursor_;
+        line_.erase(cursor_, 1);
+        changed(cursor_, length, result);
+      } else if (length > 0) {
+        line_.erase(0, 1);
+        changed(0, length, result);
+      }
+      return;
+    case EditKey::deleteChar:
+      if (cursor_ < length) {
+        line_.erase(cursor_, 1);
+        changed(cursor_, length, result);
+      }
+      return;
+    case EditKey::left:
+      insert_ = false;
+      if (cursor_ > 0) moveTo(cursor_ - 1, result);
+      return;
+    case EditKey::right:
+      insert_ = false;
+      if (cursor_ < length) {
+        moveTo(cursor_ + 1, result);
+      } else {
+        place(" ", result);
+      }
+      return;
+    case EditKey::home:
+      insert_ = false;
+      moveTo(0, result);
+      return;
+    case EditKey::end:
+      insert_ = false;
+      moveTo(length, result);
+      return;
+    case EditKey::wordLeft: {
+      insert_ = false;
+      std::size_t i = cursor_;
+      while (i > 0 && !isWordCharacter(static_cast<std::uint8_t>(line_[i - 1]))) --i;
+      while (i > 0 && isWordCharacter(static_cast<std::uint8_t>(line_[i - 1]))) --i;
+      moveTo(i, result);
+      return;
+    }
+    case EditKey::wordRight: {
+      insert_ = false;
+      std::size_t i = cursor_;
+      while (i < length && isWordCharacter(static_cast<std::uint8_t>(line_[i]))) ++i;
+      while (i < length && !isWordCharacter(static_cast<std::uint8_t>(line_[i]))) ++i;
+      moveTo(i, result);
+      return;
+    }
+    case EditKey::deleteToEnd:
+      insert_ = false;
+      if (cursor_ < length) {
+        line_.erase(cursor_);
+        changed(cursor_, length, result);
+      }
+      return;
+    case EditKey::clearLine:
+      insert_ = false;
+      line_.clear();
+      cursor_ = 0;
+      if (length > 0) {
+        changed(0, length, result);
+      } else {
+        moveTo(0, result);
+      }
+      return;
+    case EditKey::insertToggle:
+      insert_ = !insert_;
+      return;
+    case EditKey::tab:
+      place(std::string(8 - cursor_ % 8, ' '), result);
+      return;
+    case EditKey::keyLabels:
+      result.steps.push_back({EditStep::Kind::toggleKeyLabels, line_, cursor_});
+      return;
+    case EditKey::beep:
+      beep(result);
+      return;
+    case EditKey::character:
+    case EditKey::untypable:
+    case EditKey::functionKey:
+    case EditKey::ignored:
+      return;
+  }
+}
+
+void LineEditor::moveTo(std::size_t index, EditResult& result) {
+  if (index == cursor_) return;
+  cursor_ = index;
+  result.steps.push_back({EditStep::Kind::move, line_, cursor_});
+}
+
+void LineEditor::changed(std::size_t from, std::size_t oldLength, EditResult& result) {
+  result.steps.push_back({EditStep::Kind::redraw, line_, cursor_, from, oldLength});
+}
+
+void LineEditor::beep(EditResult& result) {
+  result.steps.push_back({EditStep::Kind::beep, line_, cursor_});
+}
+
+}  // namespace console

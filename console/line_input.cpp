@@ -1,0 +1,301 @@
+#include "console/line_input.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+#include "console/number_text.h"
+#include "runtime/item_scanner.h"
+#include "runtime/message_table.h"
+
+namespace console {
+
+namespace {
+
+constexpr int kInputPastEnd = 62;
+constexpr std::uint8_t kCursorRight = 28;  // TextScreen's cursor steps
+constexpr std::uint8_t kCursorLeft = 29;
+constexpr std::uint8_t kCarriageReturn = 13;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr platform::KeyPress kEnter{13, 28};
+constexpr std::uint8_t kEnhancedPrefix = 0xE0;
+constexpr std::uint8_t kUntypable = 253;
+
+// Keys without a character that the key poll reports (as byte 0 and the scan code); every
+// other one, Ctrl-Break included, is taken and ignored.
+constexpr std::array<bool, 256> kPolledScanCodes = [] {
+  std::array<bool, 256> table{};
+  auto set = [&table](int first, int last) {
+    for (int code = first; code <= last; ++code) table[static_cast<std::size_t>(code)] = true;
+  };
+  set(3, 3);    // Ctrl-2
+  set(15, 15);  // Shift-Tab
+  set(16, 25);  // Alt with a letter
+  set(30, 38);
+  set(44, 50);
+  set(59, 68);    // F1 to F10
+  set(71, 73);    // Home, Up, PgUp
+  set(75, 75);    // Left
+  set(77, 77);    // Right
+  set(79, 83);    // End, Down, PgDn, Ins, Del
+  set(84, 113);   // Shift, Ctrl, Alt with F1 to F10
+  set(114, 114);  // Ctrl-PrtSc
+  set(115, 119);  // Ctrl with Left, Right, End, PgDn, Home
+  set(120, 131);  // Alt with a digit, minus, equals
+  set(132, 132);  // Ctrl-PgUp
+  set(133, 140);  // F11, F12 alone and with Shift, Ctrl, Alt
+  return table;
+}();
+
+// The key poll's text for a key, or nothing for a key it ignores.
+std::optional<std::string> polledText(platform::KeyPress key) {
+  if (key.character != 0 && !(key.character == kEnhancedPrefix && key.scanCode != 0)) {
+    if (key.character == kUntypable) return std::nullopt;
+    return std::string(1, static_cast<char>(key.character));
+  }
+  if (!kPolledScanCodes[key.scanCode]) return std::nullopt;
+  return std::string{'\0', static_cast<char>(key.scanCode)};
+}
+
+// Keeps the trap's entry recovery set while a typed item is converted.
+class EntryRecovery {
+ public:
+  explicit EntryRecovery(runtime::ErrorTrap& trap) : trap_(trap) { trap_.setEntryRecovery(); }
+  ~EntryRecovery() { trap_.clearEntryRecovery(); }
+  EntryRecovery(const EntryRecovery&) = delete;
+  EntryRecovery& operator=(const EntryRecovery&) = delete;
+
+ private:
+  runtime::ErrorTrap& trap_;
+};
+
+}  // namespace
+
+LineInput::LineInput(platform::Host& host, TextScreen& screen, runtime::ErrorTrap& trap)
+    : host_(host), screen_(screen), trap_(trap), redirectedInput_(!host.streams.inputIsConsole()) {}
+
+std::vector<EntryValue> LineInput::readEntry(const EntryRequest& request) {
+  if (request.itemKinds.empty())
+    throw std::invalid_argument("a keyboard entry reads at least one item");
+  for (;;) {
+    writeText(request.prompt);
+    if (!request.noQuestionMark) writeText("? ");
+    const std::string line = editLine();
+    if (!request.stayOnLine) screen_.endLine();
+    if (auto values = convertLine(request, line)) return std::move(*values);
+  }
+}
+
+std::optional<std::vector<EntryValue>> LineInput::convertLine(const EntryRequest& request,
+                                                              const std::string& line) {
+  std::vector<EntryValue> values;
+  std::size_t position = 0;
+  for (std::size_t i = 0; i < request.itemKinds.size(); ++i) {
+    Converted item;
+    try {
+      EntryRecovery recovery(trap_);
+      item = convertItem(request.itemKinds[i], line, position);
+    } catch (const runtime::RuntimeError& error) {
+      screen_.endLine();
+      writeText(runtime::errorText(error.number()));
+      refuse();
+      return std::nullopt;
+    }
+    values.push_back(std::move(item.value));
+    const bool atEnd = item.terminator >= line.size();
+    if (i + 1 == request.itemKinds.size()) {
+      if (!atEnd) break;
+      return values;
+    }
+    if (atEnd || line[item.terminator] != ',') break;
+    position = item.terminator + 1;
+  }
+  refuse();
+  return std::nullopt;
+}
+
+LineInput::Converted LineInput::convertItem(ItemKind kind, std::string_view line,
+                                            std::size_t position) {
+  if (kind == ItemKind::string) {
+    auto item = runtime::ItemScanner::stringValue(line, position);
+    return {std::string(item.value), item.terminator};
+  }
+  const auto number = NumberText::parse(line, position, trap_);
+  return {number.value, number.terminator};
+}
+
+void LineInput::refuse() {
+  screen_.endLine();
+  writeText(runtime::messageText(runtime::message::redoFromStart));
+  screen_.endLine();
+}
+
+std::string LineInput::editLine() {
+  // A prompt that ended in the last column leaves the wrap pending: editing starts below.
+  if (!screen_.outputRedirected() && screen_.cursorColumn() > screen_.columns()) {
+    screen_.endLine();
+  }
+  editor_ = LineEditor{};
+  shown_ = 0;
+  for (;;) {
+    const platform::KeyPress key = editorKey();
+    const EditResult result = editor_.press(key, moreKeysWaiting());
+    for (const EditStep& step : result.steps) draw(step);
+    if (result.outcome == EditOutcome::accepted) return editor_.line();
+    if (result.outcome == EditOutcome::breakStop) trap_.breakStop();
+  }
+}
+
+platform::KeyPress LineInput::editorKey() {
+  for (;;) {
+    if (redirectedInput_) {
+      const std::optional<std::uint8_t> byte = inputByte();
+      if (!byte) {
+        trap_.checkStop();
+        trap_.raiseError(kInputPastEnd);
+      }
+      const bool afterCarriageReturn = afterCarriageReturn_;
+      afterCarriageReturn_ = *byte == kCarriageReturn;
+      if (*byte == kLineFeed) {
+        // Text on this host ends its lines with LF alone; the LF of a CR LF pair is dropped.
+        if (afterCarriageReturn) continue;
+        return kEnter;
+      }
+      if (*byte == 0) continue;  // a NUL byte is no key
+      return {*byte, 0};
+    }
+    std::optional<platform::KeyPress> key;
+    if (host_.keyboard.keyWaiting()) {
+      key = host_.keyboard.waitKey();
+    } else {
+      showCursor();
+      key = host_.keyboard.waitKey();
+      screen_.setCursorShape(platform::CursorShape::hidden);
+    }
+    if (key) return *key;
+    // The wait was cut short: a stop request, or no keyboard left to read from.
+    trap_.checkStop();
+    trap_.raiseError(kInputPastEnd);
+  }
+}
+
+void LineInput::showCursor() {
+  screen_.setCursorShape(editor_.insertMode() ? platform::CursorShape::lowerHalf
+                                              : platform::CursorShape::underline);
+  screen_.present(true);
+}
+
+std::optional<std::uint8_t> LineInput::inputByte() {
+  showCursor();
+  const std::optional<std::uint8_t> byte = host_.streams.readByte();
+  screen_.setCursorShape(platform::CursorShape::hidden);
+  return byte;
+}
+
+bool LineInput::moreKeysWaiting() { return !redirectedInput_ && host_.keyboard.keyWaiting(); }
+
+void LineInput::draw(const EditStep& step) {
+  switch (step.kind) {
+    case EditStep::Kind::redraw: {
+      showTo(step.from, step.line);
+      for (std::size_t i = step.from; i < step.line.size(); ++i) {
+        screen_.writeChar(static_cast<std::uint8_t>(step.line[i]));
+      }
+      shown_ = std::max(shown_, step.line.size());
+      // Blanks over the cells a shorter line no longer uses.
+      for (; shown_ < step.oldLength; ++shown_) screen_.writeChar(' ');
+      showTo(step.cursor, step.line);
+      return;
+    }
+    case EditStep::Kind::move:
+      showTo(step.cursor, step.line);
+      return;
+    case EditStep::Kind::beep:
+      screen_.writeConsole("\a");
+      return;
+    case EditStep::Kind::toggleKeyLabels:
+      toggleKeyLabels();
+      return;
+  }
+}
+
+void LineInput::showTo(std::size_t index, const std::string& line) {
+  while (shown_ > index) {
+    screen_.writeChar(kCursorLeft);
+    --shown_;
+  }
+  // Forward over the line by writing its characters again, so that a pending wrap at the
+  // bottom of the text area is taken exactly as when they were first written.
+  while (shown_ < index && shown_ < line.size()) {
+    screen_.writeChar(static_cast<std::uint8_t>(line[shown_]));
+    ++shown_;
+  }
+  while (shown_ < index) {
+    screen_.writeChar(kCursorRight);
+    ++shown_;
+  }
+}
+
+void LineInput::toggleKeyLabels() {
+  keyLabels_ = !keyLabels_;
+  if (!keyLabels_) {
+    screen_.writeBottomRow(1, {}, screen_.attribute());
+    return;
+  }
+  // One cell of 8 columns per function key: its number, its label (no key has a text in
+  // this program) and a blank.
+  std::string labels;
+  for (int key = 1; key <= screen_.columns() / 8; ++key) {
+    const std::string number = std::to_string(key);
+    labels += number;
+    labels.append(8 - number.size(), ' ');
+  }
+  screen_.writeBottomRow(1, labels, screen_.attribute());
+}
+
+void LineInput::writeText(std::string_view text) {
+  for (char c : text) screen_.writeChar(static_cast<std::uint8_t>(c));
+}
+
+std::string LineInput::pollKey() {
+  for (;;) {
+    if (redirectedInput_) {
+      screen_.present(true);
+      const std::optional<std::uint8_t> byte = host_.streams.readByte();
+      if (!byte) {
+        trap_.checkStop();
+        trap_.endProgram();
+      }
+      afterCarriageReturn_ = false;
+      return std::string(1, static_cast<char>(*byte));
+    }
+    if (!host_.keyboard.keyWaiting()) return {};
+    const std::optional<platform::KeyPress> key = host_.keyboard.waitKey();
+    if (!key) {
+      trap_.checkStop();
+      return {};
+    }
+    if (std::optional<std::string> text = polledText(*key)) return std::move(*text);
+  }
+}
+
+std::string LineInput::upperCase(std::string_view text) {
+  std::string copy(text);
+  for (char& c : copy) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return copy;
+}
+
+int LineInput::compareText(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const auto x = static_cast<std::uint8_t>(a[i]);
+    const auto y = static_cast<std::uint8_t>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+}  // namespace console

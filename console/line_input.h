@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "console/line_editor.h"
+#include "console/text_screen.h"
+#include "platform/host.h"
+#include "runtime/error_trap.h"
+
+namespace console {
+
+// The kinds of item a keyboard entry converts.
+enum class ItemKind { string, single };
+
+// What a keyboard entry asks for.
+struct EntryRequest {
+  std::string prompt;               // written unchanged; may be empty
+  bool noQuestionMark = false;      // when false, "? " follows the prompt
+  bool stayOnLine = false;          // when false, a line end follows the accepted line
+  std::vector<ItemKind> itemKinds;  // at least one
+};
+
+// One converted item: a string item's text or a single-precision item's value.
+using EntryValue = std::variant<std::string, float>;
+
+// The keyboard side of the console: the prompted keyboard entry with its line editor, the
+// key poll, and the two text helpers the program applies to what was typed.
+//
+// The editor echoes on the TextScreen at its cursor, in the current colour. Keys come from the
+// host's keyboard, or byte by byte from standard input when that is redirected. A typed line
+// that does not convert is refused with "Redo from start" and asked again, so readEntry only
+// returns converted values. Ctrl-C and Ctrl-Break while a line is typed end the program through
+// ErrorTrap::breakStop; redirected input that ends before Enter raises error 62.
+class LineInput {
+ public:
+  LineInput(platform::Host& host, TextScreen& screen, runtime::ErrorTrap& trap);
+  LineInput(const LineInput&) = delete;
+  LineInput& operator=(const LineInput&) = delete;
+
+  // The whole dialogue; returns one value per item kind of the request, in order, once every
+  // item of a line has converted. A request without items is refused (std::invalid_argument).
+  std::vector<EntryValue> readEntry(const EntryRequest& request);
+
+  // The line editor, at the screen cursor; returns the line when Enter is pressed (0 to 255
+  // bytes). The screen cursor is then where the editing cursor stood.
+  std::string editLine();
+
+  // The next key without waiting: empty when none waits, one byte for a key with a character,
+  // byte 0 and the scan code for a key without one. Nothing is echoed.
+  std::string pollKey();
+
+  // A copy with "a" to "z" made upper case; every other byte unchanged.
+  static std::string upperCase(std::string_view text);
+  // Byte-wise comparison (unsigned bytes; a text that begins the other is the smaller):
+  // negative, zero or positive.
+  static int compareText(std::string_view a, std::string_view b);
+
+  bool keyLabelsShown() const { return keyLabels_; }
+
+ private:
+  struct Converted {
+    EntryValue value;
+    std::size_t terminator = 0;  // index of the first byte after the item that is not a blank,
+                                 // TAB or LF; the line's size at its end
+  };
+
+  // The next key for the editor (waiting for it, cursor shown); break and stop requests and
+  // the end of redirected input are acted on here.
+  platform::KeyPress editorKey();
+  bool moreKeysWaiting();
+  // Shows the whole screen with the cursor of the editing mode, before a wait for a key.
+  void showCursor();
+  std::optional<std::uint8_t> inputByte();
+  // Converts the whole line; empty when the line is refused (the refusal already shown).
+  std::optional<std::vector<EntryValue>> convertLine(const EntryRequest& request,
+                                                     const std::string& line);
+  Converted convertItem(ItemKind kind, std::string_view line, std::size_t position);
+  void refuse();
+
+  void draw(const EditStep& step);
+  void showTo(std::size_t index, const std::string& line);
+  void toggleKeyLabels();
+  void writeText(std::string_view text);
+
+  platform::Host& host_;
+  TextScreen& screen_;
+  runtime::ErrorTrap& trap_;
+  bool redirectedInput_ = false;
+  bool afterCarriageReturn_ = false;  // the last byte of redirected input ended a line with CR
+  bool keyLabels_ = false;
+  LineEditor editor_;
+  std::size_t shown_ = 0;  // the line index the screen cursor stands at while editing
+};
+
+}  // namespace console
