@@ -182,9 +182,9 @@ void TextScreen::printItem(std::string_view text) {
 }
 
 void TextScreen::printItems(std::span<const std::string_view> items, std::string_view joined,
-                            bool lineEnd) {
+                            bool lineEnd, bool plain) {
   ensureTakenOver();
-  if (!redirected_ || anyByteBelow(joined, 14)) {
+  if (!redirected_ || (!plain && anyByteBelow(joined, 14))) {
     for (std::string_view item : items) printItem(item);
     if (lineEnd) endLine();
     return;

@@ -33,8 +33,10 @@ class TextScreen : public runtime::ConsoleOutput {
   void printItem(std::string_view text);
   // A print statement of several items: the same as printItem() of each in turn, then
   // endLine() when `lineEnd` is set. `joined` is the items' bytes end to end (the caller often
-  // has them already), which lets items without control characters go out in one piece.
-  void printItems(std::span<const std::string_view> items, std::string_view joined, bool lineEnd);
+  // has them already), which lets items without control characters go out in one piece;
+  // `plain` says that the caller knows no item holds a byte below 32.
+  void printItems(std::span<const std::string_view> items, std::string_view joined, bool lineEnd,
+                  bool plain = false);
   void endLine();
   void restoreStartup();
   // One character by the character rules, without the fit rule.
