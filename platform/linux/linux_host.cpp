@@ -1,27 +1,39 @@
 #include "platform/linux/linux_host.h"
 
-#include <unistd.h>
-
 #include "platform/linux/headless_display.h"
 #include "platform/linux/terminal_display.h"
 #include "platform/linux/terminal_keyboard.h"
+#include "platform/linux/terminal_profile.h"
 
 namespace platform {
 
 LinuxHost::LinuxHost() : streams_(signals_.wakeFd()) {
-  if (streams_.outputIsConsole()) {
-    display_ = std::make_unique<TerminalDisplay>(1);
+  if (streams_.inputIsConsole() || streams_.outputIsConsole()) {
+    session_ = std::make_unique<TerminalSession>(streams_.inputIsConsole() ? 0 : -1,
+                                                 streams_.outputIsConsole() ? 1 : -1);
+  }
+  TerminalDisplay* terminal = nullptr;
+  const TerminalProfile profile = environmentTerminalProfile();
+  if (session_ != nullptr && session_->hasOutput()) {
+    auto display = std::make_unique<TerminalDisplay>(*session_, profile, signals_.wakeFd());
+    terminal = display.get();
+    display_ = std::move(display);
   } else {
     display_ = std::make_unique<HeadlessDisplay>();
   }
-  keyboard_ = std::make_unique<TerminalKeyboard>(streams_.inputIsConsole() ? 0 : -1,
-                                                 signals_.wakeFd());
+  auto keyboard = std::make_unique<TerminalKeyboard>(session_.get(), signals_.wakeFd(),
+                                                     profile.cursor == CursorStyle::linuxConsole);
+  if (terminal != nullptr) keyboard->onRefresh = [terminal] { terminal->refresh(); };
+  keyboard_ = std::move(keyboard);
   host_ = std::make_unique<Host>(Host{*display_, *keyboard_, streams_, clock_, signals_, files_});
 }
 
 LinuxHost::~LinuxHost() {
   streams_.flush();
-  keyboard_->restoreBreakChecking();
+  host_.reset();
+  keyboard_.reset();
+  display_.reset();
+  session_.reset();
 }
 
 }  // namespace platform

@@ -7,12 +7,14 @@
 #include "platform/linux/posix_streams.h"
 #include "platform/linux/signal_stops.h"
 #include "platform/linux/system_clock.h"
+#include "platform/linux/terminal_session.h"
 
 namespace platform {
 
 // The real host: the process's streams, the terminal (or no display at all), the clock, the
-// stop signals and the files below the start-up directory. Its destructor puts the terminal
-// back on any way out.
+// stop signals and the files below the start-up directory. The terminal is put back on every
+// way out: at the end of the program (the display's finish), in its destructor, and on a
+// crash or an uncaught exception.
 class LinuxHost {
  public:
   LinuxHost();
@@ -27,6 +29,7 @@ class LinuxHost {
   PosixStreams streams_;
   SystemClock clock_;
   LinuxFileSystem files_;
+  std::unique_ptr<TerminalSession> session_;
   std::unique_ptr<Display> display_;
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<Host> host_;

@@ -1,119 +1,133 @@
 #include "platform/linux/terminal_display.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "platform/linux/cp437.h"
-
 namespace platform {
 
 namespace {
 
-// PC colour numbers have red and blue the other way round from ANSI.
-int ansiColour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
-
-void appendSgr(std::string& out, std::uint8_t attribute) {
-  const int foreground = attribute & 15;
-  const int background = (attribute >> 4) & 7;
-  out += "\x1b[0;";
-  if (attribute & 0x80) out += "5;";
-  out += std::to_string(foreground >= 8 ? 90 + ansiColour(foreground & 7) : 30 + ansiColour(foreground));
-  out += ';';
-  out += std::to_string(40 + ansiColour(background));
-  out += 'm';
-}
+constexpr auto kFrameInterval = std::chrono::microseconds(16'667);
 
 }  // namespace
 
-TerminalDisplay::TerminalDisplay(int fd) : fd_(fd) {}
+TerminalDisplay::TerminalDisplay(TerminalSession& session, TerminalProfile profile, int wakeFd)
+    : session_(session), writer_(profile), wakeFd_(wakeFd) {}
 
-TerminalDisplay::~TerminalDisplay() { restore(); }
+TerminalDisplay::~TerminalDisplay() {
+  if (started_ && !finished_) {
+    session_.writeAll(pending_, wakeFd_);
+    session_.writeAll(writer_.restoreSequence(), wakeFd_);
+  }
+}
 
-void TerminalDisplay::setMode(VideoMode, int, int) { repaint_ = true; }
+void TerminalDisplay::begin() {
+  started_ = true;
+  int rows = 0;
+  int columns = 0;
+  session_.windowSize(rows, columns);
+  writer_.setWindow(rows, columns);
+  std::string takeOver;
+  writer_.start(takeOver);
+  std::string emergency = writer_.restoreSequence();
+  emergency += "\x1b[999;1H\r\n";
+  session_.setEmergencyBytes(emergency, takeOver);
+  out_ += takeOver;
+}
+
+void TerminalDisplay::takeEvents() {
+  const TerminalSession::Events events = session_.takeEvents();
+  if (events.resized) {
+    int rows = 0;
+    int columns = 0;
+    session_.windowSize(rows, columns);
+    writer_.setWindow(rows, columns);
+  }
+  // Terminals reflow their lines on a resize; after a suspension anything may be shown.
+  if (events.resized || events.continued) writer_.invalidate();
+}
+
+void TerminalDisplay::setMode(VideoMode, int, int) { writer_.invalidate(); }
+
+void TerminalDisplay::send(bool wait) {
+  bytes_ += out_.size();
+  if (wait) {
+    if (!pending_.empty()) session_.writeAll(pending_, wakeFd_);
+    pending_.clear();
+    session_.writeAll(out_, wakeFd_);
+  } else {
+    pending_ += out_;
+    session_.writeSome(pending_);
+  }
+  out_.clear();
+}
 
 void TerminalDisplay::present(ScreenBuffer& cells, bool complete) {
-  const auto now = std::chrono::steady_clock::now();
-  if (!complete && now - lastFrame_ < std::chrono::milliseconds(16)) return;
-  lastFrame_ = now;
-  frame(cells);
-}
-
-void TerminalDisplay::frame(ScreenBuffer& cells) {
-  out_.clear();
-  if (!started_) {
-    started_ = true;
-    out_ += "\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+  if (finished_) {
+    cells.clearDamage();
+    return;
   }
-  const bool all = repaint_ || cells.pendingScrolls() > 0;
-  if (repaint_) out_ += "\x1b[0m\x1b[H\x1b[2J";
-  repaint_ = false;
-  for (int r = 1; r <= cells.rows(); ++r) {
-    if (!all && !cells.rowDamaged(r)) continue;
-    out_ += "\x1b[" + std::to_string(r) + ";1H";
-    int attribute = -1;
-    const Cell* row = cells.row(r);
-    for (int c = 0; c < cells.columns(); ++c) {
-      if (row[c].attribute != attribute) {
-        attribute = row[c].attribute;
-        appendSgr(out_, row[c].attribute);
-      }
-      out_ += cp437Glyph(row[c].character);
-      if (row[c].character != 0x20 && row[c].character != 0 && r > lastUsedRow_) lastUsedRow_ = r;
+  if (!complete) {
+    // The terminal still has the last frame to take: this one waits (its damage stays).
+    if (!pending_.empty()) {
+      session_.writeSome(pending_);
+      if (!pending_.empty()) return;
     }
+    const auto now = std::chrono::steady_clock::now();
+    if (started_ && now - lastFrame_ < kFrameInterval) return;
+    lastFrame_ = now;
+  } else {
+    lastFrame_ = std::chrono::steady_clock::now();
   }
-  out_ += "\x1b[0m";
-  const int column = cells.cursorColumn > cells.columns() ? cells.columns() : cells.cursorColumn;
-  out_ += "\x1b[" + std::to_string(cells.cursorRow) + ";" + std::to_string(column) + "H";
-  switch (cells.cursorShape) {
-    case CursorShape::hidden:
-      out_ += "\x1b[?25l";
-      break;
-    case CursorShape::underline:
-      out_ += "\x1b[3 q\x1b[?25h";
-      break;
-    case CursorShape::lowerHalf:
-      out_ += "\x1b[1 q\x1b[?25h";
-      break;
-  }
-  cells.clearDamage();
-  send(out_);
+  if (!started_) begin();
+  takeEvents();
+  writer_.frame(out_, cells);
+  if (!out_.empty()) ++frames_;
+  // A complete frame also sees that the terminal has taken what was still waiting.
+  if (out_.empty() && (pending_.empty() || !complete)) return;
+  send(complete);
 }
 
-void TerminalDisplay::bell() { send("\a"); }
+void TerminalDisplay::refresh() {
+  if (!started_ || finished_) {
+    session_.takeEvents();  // the first frame takes the size anyway; after the end nothing
+    return;
+  }
+  const TerminalSession::Events events = session_.takeEvents();
+  if (!events.resized && !events.continued) return;
+  if (events.resized) {
+    int rows = 0;
+    int columns = 0;
+    session_.windowSize(rows, columns);
+    writer_.setWindow(rows, columns);
+  }
+  writer_.redraw(out_);
+  ++frames_;
+  send(true);
+}
+
+void TerminalDisplay::bell() {
+  if (finished_) return;
+  out_ += '\a';
+  send(true);
+}
 
 void TerminalDisplay::finish(ScreenBuffer& cells) {
-  frame(cells);
-  lastUsedRow_ = 0;
-  for (int r = 1; r <= cells.rows(); ++r) {
-    for (int c = 1; c <= cells.columns(); ++c) {
-      if (cells.at(r, c).character != 0x20 || (cells.at(r, c).attribute & 0x70) != 0) {
-        lastUsedRow_ = r;
-      }
-    }
+  if (finished_) return;
+  if (!started_) {
+    // Nothing was ever shown: the terminal is left as it was.
+    finished_ = true;
+    cells.clearDamage();
+    session_.end({}, wakeFd_);
+    return;
   }
-  send("\x1b[" + std::to_string(lastUsedRow_ + 1) + ";1H");
-  restore();
-}
-
-void TerminalDisplay::restore() {
-  if (finished_ || !started_) return;
+  takeEvents();
+  writer_.frame(out_, cells);
+  writer_.finish(out_);
+  ++frames_;
+  bytes_ += out_.size();
+  if (!pending_.empty()) session_.writeAll(pending_, wakeFd_);
+  pending_.clear();
   finished_ = true;
-  send("\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h");
-}
-
-void TerminalDisplay::send(const std::string& bytes) {
-  const char* data = bytes.data();
-  std::size_t size = bytes.size();
-  while (size > 0) {
-    const ssize_t n = ::write(fd_, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
+  session_.end(out_, wakeFd_);
+  out_.clear();
 }
 
 }  // namespace platform

@@ -1,18 +1,26 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "platform/display.h"
+#include "platform/linux/frame_writer.h"
+#include "platform/linux/terminal_session.h"
 
 namespace platform {
 
-// The text screen on a terminal (ANSI escape sequences, code page 437 glyphs as UTF-8), drawn
-// at the top left of the main screen. Frames are coalesced to at most about 60 a second while
-// output streams; a complete frame is sent whenever one is asked for.
+// The text screen on a terminal: a VGA-class display drawn at the top left of the main
+// screen (never the alternate one), so the last screen stays visible after the end.
+//
+// Frames are coalesced: while output streams, at most about 60 a second, and a frame waits
+// while the terminal has not taken the last one, so the program never waits for the
+// terminal; a complete frame is written whole before any wait for a key, on the bell and at
+// the end. A resize or a return from suspension redraws completely.
 class TerminalDisplay : public Display {
  public:
-  explicit TerminalDisplay(int fd);
+  // `wakeFd` becomes readable on a stop request (it cuts waits for the terminal short).
+  TerminalDisplay(TerminalSession& session, TerminalProfile profile, int wakeFd);
   ~TerminalDisplay() override;
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
@@ -25,18 +33,29 @@ class TerminalDisplay : public Display {
   void bell() override;
   void finish(ScreenBuffer& cells) override;
 
- private:
-  void frame(ScreenBuffer& cells);
-  void send(const std::string& bytes);
-  void restore();
+  // Redraws at once when a resize or a return from suspension asked for it (the keyboard
+  // calls this while it waits).
+  void refresh();
 
-  int fd_;
+  // What was sent so far.
+  std::uint64_t frames() const { return frames_; }
+  std::uint64_t bytes() const { return bytes_; }
+
+ private:
+  void begin();
+  void takeEvents();
+  void send(bool wait);
+
+  TerminalSession& session_;
+  FrameWriter writer_;
+  int wakeFd_;
   bool started_ = false;
   bool finished_ = false;
-  bool repaint_ = true;
-  int lastUsedRow_ = 0;
   std::chrono::steady_clock::time_point lastFrame_{};
-  std::string out_;
+  std::string out_;      // the frame being built
+  std::string pending_;  // bytes the terminal has not taken yet
+  std::uint64_t frames_ = 0;
+  std::uint64_t bytes_ = 0;
 };
 
 }  // namespace platform

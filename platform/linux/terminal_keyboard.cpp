@@ -1,69 +1,84 @@
 #include "platform/linux/terminal_keyboard.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 namespace platform {
 
-TerminalKeyboard::TerminalKeyboard(int fd, int wakeFd) : fd_(fd), wakeFd_(wakeFd) {
-  if (fd_ < 0 || ::tcgetattr(fd_, &original_) != 0) {
-    fd_ = -1;
-    return;
-  }
-  termios raw = original_;
-  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
-  raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR));
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  raw_ = ::tcsetattr(fd_, TCSADRAIN, &raw) == 0;
+TerminalKeyboard::TerminalKeyboard(TerminalSession* session, int wakeFd, bool linuxConsole)
+    : session_(session),
+      fd_(session != nullptr && session->hasInput() ? session->inputFd() : -1),
+      wakeFd_(wakeFd),
+      linuxConsole_(linuxConsole) {}
+
+KeyDecoder::Millis TerminalKeyboard::now() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
-TerminalKeyboard::~TerminalKeyboard() { restoreBreakChecking(); }
-
-void TerminalKeyboard::restoreBreakChecking() {
-  if (raw_) ::tcsetattr(fd_, TCSADRAIN, &original_);
-  raw_ = false;
-}
-
-bool TerminalKeyboard::readAvailable(int timeoutMs) {
-  if (fd_ < 0) return false;
-  pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-  const int ready = ::poll(fds, wakeFd_ >= 0 ? 2 : 1, timeoutMs);
-  if (ready <= 0 || (fds[0].revents & POLLIN) == 0) return false;
-  unsigned char bytes[64];
-  const ssize_t n = ::read(fd_, bytes, sizeof bytes);
-  if (n <= 0) return false;
-  for (ssize_t i = 0; i < n; ++i) {
-    std::uint8_t byte = bytes[i];
-    if (byte == 0x7F) byte = 8;  // the Backspace key
-    keys_.push_back({byte, 0});
+void TerminalKeyboard::readInput(int timeoutMs) {
+  if (fd_ < 0 || ended_) return;
+  const int refreshFd = session_->refreshFd();
+  pollfd fds[3] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {refreshFd, POLLIN, 0}};
+  const int ready = ::poll(fds, 3, timeoutMs);
+  if (ready > 0 && (fds[2].revents & POLLIN) != 0) {
+    if (onRefresh) {
+      onRefresh();
+    } else {
+      session_->takeEvents();  // nothing to redraw without a display
+    }
   }
-  return true;
+  if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+    char bytes[256];
+    const ssize_t n = ::read(fd_, bytes, sizeof bytes);
+    if (n > 0) {
+      if (linuxConsole_) {
+        // The console's shift state (TIOCL_GETSHIFTSTATE): Shift 1, Ctrl 4, Alt 8.
+        char state = 6;
+        if (::ioctl(fd_, TIOCLINUX, &state) == 0) {
+          decoder_.setHeldModifiers((state & 1) != 0, (state & 4) != 0, (state & 8) != 0);
+        }
+      }
+      decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), now());
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      ended_ = true;  // the terminal is gone (hang-up)
+    }
+  }
+  decoder_.advance(now());
 }
 
 bool TerminalKeyboard::keyWaiting() {
-  if (keys_.empty()) readAvailable(0);
-  return !keys_.empty();
+  if (!decoder_.hasKey()) readInput(0);
+  return decoder_.hasKey();
 }
 
 std::optional<KeyPress> TerminalKeyboard::waitKey() {
-  while (keys_.empty()) {
-    if (fd_ < 0) return std::nullopt;
-    if (!readAvailable(-1)) {
-      pollfd wake{wakeFd_, POLLIN, 0};
-      if (wakeFd_ >= 0 && ::poll(&wake, 1, 0) > 0) return std::nullopt;
-    }
+  while (!decoder_.hasKey()) {
+    if (fd_ < 0 || ended_) return std::nullopt;
+    pollfd wake{wakeFd_, POLLIN, 0};
+    if (wakeFd_ >= 0 && ::poll(&wake, 1, 0) > 0) return std::nullopt;
+    const KeyDecoder::Millis deadline = decoder_.deadline();
+    int timeout = -1;
+    if (deadline >= 0)
+      timeout = static_cast<int>(std::max<KeyDecoder::Millis>(0, deadline - now()));
+    readInput(timeout);
   }
-  const KeyPress key = keys_.front();
-  keys_.pop_front();
-  return key;
+  return decoder_.takeKey();
 }
 
 void TerminalKeyboard::flush() {
-  keys_.clear();
+  decoder_.clear();
   if (fd_ >= 0) ::tcflush(fd_, TCIFLUSH);
+}
+
+void TerminalKeyboard::restoreBreakChecking() {
+  if (session_ != nullptr) session_->restoreBreakChecking();
 }
 
 }  // namespace platform

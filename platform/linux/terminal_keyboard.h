@@ -1,19 +1,22 @@
 #pragma once
 
-#include <termios.h>
-
-#include <deque>
+#include <functional>
 
 #include "platform/keyboard.h"
+#include "platform/linux/key_decoder.h"
+#include "platform/linux/terminal_session.h"
 
 namespace platform {
 
-// The keyboard of a terminal in raw mode: Ctrl-C arrives as a key, not as a signal.
-// With fd -1 there is no keyboard: nothing is ever waiting.
+// The keyboard of a terminal in raw mode: Ctrl-C arrives as a key ({3, 46}), not as a signal;
+// escape sequences become PC key codes. Without a terminal session that has input, there is
+// no keyboard: nothing is ever waiting and waits return empty.
 class TerminalKeyboard : public Keyboard {
  public:
-  TerminalKeyboard(int fd, int wakeFd);
-  ~TerminalKeyboard() override;
+  // `wakeFd` becomes readable on a stop request: a wait then returns empty. On the Linux
+  // console (`linuxConsole`) the modifier keys are read from the console with each read, as
+  // its sequences do not carry them.
+  TerminalKeyboard(TerminalSession* session, int wakeFd, bool linuxConsole = false);
   TerminalKeyboard(const TerminalKeyboard&) = delete;
   TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
 
@@ -22,14 +25,20 @@ class TerminalKeyboard : public Keyboard {
   void flush() override;
   void restoreBreakChecking() override;
 
- private:
-  bool readAvailable(int timeoutMs);
+  // Called while a wait is on when the screen must be redrawn (a resize, a continue).
+  std::function<void()> onRefresh;
 
+ private:
+  // Reads what has arrived, waiting at most timeoutMs (-1: until something happens).
+  void readInput(int timeoutMs);
+  static KeyDecoder::Millis now();
+
+  TerminalSession* session_;
   int fd_;
   int wakeFd_;
-  bool raw_ = false;
-  termios original_{};
-  std::deque<KeyPress> keys_;
+  bool linuxConsole_;
+  bool ended_ = false;
+  KeyDecoder decoder_;
 };
 
 }  // namespace platform

@@ -1,0 +1,140 @@
+// The terminal's cost while sentences stream: the frame writer alone, and the whole text
+// screen drawing into a pseudo-terminal whose reader drains it as fast as it can, against the
+// same output with no display at all. Counters: frames and bytes sent to the terminal.
+#include <benchmark/benchmark.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "console/text_screen.h"
+#include "platform/linux/frame_writer.h"
+#include "platform/linux/headless_display.h"
+#include "platform/linux/terminal_display.h"
+#include "platform/linux/terminal_session.h"
+#include "platform/memory/fixed_clock.h"
+#include "platform/memory/manual_interrupts.h"
+#include "platform/memory/memory_file_system.h"
+#include "platform/memory/memory_streams.h"
+#include "platform/memory/scripted_keyboard.h"
+#include "runtime/error_trap.h"
+
+namespace {
+
+constexpr std::string_view kSentence =
+    "Kapteeni Koukku kuorii perunoita huomenna aamulla keskellä toria";
+
+// Frames of a streaming text area: `lines` new rows scrolled in per frame.
+void frameWriterStreaming(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  platform::FrameWriter writer(platform::TerminalProfile{});
+  writer.setWindow(50, 80);
+  platform::ScreenBuffer screen;
+  screen.reset(80, 50, 49, platform::Cell{0x20, 0x07});
+  std::string out;
+  std::uint64_t bytes = 0;
+  std::uint64_t frames = 0;
+  int n = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < lines; ++i) {
+      screen.scrollUp(1, 49, platform::Cell{0x20, 0x07});
+      const std::string text = std::to_string(++n) + " " + std::string(kSentence);
+      for (std::size_t c = 0; c < text.size() && c < 80; ++c) {
+        screen.put(49, static_cast<int>(c) + 1,
+                   platform::Cell{static_cast<std::uint8_t>(text[c]), 0x0B});
+      }
+    }
+    out.clear();
+    writer.frame(out, screen);
+    bytes += out.size();
+    ++frames;
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes/frame"] = static_cast<double>(bytes) / static_cast<double>(frames);
+}
+BENCHMARK(frameWriterStreaming)->Arg(1)->Arg(10)->Arg(48)->Arg(1000);
+
+// Sentences printed through the text screen, shown on `display`.
+void printSentences(platform::Display& display, int count) {
+  platform::ScriptedKeyboard keyboard;
+  platform::MemoryStreams streams(true, true);
+  platform::FixedClock clock;
+  platform::ManualInterrupts interrupts;
+  platform::MemoryFileSystem files;
+  platform::Host host{display, keyboard, streams, clock, interrupts, files};
+  runtime::ErrorTrap trap(host);
+  console::TextScreen screen(host, trap);
+  screen.setSize(80, 50);
+  screen.clear();
+  screen.setColour(11, 0);
+  for (int i = 0; i < count; ++i) {
+    // Every row different, as random sentences are.
+    screen.printItem(std::to_string(i));
+    screen.printItem(kSentence.substr(static_cast<std::size_t>(i) % 16));
+    screen.endLine();
+  }
+  screen.present(true);
+}
+
+void sentencesToPseudoTerminal(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  int master = -1;
+  int slave = -1;
+  winsize size{};
+  size.ws_row = 50;
+  size.ws_col = 80;
+  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  std::atomic<std::uint64_t> drained{0};
+  std::thread reader([&] {
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      drained += static_cast<std::uint64_t>(n);
+    }
+  });
+  std::uint64_t frames = 0;
+  std::uint64_t bytes = 0;
+  {
+    platform::TerminalSession session(-1, slave);
+    for (auto _ : state) {
+      platform::TerminalDisplay display(session, platform::TerminalProfile{}, -1);
+      printSentences(display, count);
+      frames += display.frames();
+      bytes += display.bytes();
+    }
+  }
+  ::close(slave);
+  reader.join();
+  ::close(master);
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["frames"] = static_cast<double>(frames) / runs;
+  state.counters["bytes"] = static_cast<double>(bytes) / runs;
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(sentencesToPseudoTerminal)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void sentencesWithoutDisplay(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    platform::HeadlessDisplay display;
+    printSentences(display, count);
+  }
+}
+BENCHMARK(sentencesWithoutDisplay)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,301 @@
+#include "platform/linux/frame_writer.h"
+
+#include <algorithm>
+
+#include "platform/linux/cp437.h"
+
+namespace platform {
+
+namespace {
+
+void number(std::string& out, int n) {
+  char digits[12];
+  int length = 0;
+  do {
+    digits[length++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (length > 0) out += digits[--length];
+}
+
+bool blankCharacter(std::uint8_t character) {
+  return character == 0x20 || character == 0x00 || character == 0xFF;
+}
+
+}  // namespace
+
+FrameWriter::FrameWriter(TerminalProfile profile) : profile_(profile), sgr_(profile.colours) {}
+
+void FrameWriter::setWindow(int rows, int columns) {
+  if (rows == windowRows_ && columns == windowColumns_) return;
+  windowRows_ = rows;
+  windowColumns_ = columns;
+  invalidate();
+}
+
+void FrameWriter::start(std::string& out) {
+  out += "\x1b[?7l";
+  if (profile_.metaSendsEscape) out += "\x1b[?1036s\x1b[?1036h";
+}
+
+void FrameWriter::invalidate() { clearFirst_ = true; }
+
+void FrameWriter::copyModel(const ScreenBuffer& screen) {
+  modelRows_ = screen.rows();
+  modelColumns_ = screen.columns();
+  ringRows_ = screen.ringRows();
+  model_.resize(static_cast<std::size_t>(modelRows_) * static_cast<std::size_t>(modelColumns_));
+  for (int r = 1; r <= modelRows_; ++r) {
+    std::copy(screen.row(r), screen.row(r) + modelColumns_,
+              model_.begin() + static_cast<std::ptrdiff_t>((r - 1) * modelColumns_));
+  }
+  cursorRow_ = std::clamp(screen.cursorRow, 1, modelRows_);
+  cursorColumn_ = std::clamp(screen.cursorColumn, 1, modelColumns_);
+  cursorShape_ = screen.cursorShape;
+}
+
+void FrameWriter::frame(std::string& out, ScreenBuffer& screen) {
+  copyModel(screen);
+  const int scrolls = screen.pendingScrolls();
+  screen.clearDamage();
+  render(out, scrolls);
+}
+
+void FrameWriter::redraw(std::string& out) {
+  if (model_.empty()) return;
+  clearFirst_ = true;
+  render(out, 0);
+}
+
+void FrameWriter::render(std::string& out, int scrolls) {
+  const int rows = std::min(modelRows_, windowRows_ > 0 ? windowRows_ : modelRows_);
+  const int columns = std::min(modelColumns_, windowColumns_ > 0 ? windowColumns_ : modelColumns_);
+  if (rows != shownRows_ || columns != shownColumns_) clearFirst_ = true;
+
+  // The viewport: the whole screen when the window is large enough, else the window's
+  // height around the cursor row, moving only when the cursor would leave it.
+  int top = top_;
+  if (modelRows_ <= rows) {
+    top = 1;
+  } else {
+    if (cursorRow_ < top) top = cursorRow_;
+    if (cursorRow_ > top + rows - 1) top = cursorRow_ - rows + 1;
+    top = std::clamp(top, 1, modelRows_ - rows + 1);
+  }
+  if (top != top_) {
+    top_ = top;
+    std::fill(shadow_.begin(), shadow_.end(), Shown{kUnknown, 0});
+    scrolls = 0;
+  }
+
+  const std::size_t mark = out.size();
+  if (clearFirst_) {
+    clearFirst_ = false;
+    shownRows_ = rows;
+    shownColumns_ = columns;
+    shadow_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns),
+                   Shown{kUnknown, 0});
+    sgr_.reset(out);
+    out += "\x1b[H\x1b[2J";
+    termRow_ = 1;
+    termColumn_ = 1;
+    scrolls = 0;
+  }
+
+  // The differences, and a full repaint instead when that comes out shorter.
+  savedShadow_ = shadow_;
+  const SgrEncoder sgrBefore = sgr_;
+  const int rowBefore = termRow_;
+  const int columnBefore = termColumn_;
+  const std::size_t cellsMark = out.size();
+  renderCells(out, scrolls);
+  const std::size_t diffBytes = out.size() - cellsMark;
+  if (diffBytes > static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns)) {
+    const SgrEncoder sgrDiff = sgr_;
+    const int rowDiff = termRow_;
+    const int columnDiff = termColumn_;
+    shadow_.swap(savedShadow_);
+    std::fill(shadow_.begin(), shadow_.end(), Shown{kUnknown, 0});
+    sgr_ = sgrBefore;
+    termRow_ = rowBefore;
+    termColumn_ = columnBefore;
+    scratch_.clear();
+    renderCells(scratch_, 0);
+    if (scratch_.size() < diffBytes) {
+      out.resize(cellsMark);
+      out += scratch_;
+    } else {
+      sgr_ = sgrDiff;
+      termRow_ = rowDiff;
+      termColumn_ = columnDiff;
+    }
+  }
+  // The cursor is hidden while cells are written under it.
+  if (out.size() > mark && cursorVisible_) {
+    out.insert(mark, "\x1b[?25l");
+    cursorVisible_ = false;
+  }
+  placeCursor(out);
+}
+
+void FrameWriter::renderCells(std::string& out, int scrolls) {
+  if (scrolls > 0) {
+    const int first = std::max(1, top_);
+    const int last = std::min(ringRows_, top_ + shownRows_ - 1);
+    if (last - first + 1 > scrolls) scroll(out, first - top_ + 1, last - top_ + 1, scrolls);
+  }
+  for (int r = 1; r <= shownRows_; ++r) {
+    const int screenRow = top_ + r - 1;
+    for (int c = 1; c <= shownColumns_; ++c) {
+      const Cell cell = model(screenRow, c);
+      const Shown& now = shown(r, c);
+      if (now.character == cell.character && now.attribute == cell.attribute) continue;
+      // A short run of unchanged cells in the same colour is cheaper written than skipped.
+      bool fill = termRow_ == r && termColumn_ >= 1 && termColumn_ < c && c - termColumn_ <= 3;
+      for (int g = termColumn_; fill && g < c; ++g) {
+        fill = model(screenRow, g).attribute == cell.attribute;
+      }
+      if (fill) {
+        for (int g = termColumn_; g < c; ++g) putCell(out, r, g, model(screenRow, g));
+      } else {
+        moveTo(out, r, c);
+      }
+      putCell(out, r, c, cell);
+    }
+  }
+}
+
+void FrameWriter::scroll(std::string& out, int first, int last, int count) {
+  // Colours first: the lines that come in take the current background on many terminals.
+  sgr_.reset(out);
+  const int windowRows = windowRows_ > 0 ? windowRows_ : modelRows_;
+  const bool region = first != 1 || last != windowRows;
+  if (region) {
+    out += "\x1b[";
+    number(out, first);
+    out += ';';
+    number(out, last);
+    out += 'r';
+  }
+  out += "\x1b[";
+  number(out, last);
+  out += 'H';
+  out.append(static_cast<std::size_t>(count), '\n');
+  if (region) out += "\x1b[r";
+  termRow_ = 0;
+  termColumn_ = 0;
+  for (int r = first; r <= last; ++r) {
+    for (int c = 1; c <= shownColumns_; ++c) {
+      shown(r, c) = r + count <= last ? shown(r + count, c) : Shown{kUnknown, 0};
+    }
+  }
+}
+
+void FrameWriter::moveTo(std::string& out, int row, int column) {
+  if (termRow_ == row && termColumn_ == column) return;
+  if (termRow_ == row && column == 1) {
+    out += '\r';
+  } else if (termRow_ == row) {
+    out += "\x1b[";
+    number(out, column);
+    out += 'G';
+  } else if (row == 1 && column == 1) {
+    out += "\x1b[H";
+  } else {
+    out += "\x1b[";
+    number(out, row);
+    if (column != 1) {
+      out += ';';
+      number(out, column);
+    }
+    out += 'H';
+  }
+  termRow_ = row;
+  termColumn_ = column;
+}
+
+void FrameWriter::putCell(std::string& out, int row, int column, Cell cell) {
+  sgr_.select(out, cell.attribute);
+  out += cp437Glyph(cell.character);
+  shown(row, column) = Shown{cell.character, cell.attribute};
+  const int windowColumns = windowColumns_ > 0 ? windowColumns_ : modelColumns_;
+  if (column >= windowColumns) {
+    // Autowrap is off: the cursor stays in the last column, which terminals treat differently.
+    termRow_ = 0;
+    termColumn_ = 0;
+  } else {
+    termColumn_ = column + 1;
+  }
+}
+
+void FrameWriter::placeCursor(std::string& out) {
+  const int row = cursorRow_ - top_ + 1;
+  if (cursorShape_ == CursorShape::hidden || row < 1 || row > shownRows_) {
+    if (cursorVisible_) out += "\x1b[?25l";
+    cursorVisible_ = false;
+    return;
+  }
+  moveTo(out, row, std::min(cursorColumn_, shownColumns_));
+  setShape(out, cursorShape_);
+  if (!cursorVisible_) out += "\x1b[?25h";
+  cursorVisible_ = true;
+}
+
+void FrameWriter::setShape(std::string& out, CursorShape shape) {
+  if (shape == termShape_) return;
+  switch (profile_.cursor) {
+    case CursorStyle::none:
+      return;
+    case CursorStyle::decscusr:
+      out += shape == CursorShape::underline ? "\x1b[3 q" : "\x1b[1 q";
+      break;
+    case CursorStyle::linuxConsole:
+      out += shape == CursorShape::underline ? "\x1b[?2c" : "\x1b[?4c";
+      break;
+  }
+  termShape_ = shape;
+  shapeChanged_ = true;
+}
+
+std::string FrameWriter::restoreSequence() const {
+  std::string out = "\x1b[0m\x1b[r";
+  if (profile_.cursor == CursorStyle::decscusr) out += "\x1b[0 q";
+  if (profile_.cursor == CursorStyle::linuxConsole) out += "\x1b[?0c";
+  out += "\x1b[?25h\x1b[?7h";
+  if (profile_.metaSendsEscape) out += "\x1b[?1036r";
+  return out;
+}
+
+void FrameWriter::finish(std::string& out) {
+  sgr_.reset(out);
+  if (shapeChanged_) {
+    out += profile_.cursor == CursorStyle::decscusr ? "\x1b[0 q" : "\x1b[?0c";
+    shapeChanged_ = false;
+    termShape_ = CursorShape::hidden;
+  }
+  out += "\x1b[?25h\x1b[?7h";
+  cursorVisible_ = true;
+  if (profile_.metaSendsEscape) out += "\x1b[?1036r";
+  int last = 0;
+  for (int r = shownRows_; r >= 1 && last == 0; --r) {
+    const int screenRow = top_ + r - 1;
+    for (int c = 1; c <= shownColumns_; ++c) {
+      const Cell cell = model(screenRow, c);
+      if (!blankCharacter(cell.character) || (cell.attribute & 0x70) != 0) {
+        last = r;
+        break;
+      }
+    }
+  }
+  if (last == 0) {
+    out += "\x1b[H";
+  } else {
+    out += "\x1b[";
+    number(out, last);
+    out += "H\r\n";
+  }
+  termRow_ = 0;
+  termColumn_ = 0;
+}
+
+}  // namespace platform

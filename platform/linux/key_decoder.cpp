@@ -1,0 +1,465 @@
+#include "platform/linux/key_decoder.h"
+
+#include <array>
+
+#include "platform/linux/cp437.h"
+
+namespace platform {
+
+namespace {
+
+// Scan codes of the PC keyboard (US layout) by the ASCII character its key types.
+constexpr std::array<std::uint8_t, 128> kScan = [] {
+  std::array<std::uint8_t, 128> t{};
+  const char* letters = "abcdefghijklmnopqrstuvwxyz";
+  const std::uint8_t letterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                       49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+  for (int i = 0; i < 26; ++i) {
+    t[static_cast<std::size_t>(letters[i])] = letterScan[i];
+    t[static_cast<std::size_t>(letters[i] - 'a' + 'A')] = letterScan[i];
+  }
+  const char* digits = "1234567890";
+  const char* shifted = "!@#$%^&*()";
+  for (int i = 0; i < 10; ++i) {
+    t[static_cast<std::size_t>(digits[i])] = static_cast<std::uint8_t>(2 + i);
+    t[static_cast<std::size_t>(shifted[i])] = static_cast<std::uint8_t>(2 + i);
+  }
+  const char* pairs[] = {"-_\x0c", "=+\x0d",  "[{\x1a", "]}\x1b", ";:\x27", "'\"\x28",
+                         "`~\x29", "\\|\x2b", ",<\x33", ".>\x34", "/?\x35"};
+  for (const char* p : pairs) {
+    t[static_cast<std::size_t>(p[0])] = static_cast<std::uint8_t>(p[2]);
+    t[static_cast<std::size_t>(p[1])] = static_cast<std::uint8_t>(p[2]);
+  }
+  t[' '] = 57;
+  return t;
+}();
+
+enum class Nav { up, down, left, right, home, end, ins, del, pageUp, pageDown };
+
+using Modifiers = KeyDecoder::Modifiers;
+
+KeyPress navKey(Nav key, Modifiers m) {
+  //                                up  down left right home end ins del pgup pgdn
+  static constexpr std::uint8_t plain[] = {72, 80, 75, 77, 71, 79, 82, 83, 73, 81};
+  static constexpr std::uint8_t ctrl[] = {141, 145, 115, 116, 119, 117, 146, 147, 132, 118};
+  static constexpr std::uint8_t alt[] = {152, 160, 155, 157, 151, 159, 162, 163, 153, 161};
+  const auto i = static_cast<std::size_t>(key);
+  // Alt goes before Ctrl, Ctrl before Shift (Shift leaves the code as it is).
+  return {0, m.alt ? alt[i] : m.ctrl ? ctrl[i] : plain[i]};
+}
+
+KeyPress functionKey(int n, Modifiers m) {
+  if (n <= 10) {
+    const int base = m.alt ? 103 : m.ctrl ? 93 : m.shift ? 83 : 58;
+    return {0, static_cast<std::uint8_t>(base + n)};
+  }
+  const int base = m.alt ? 139 : m.ctrl ? 137 : m.shift ? 135 : 133;
+  return {0, static_cast<std::uint8_t>(base + n - 11)};
+}
+
+// A single byte that is not Esc.
+KeyPress controlOrCharacter(std::uint8_t b) {
+  switch (b) {
+    case 0x00:
+      return {0, 3};  // Ctrl-2 (Ctrl-@, Ctrl-Space)
+    case 0x08:
+    case 0x7F:
+      return {8, 14};  // Backspace
+    case 0x09:
+      return {9, 15};
+    case 0x0A:
+      return {10, 28};
+    case 0x0D:
+      return {13, 28};
+    case 0x1C:
+      return {28, 43};
+    case 0x1D:
+      return {29, 27};
+    case 0x1E:
+      return {30, 7};
+    case 0x1F:
+      return {31, 12};
+    default:
+      break;
+  }
+  if (b >= 1 && b <= 26) return {b, kScan[static_cast<std::size_t>('a' + b - 1)]};
+  return {b, b < 128 ? kScan[b] : std::uint8_t{0}};
+}
+
+// Esc followed by a byte: Alt with that key, where the PC has a code for it.
+bool altKey(std::uint8_t b, KeyPress& key) {
+  if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) {
+    key = {0, kScan[b]};
+  } else if (b >= '1' && b <= '9') {
+    key = {0, static_cast<std::uint8_t>(120 + (b - '1'))};
+  } else if (b == '0') {
+    key = {0, 129};
+  } else if (b == '-') {
+    key = {0, 130};
+  } else if (b == '=') {
+    key = {0, 131};
+  } else if (b == 0x7F || b == 0x08) {
+    key = {0, 14};
+  } else if (b == 0x0D) {
+    key = {0, 28};
+  } else if (b > 0x20 && b < 0x7F && kScan[b] != 0) {
+    key = {0, kScan[b]};
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The key a modifyOtherKeys or CSI u report stands for: the character, as typed.
+void reportedCharacter(int code, Modifiers m, std::deque<KeyPress>& keys) {
+  if (code <= 0 || code >= 128) return;
+  auto b = static_cast<std::uint8_t>(code);
+  if (m.ctrl && ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'))) b = b & 0x1F;
+  if (m.alt) {
+    KeyPress key;
+    if (altKey(b, key)) keys.push_back(key);
+    return;
+  }
+  keys.push_back(controlOrCharacter(b));
+}
+
+std::size_t utf8Length(std::uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+}  // namespace
+
+KeyDecoder::Modifiers KeyDecoder::modifiers(int parameter, bool alt) const {
+  if (parameter <= 1) return {heldShift_, alt || heldAlt_, heldCtrl_};
+  const int bits = parameter - 1;
+  return {(bits & 1) != 0, alt || (bits & 2) != 0 || (bits & 8) != 0, (bits & 4) != 0};
+}
+
+void KeyDecoder::feed(std::string_view bytes, Millis now) {
+  if (bytes.empty()) return;
+  if (pending_.empty()) pendingSince_ = now;
+  pending_.append(bytes);
+  decode(false);
+  if (!pending_.empty() && pending_.size() <= bytes.size()) pendingSince_ = now;
+}
+
+void KeyDecoder::advance(Millis now) {
+  if (!pending_.empty() && now >= deadline()) decode(true);
+}
+
+KeyDecoder::Millis KeyDecoder::deadline() const {
+  if (pending_.empty()) return -1;
+  return pendingSince_ + (pending_ == "\x1b" ? escapeDelay_ : kSequenceLimit);
+}
+
+KeyPress KeyDecoder::takeKey() {
+  const KeyPress key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void KeyDecoder::clear() {
+  keys_.clear();
+  pending_.clear();
+}
+
+void KeyDecoder::decode(bool timedOut) {
+  std::size_t done = 0;
+  while (done < pending_.size()) {
+    const std::size_t used = decodeOne(std::string_view(pending_).substr(done), timedOut);
+    if (used == 0) break;
+    done += used;
+  }
+  pending_.erase(0, done);
+}
+
+std::size_t KeyDecoder::decodeOne(std::string_view bytes, bool timedOut) {
+  const auto b0 = static_cast<std::uint8_t>(bytes[0]);
+  if (b0 != 0x1B) {
+    if (b0 < 0x80) {
+      push(controlOrCharacter(b0));
+      return 1;
+    }
+    // A UTF-8 character: its code page 437 byte, if the PC has that glyph.
+    const std::size_t length = utf8Length(b0);
+    if (length == 0) return 1;
+    if (bytes.size() < length) return timedOut ? bytes.size() : 0;
+    const std::string_view glyph = bytes.substr(0, length);
+    for (int c = 0x80; c <= 0xFF; ++c) {
+      if (cp437Glyph(static_cast<std::uint8_t>(c)) == glyph) {
+        push({static_cast<std::uint8_t>(c), 0});
+        break;
+      }
+    }
+    return length;
+  }
+  if (bytes.size() == 1) {
+    if (!timedOut) return 0;
+    push({27, 1});
+    return 1;
+  }
+  const auto b1 = static_cast<std::uint8_t>(bytes[1]);
+  if (b1 == '[') return decodeCsi(bytes, 2, false, timedOut);
+  if (b1 == 'O') return decodeSs3(bytes, 2, false, timedOut);
+  if (b1 == 0x1B) {
+    // Esc Esc: rxvt's Alt in front of a sequence, or Esc pressed twice.
+    if (bytes.size() == 2 && !timedOut) return 0;
+    if (bytes.size() > 2 && (bytes[2] == '[' || bytes[2] == 'O')) {
+      const std::size_t used = bytes[2] == '[' ? decodeCsi(bytes.substr(1), 2, true, timedOut)
+                                               : decodeSs3(bytes.substr(1), 2, true, timedOut);
+      return used == 0 ? 0 : used + 1;
+    }
+    push({27, 1});
+    return 1;
+  }
+  if (b1 == '\t') {
+    push({0, 15});  // Shift-Tab on the Linux console
+    return 2;
+  }
+  KeyPress key;
+  if (altKey(b1, key)) {
+    push(key);
+    return 2;
+  }
+  push({27, 1});
+  return 1;
+}
+
+std::size_t KeyDecoder::decodeCsi(std::string_view bytes, std::size_t start, bool alt,
+                                  bool timedOut) {
+  std::size_t i = start;
+  if (i < bytes.size() && bytes[i] == '[') {
+    // The Linux console's F1 to F5: Esc [ [ A to E.
+    if (i + 1 >= bytes.size()) return timedOut ? bytes.size() : 0;
+    const char c = bytes[i + 1];
+    if (c >= 'A' && c <= 'E') push(functionKey(c - 'A' + 1, modifiers(1, alt)));
+    return i + 2;
+  }
+  while (i < bytes.size() && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
+  const std::string_view parameters = bytes.substr(start, i - start);
+  const bool privateParameters = !parameters.empty() && parameters[0] >= 0x3C;
+  while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2F) {
+    // rxvt ends Shift-Home and the like with '$'; replies only use it before a final byte.
+    if (bytes[i] == '$' && !privateParameters) break;
+    ++i;
+  }
+  if (i >= bytes.size()) return timedOut || i - start > 32 ? bytes.size() : 0;
+  const auto final = static_cast<std::uint8_t>(bytes[i]);
+  if (final < 0x40 || final > 0x7E) {
+    if (final == '$') {
+      csiKey(parameters, '$', alt);
+      return i + 1;
+    }
+    return i;  // not a sequence after all: dropped up to the odd byte
+  }
+  if (!privateParameters && i == start + parameters.size()) {
+    csiKey(parameters, static_cast<char>(final), alt);
+  }
+  return i + 1;
+}
+
+void KeyDecoder::csiKey(std::string_view parameters, char final, bool alt) {
+  std::vector<int> p;
+  int value = 0;
+  bool any = false;
+  bool sub = false;
+  for (char c : parameters) {
+    if (c == ';') {
+      p.push_back(any ? value : 1);
+      value = 0;
+      any = false;
+      sub = false;
+    } else if (c == ':') {
+      sub = true;
+    } else if (!sub && c >= '0' && c <= '9') {
+      value = value * 10 + (c - '0');
+      any = true;
+    }
+  }
+  if (!parameters.empty()) p.push_back(any ? value : 1);
+  const int first = p.empty() ? 1 : p[0];
+  const Modifiers m = modifiers(p.size() >= 2 ? p[1] : 1, alt);
+
+  switch (final) {
+    case 'A':
+      push(navKey(Nav::up, m));
+      return;
+    case 'B':
+      push(navKey(Nav::down, m));
+      return;
+    case 'C':
+      push(navKey(Nav::right, m));
+      return;
+    case 'D':
+      push(navKey(Nav::left, m));
+      return;
+    case 'H':
+      push(navKey(Nav::home, m));
+      return;
+    case 'F':
+      push(navKey(Nav::end, m));
+      return;
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd': {
+      // rxvt's Shift with an arrow: the plain arrow.
+      static constexpr Nav arrows[] = {Nav::up, Nav::down, Nav::right, Nav::left};
+      push(navKey(arrows[final - 'a'], modifiers(1, alt)));
+      return;
+    }
+    case 'Z':
+      push({0, 15});
+      return;
+    case 'R':
+      // A cursor position report (row;column) unless it is Shift/Ctrl/Alt-F3 (1;m).
+      if (p.size() > 2) return;
+      if (p.size() == 2 && (expectReport_ || first != 1)) {
+        expectReport_ = false;
+        reportSeen_ = true;
+        return;
+      }
+      [[fallthrough]];
+    case 'P':
+    case 'Q':
+    case 'S': {
+      // F1 to F4, also in the old forms with the modifier as the only parameter.
+      const Modifiers fm = p.size() == 1 && first > 1 ? modifiers(first, alt) : m;
+      push(functionKey(final == 'P' ? 1 : final == 'Q' ? 2 : final == 'R' ? 3 : 4, fm));
+      return;
+    }
+    case 'u':
+      reportedCharacter(first, m, keys_);
+      return;
+    case '~':
+    case '^':
+    case '@':
+    case '$': {
+      Modifiers em = m;
+      if (final == '^' || final == '@') em.ctrl = true;
+      if (final == '$' || final == '@') em.shift = true;
+      switch (first) {
+        case 1:
+        case 7:
+          push(navKey(Nav::home, em));
+          return;
+        case 2:
+          push(navKey(Nav::ins, em));
+          return;
+        case 3:
+          push(navKey(Nav::del, em));
+          return;
+        case 4:
+        case 8:
+          push(navKey(Nav::end, em));
+          return;
+        case 5:
+          push(navKey(Nav::pageUp, em));
+          return;
+        case 6:
+          push(navKey(Nav::pageDown, em));
+          return;
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+          push(functionKey(first - 10, em));
+          return;
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+          push(functionKey(first - 11, em));
+          return;
+        case 23:
+        case 24:
+          push(functionKey(first - 12, em));
+          return;
+        case 27:
+          if (p.size() >= 3) reportedCharacter(p[2], m, keys_);
+          return;
+        default:
+          break;
+      }
+      // rxvt's Shift-F3 to Shift-F10.
+      static constexpr int shiftedF[] = {25, 26, 28, 29, 31, 32, 33, 34};
+      for (int k = 0; k < 8; ++k) {
+        if (first == shiftedF[k]) {
+          em.shift = true;
+          push(functionKey(3 + k, em));
+        }
+      }
+      return;  // 200~ / 201~ (paste markers) and anything unknown
+    }
+    default:
+      return;  // replies, mouse and focus reports, unknown keys
+  }
+}
+
+std::size_t KeyDecoder::decodeSs3(std::string_view bytes, std::size_t start, bool alt,
+                                  bool timedOut) {
+  std::size_t i = start;
+  int parameter = 0;
+  while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
+    parameter = parameter * 10 + (bytes[i] - '0');
+    ++i;
+  }
+  if (i >= bytes.size()) return timedOut ? bytes.size() : 0;
+  const Modifiers m = modifiers(parameter, alt);
+  const char c = bytes[i];
+  switch (c) {
+    case 'A':
+      push(navKey(Nav::up, m));
+      break;
+    case 'B':
+      push(navKey(Nav::down, m));
+      break;
+    case 'C':
+      push(navKey(Nav::right, m));
+      break;
+    case 'D':
+      push(navKey(Nav::left, m));
+      break;
+    case 'H':
+      push(navKey(Nav::home, m));
+      break;
+    case 'F':
+      push(navKey(Nav::end, m));
+      break;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      push(functionKey(c - 'P' + 1, m));
+      break;
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd': {
+      // rxvt's Ctrl with an arrow.
+      static constexpr Nav arrows[] = {Nav::up, Nav::down, Nav::right, Nav::left};
+      Modifiers cm = m;
+      cm.ctrl = true;
+      push(navKey(arrows[c - 'a'], cm));
+      break;
+    }
+    case 'M':
+      push({13, 28});  // keypad Enter
+      break;
+    default:
+      if (c >= 'j' && c <= 'y') {
+        // The keypad in application mode: * + , - . / and the digits.
+        static constexpr char keypad[] = "*+,-./0123456789";
+        push(controlOrCharacter(static_cast<std::uint8_t>(keypad[c - 'j'])));
+      }
+      break;
+  }
+  return i + 1;
+}
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+#include "platform/linux/sgr_encoder.h"
+
+namespace platform {
+
+namespace {
+
+void number(std::string& out, int n) {
+  if (n >= 100) out += static_cast<char>('0' + n / 100);
+  if (n >= 10) out += static_cast<char>('0' + n / 10 % 10);
+  out += static_cast<char>('0' + n % 10);
+}
+
+}  // namespace
+
+void SgrEncoder::foreground(std::string& out, int colour) const {
+  const int ansi = ansiColour(colour & 7);
+  if (mode_ == ColourMode::sixteen) {
+    number(out, (colour >= 8 ? 90 : 30) + ansi);
+  } else {
+    // Bright as bold; 22 is always sent with it, as the Linux console keeps bold otherwise.
+    out += colour >= 8 ? "1;" : "22;";
+    number(out, 30 + ansi);
+  }
+}
+
+void SgrEncoder::select(std::string& out, std::uint8_t attribute) {
+  if (known_ && attribute == current_) return;
+  const int fg = attribute & 15;
+  const int bg = (attribute >> 4) & 7;
+  const bool blink = (attribute & 0x80) != 0;
+  out += "\x1b[";
+  if (!known_) {
+    out += "0;";
+    if (blink) out += "5;";
+    foreground(out, fg);
+    out += ';';
+    number(out, 40 + ansiColour(bg));
+  } else {
+    bool first = true;
+    auto separate = [&] {
+      if (!first) out += ';';
+      first = false;
+    };
+    if (blink != ((current_ & 0x80) != 0)) {
+      separate();
+      out += blink ? "5" : "25";
+    }
+    if (fg != (current_ & 15)) {
+      separate();
+      foreground(out, fg);
+    }
+    if (bg != ((current_ >> 4) & 7)) {
+      separate();
+      number(out, 40 + ansiColour(bg));
+    }
+  }
+  out += 'm';
+  known_ = true;
+  current_ = attribute;
+}
+
+void SgrEncoder::reset(std::string& out) {
+  out += "\x1b[0m";
+  known_ = false;
+}
+
+}  // namespace platform

@@ -1,0 +1,216 @@
+#include "platform/linux/frame_writer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::Cell;
+using platform::CursorShape;
+using platform::FrameWriter;
+using platform::ScreenBuffer;
+
+platform::TerminalProfile profile(platform::CursorStyle cursor = platform::CursorStyle::decscusr) {
+  platform::TerminalProfile p;
+  p.colours = platform::ColourMode::sixteen;
+  p.cursor = cursor;
+  return p;
+}
+
+// A 4 x 3 screen (rows 1-2 scroll) in a window of the same size.
+struct SmallScreen : ::testing::Test {
+  SmallScreen() : writer(profile()) {
+    screen.reset(4, 3, 2, Cell{0x20, 0x07});
+    writer.setWindow(3, 4);
+    writer.start(first);
+    writer.frame(first, screen);
+  }
+  std::string frame() {
+    std::string out;
+    writer.frame(out, screen);
+    return out;
+  }
+  void text(int row, int column, std::string_view s, std::uint8_t attribute) {
+    for (char c : s) screen.put(row, column++, Cell{static_cast<std::uint8_t>(c), attribute});
+  }
+  ScreenBuffer screen;
+  FrameWriter writer;
+  std::string first;
+};
+
+TEST_F(SmallScreen, FirstFrameTakesOverAndPaintsEveryCell) {
+  EXPECT_EQ(first,
+            "\x1b[?7l"              // autowrap off
+            "\x1b[?25l"             // cursor hidden while painting
+            "\x1b[0m\x1b[H\x1b[2J"  // the window cleared
+            "\x1b[0;37;40m    \x1b[2H    \x1b[3H    ");
+  EXPECT_EQ(frame(), "");  // nothing changed, nothing sent
+}
+
+TEST_F(SmallScreen, SendsOnlyTheChangedCells) {
+  struct Step {
+    const char* what;
+    std::function<void(SmallScreen&)> change;
+    const char* bytes;
+  };
+  const Step steps[] = {
+      {"one cell", [](SmallScreen& s) { s.text(2, 3, "x", 0x4F); }, "\x1b[2;3H\x1b[97;41mx"},
+      {"a short gap is rewritten, not skipped",
+       [](SmallScreen& s) {
+         s.text(1, 1, "a", 0x07);
+         s.text(1, 3, "b", 0x07);
+       },
+       "\x1b[H\x1b[37;40ma b"},
+      {"next to the last write: no move", [](SmallScreen& s) { s.text(1, 4, "c", 0x07); }, "c"},
+      {"column 1 of the same row: a carriage return",
+       [](SmallScreen& s) {
+         s.text(3, 2, "d", 0x07);
+         s.text(3, 4, "e", 0x02);
+       },
+       "\x1b[3;2Hd\x1b[4G\x1b[32me"},
+  };
+  for (const Step& step : steps) {
+    step.change(*this);
+    EXPECT_EQ(frame(), step.bytes) << step.what;
+  }
+}
+
+TEST(FrameWriter, ScrollsGoOutAsLineFeedsInsideTheScrollRegion) {
+  // 20 x 4, rows 1-3 scroll, the window one row taller.
+  FrameWriter writer(profile());
+  ScreenBuffer screen;
+  screen.reset(20, 4, 3, Cell{0x20, 0x07});
+  writer.setWindow(5, 20);
+  auto text = [&](int row, std::string_view s) {
+    for (int c = 1; c <= screen.columns(); ++c) {
+      screen.put(
+          row, c,
+          Cell{static_cast<std::uint8_t>(c <= static_cast<int>(s.size()) ? s[c - 1] : ' '), 0x07});
+    }
+  };
+  text(1, "one");
+  text(2, "two");
+  text(3, "three");
+  text(4, "bottom");
+  std::string out;
+  writer.frame(out, screen);
+  screen.scrollUp(1, 3, Cell{0x20, 0x07});
+  screen.scrollUp(1, 3, Cell{0x20, 0x07});
+  text(3, "new");
+  out.clear();
+  writer.frame(out, screen);
+  // Colours reset, region rows 1-3, two line feeds, then only the rows that came in.
+  const std::string expected = std::string("\x1b[0m\x1b[1;3r\x1b[3H\n\n\x1b[r") +
+                               "\x1b[2H\x1b[0;37;40m" + std::string(20, ' ') + "\x1b[3Hnew" +
+                               std::string(17, ' ');
+  EXPECT_EQ(out, expected);
+  // A window exactly as tall as the scrolling rows needs no region.
+  FrameWriter exact(profile());
+  exact.setWindow(3, 20);
+  screen.reset(20, 3, 3, Cell{0x20, 0x07});
+  out.clear();
+  exact.frame(out, screen);
+  screen.scrollUp(1, 3, Cell{0x20, 0x07});
+  text(3, "x");
+  out.clear();
+  exact.frame(out, screen);
+  EXPECT_EQ(out, "\x1b[0m\x1b[3H\n\x1b[3H\x1b[0;37;40mx" + std::string(19, ' '));
+}
+
+TEST_F(SmallScreen, ShowsAndShapesTheCursor) {
+  screen.cursorRow = 2;
+  screen.cursorColumn = 2;
+  screen.cursorShape = CursorShape::underline;
+  EXPECT_EQ(frame(), "\x1b[2;2H\x1b[3 q\x1b[?25h");
+  screen.cursorShape = CursorShape::lowerHalf;
+  EXPECT_EQ(frame(), "\x1b[1 q");
+  screen.cursorColumn = 5;  // the deferred wrap shows in the last column
+  EXPECT_EQ(frame(), "\x1b[4G");
+  screen.cursorShape = CursorShape::hidden;
+  EXPECT_EQ(frame(), "\x1b[?25l");
+}
+
+TEST_F(SmallScreen, FinishPutsModesBackAndLeavesTheCursorBelowTheLastUsedRow) {
+  screen.cursorShape = CursorShape::underline;
+  frame();
+  text(2, 1, "bye", 0x07);
+  std::string out;
+  writer.frame(out, screen);
+  out.clear();
+  writer.finish(out);
+  EXPECT_EQ(out, "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[2H\r\n");
+}
+
+TEST(FrameWriter, BlankScreenFinishesAtTheTopWithoutShapeReset) {
+  FrameWriter writer(profile());
+  ScreenBuffer screen;
+  screen.reset(4, 3, 2, Cell{0x20, 0x07});
+  std::string out;
+  writer.frame(out, screen);
+  out.clear();
+  writer.finish(out);
+  EXPECT_EQ(out, "\x1b[0m\x1b[?25h\x1b[?7h\x1b[H");
+}
+
+TEST(FrameWriter, LinuxConsoleCursorCodesAndNoneWhereUnknown) {
+  for (auto [style, shapeBytes, resetBytes] :
+       {std::tuple{platform::CursorStyle::linuxConsole, "\x1b[?2c", "\x1b[?0c"},
+        std::tuple{platform::CursorStyle::none, "", ""}}) {
+    FrameWriter writer(profile(style));
+    ScreenBuffer screen;
+    screen.reset(4, 3, 2, Cell{0x20, 0x07});
+    writer.setWindow(3, 4);
+    std::string out;
+    writer.frame(out, screen);
+    screen.cursorShape = CursorShape::underline;
+    out.clear();
+    writer.frame(out, screen);
+    EXPECT_EQ(out, std::string("\x1b[H") + shapeBytes + "\x1b[?25h");
+    EXPECT_EQ(writer.restoreSequence(),
+              std::string("\x1b[0m\x1b[r") + resetBytes + "\x1b[?25h\x1b[?7h");
+  }
+}
+
+// A frame is never longer than repainting the whole window.
+TEST(FrameWriter, RepaintsWhenThatIsCheaperThanTheDifferences) {
+  FrameWriter writer(profile());
+  ScreenBuffer screen;
+  screen.reset(80, 25, 24, Cell{0x20, 0x07});
+  writer.setWindow(25, 80);
+  std::string out;
+  writer.frame(out, screen);
+  // Every fourth cell changes, in alternating colours: moves and colours for each.
+  for (int r = 1; r <= 25; ++r) {
+    for (int c = 1; c <= 80; c += 4) {
+      screen.put(r, c, Cell{'#', static_cast<std::uint8_t>((r + c) % 2 ? 0x1F : 0x4E)});
+    }
+  }
+  std::string diff;
+  writer.frame(diff, screen);
+  FrameWriter fresh(profile());
+  fresh.setWindow(25, 80);
+  std::string repaint;
+  fresh.frame(repaint, screen);
+  EXPECT_LE(diff.size(), repaint.size());
+  EXPECT_EQ(diff.find("\x1b[2J"), std::string::npos);  // no clearing: the cells are overwritten
+}
+
+// A window lower than the screen shows the rows around the cursor; the viewport moves only when
+// the cursor would leave it.
+TEST(FrameWriter, SmallWindowKeepsTheCursorRowVisible) {
+  FrameWriter writer(profile());
+  ScreenBuffer screen;
+  screen.reset(80, 50, 49, Cell{0x20, 0x07});
+  writer.setWindow(24, 80);
+  const struct {
+    int cursorRow;
+    int top;
+  } steps[] = {{1, 1}, {24, 1}, {25, 2}, {49, 26}, {40, 26}, {26, 26}, {10, 10}, {50, 27}};
+  for (const auto& step : steps) {
+    screen.cursorRow = step.cursorRow;
+    std::string out;
+    writer.frame(out, screen);
+    EXPECT_EQ(writer.viewportTop(), step.top) << "cursor row " << step.cursorRow;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// The terminal display over a real pseudo-terminal: frames coalesced while output streams,
+// complete frames when asked, a terminal that stops reading never holds the program up, and
+// what arrived shows the screen (checked with libvterm where it is installed).
+#include "platform/linux/terminal_display.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "platform/linux/terminal_session.h"
+
+#ifdef QB_HAVE_VTERM
+#include <vterm.h>
+
+#include "platform/linux/cp437.h"
+#endif
+
+namespace {
+
+using platform::Cell;
+using platform::ScreenBuffer;
+
+// The terminal's side of a pseudo-terminal: a reader that can be told to stop reading.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    winsize size{};
+    size.ws_row = 50;
+    size.ws_col = 80;
+    ok_ = ::openpty(&master_, &slave_, nullptr, nullptr, &size) == 0;
+    if (!ok_) return;
+    reader_ = std::thread([this] {
+      char buffer[4096];
+      while (!stop_) {
+        if (paused_) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          continue;
+        }
+        pollfd in{master_, POLLIN, 0};
+        if (::poll(&in, 1, 5) <= 0) continue;
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        std::lock_guard<std::mutex> lock(mutex_);
+        received_.append(buffer, static_cast<std::size_t>(n));
+      }
+    });
+  }
+  ~PseudoTerminal() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    if (ok_) {
+      ::close(slave_);
+      ::close(master_);
+    }
+  }
+  bool ok() const { return ok_; }
+  int slave() const { return slave_; }
+  void pause(bool paused) { paused_ = paused; }
+  // Everything read so far, once the terminal side has been quiet for a moment.
+  std::string received() {
+    std::size_t last = ~std::size_t{0};
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (received_.size() == last) return received_;
+      last = received_.size();
+    }
+  }
+
+ private:
+  bool ok_ = false;
+  int master_ = -1;
+  int slave_ = -1;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> paused_{false};
+  std::mutex mutex_;
+  std::string received_;
+  std::thread reader_;
+};
+
+void fillScreen(ScreenBuffer& screen, int seed) {
+  for (int r = 1; r <= screen.rows(); ++r) {
+    for (int c = 1; c <= screen.columns(); ++c) {
+      screen.put(r, c,
+                 Cell{static_cast<std::uint8_t>('A' + (r + c + seed) % 26),
+                      static_cast<std::uint8_t>((r + seed) % 128)});
+    }
+  }
+}
+
+platform::TerminalProfile profile() {
+  platform::TerminalProfile p;
+  p.cursor = platform::CursorStyle::decscusr;
+  return p;
+}
+
+TEST(TerminalDisplay, CoalescesStreamingFramesAndShowsCompleteOnes) {
+  PseudoTerminal term;
+  if (!term.ok()) GTEST_SKIP() << "no pseudo-terminal";
+  platform::TerminalSession session(-1, term.slave());
+  platform::TerminalDisplay display(session, profile(), -1);
+  ScreenBuffer screen;
+  screen.reset(80, 50, 49, Cell{0x20, 0x07});
+
+  display.present(screen, false);
+  EXPECT_EQ(display.frames(), 1u);
+  screen.put(5, 5, Cell{'x', 0x0B});
+  display.present(screen, false);  // within the same sixtieth of a second: waits
+  EXPECT_EQ(display.frames(), 1u);
+  EXPECT_TRUE(screen.anyDamage());  // the damage stays for the frame that comes
+  display.present(screen, true);
+  EXPECT_EQ(display.frames(), 2u);
+  EXPECT_FALSE(screen.anyDamage());
+  EXPECT_NE(term.received().find("\x1b[5;5H\x1b[96mx"), std::string::npos);
+
+  const std::size_t before = term.received().size();
+  display.bell();
+  EXPECT_EQ(term.received().substr(before), "\a");
+}
+
+// A terminal that stops reading: the frames wait (the program goes on), and once it reads
+// again a complete frame brings it up to date.
+TEST(TerminalDisplay, TerminalThatStopsReadingNeverHoldsTheProgramUp) {
+  PseudoTerminal term;
+  if (!term.ok()) GTEST_SKIP() << "no pseudo-terminal";
+  platform::TerminalSession session(-1, term.slave());
+  platform::TerminalDisplay display(session, profile(), -1);
+  ScreenBuffer screen;
+  screen.reset(80, 50, 49, Cell{0x20, 0x07});
+  display.present(screen, true);
+  term.received();
+
+  term.pause(true);
+  const int changes = 60;
+  int lastShown = -1;
+  for (int i = 0; i < changes; ++i) {
+    fillScreen(screen, i);  // every frame a full repaint: the terminal's buffer fills quickly
+    std::this_thread::sleep_for(std::chrono::milliseconds(18));
+    const std::uint64_t frames = display.frames();
+    display.present(screen, false);
+    if (display.frames() > frames) lastShown = i;
+  }
+  EXPECT_LT(display.frames(), 1u + changes / 2);
+  EXPECT_TRUE(screen.anyDamage());
+  ASSERT_GE(lastShown, 0);
+  // Back to the last frame that was made: nothing new to draw, yet the complete frame must
+  // see that the terminal takes what it had not taken.
+  fillScreen(screen, lastShown);
+  term.pause(false);
+  display.present(screen, true);
+  const std::string shown = term.received();
+  screen.cursorRow = 20;
+  screen.cursorColumn = 7;
+  screen.cursorShape = platform::CursorShape::underline;
+  display.present(screen, true);
+  const std::string received = term.received();
+
+#ifdef QB_HAVE_VTERM
+  VTerm* vt = vterm_new(50, 80);
+  vterm_set_utf8(vt, 1);
+  VTermScreen* vs = vterm_obtain_screen(vt);
+  vterm_screen_reset(vs, 1);
+  vterm_input_write(vt, shown.data(), shown.size());
+  int wrong = 0;
+  for (int r = 1; r <= 50; ++r) {
+    for (int c = 1; c <= 80; ++c) {
+      VTermScreenCell cell{};
+      vterm_screen_get_cell(vs, VTermPos{r - 1, c - 1}, &cell);
+      const char want = static_cast<char>(screen.at(r, c).character);
+      if (cell.chars[0] != static_cast<std::uint32_t>(want)) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  vterm_input_write(vt, received.data() + shown.size(), received.size() - shown.size());
+  VTermPos cursor{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt), &cursor);
+  EXPECT_EQ(cursor.row, 19);
+  EXPECT_EQ(cursor.col, 6);
+  vterm_free(vt);
+#else
+  EXPECT_NE(received.find("\x1b[20;7H"), std::string::npos);
+#endif
+}
+
+TEST(TerminalDisplay, FinishPutsTheTerminalBack) {
+  PseudoTerminal term;
+  if (!term.ok()) GTEST_SKIP() << "no pseudo-terminal";
+  platform::TerminalSession session(-1, term.slave());
+  platform::TerminalDisplay display(session, profile(), -1);
+  ScreenBuffer screen;
+  screen.reset(80, 25, 24, Cell{0x20, 0x07});
+  screen.put(3, 1, Cell{'z', 0x07});
+  screen.cursorShape = platform::CursorShape::lowerHalf;
+  display.present(screen, true);
+  const std::size_t before = term.received().size();
+  screen.cursorShape = platform::CursorShape::hidden;
+  display.finish(screen);
+  const std::string end = term.received().substr(before);
+  EXPECT_NE(end.find("\x1b[0 q"), std::string::npos) << "cursor shape";
+  EXPECT_NE(end.find("\x1b[?25h"), std::string::npos) << "cursor shown";
+  EXPECT_NE(end.find("\x1b[?7h"), std::string::npos) << "autowrap";
+  // Last: the cursor below the last used row (the terminal's output processing adds a CR).
+  const std::size_t move = end.rfind("\x1b[3H");
+  ASSERT_NE(move, std::string::npos);
+  EXPECT_EQ(end.substr(move + 4), "\r\r\n");
+  const std::size_t finished = term.received().size();
+  display.present(screen, true);  // nothing more after the end
+  EXPECT_EQ(term.received().size(), finished);
+}
+
+}  // namespace
