@@ -416,6 +416,9 @@ void TextScreen::teletype(std::uint8_t byte) {
 }
 
 void TextScreen::present(bool complete) {
+  // A complete frame comes before every wait for a key: redirected output is flushed with it,
+  // so that whoever reads it sees the question being asked.
+  if (complete) host_.streams.flush();
   if (complete || cells_.anyDamage()) host_.display.present(cells_, complete);
 }
 
