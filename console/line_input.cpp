@@ -183,6 +183,7 @@ void LineInput::showCursor() {
   screen_.setCursorShape(editor_.insertMode() ? platform::CursorShape::lowerHalf
                                               : platform::CursorShape::underline);
   screen_.present(true);
+  host_.streams.flush();  // a redirected prompt is out before the wait
 }
 
 std::optional<std::uint8_t> LineInput::inputByte() {

@@ -133,6 +133,7 @@ void MainFlow::steps() {
   step(19);
   // Keys typed while the sentences were written count: the first key waiting ends the wait.
   screen_.present(true);
+  host_.streams.flush();
   while (console::LineInput::compareText(input_.pollKey(), "") == 0) trap_.checkStop();
 
   step(20);
