@@ -134,7 +134,12 @@ void MainFlow::steps() {
   // Keys typed while the sentences were written count: the first key waiting ends the wait.
   screen_.present(true);
   host_.streams.flush();
-  while (console::LineInput::compareText(input_.pollKey(), "") == 0) trap_.checkStop();
+  // The poll repeats until a key comes; between two polls the keyboard is waited on briefly,
+  // which answers as soon as a key arrives but keeps the processor idle meanwhile.
+  while (console::LineInput::compareText(input_.pollKey(), "") == 0) {
+    trap_.checkStop();
+    input_.awaitKey();
+  }
 
   step(20);
   screen_.clear();

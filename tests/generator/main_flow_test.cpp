@@ -211,6 +211,7 @@ TEST(MainFlow, TheKeyWaitPollsUntilAKeyArrives) {
   EXPECT_EQ(flow.run(), 0);
   EXPECT_TRUE(pressed);
   EXPECT_EQ(keyboard.emptyPolls, 5);
+  EXPECT_EQ(keyboard.awaits(), 5);  // each empty poll waits for the keyboard before the next
   EXPECT_EQ(keyboard.waiting(), 0u);
   EXPECT_EQ(shownRow(rig, 3), " Viimeksi generoitu tiedosto: X");
 }
