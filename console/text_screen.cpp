@@ -193,6 +193,11 @@ void TextScreen::printItems(std::span<const std::string_view> items, std::string
   // needs only the lengths. Most statements need no extra line end and go out as they are.
   int column = outputColumn_;
   bool breaks = false;
+  if (column == 1 && joined.size() <= static_cast<std::size_t>(columns_)) {
+    // The whole statement fits on the row: no item can be moved.
+    column += static_cast<int>(joined.size());
+    items = {};
+  }
   for (std::string_view item : items) {
     const auto length = static_cast<int>(item.size());
     if (length == 0) continue;
@@ -223,6 +228,17 @@ void TextScreen::printItems(std::span<const std::string_view> items, std::string
     host_.streams.write("\r\n");
     outputColumn_ = 1;
   }
+}
+
+void TextScreen::printItemsLine(std::span<const std::string_view> items, std::string_view line,
+                                bool plain) {
+  const std::string_view joined = line.substr(0, line.size() - 2);
+  if (redirected_ && plain && takenOver_ && outputColumn_ == 1 &&
+      joined.size() <= static_cast<std::size_t>(columns_)) {
+    host_.streams.write(line);
+    return;
+  }
+  printItems(items, joined, true, plain);
 }
 
 void TextScreen::endLine() {

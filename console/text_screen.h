@@ -37,6 +37,9 @@ class TextScreen : public runtime::ConsoleOutput {
   // `plain` says that the caller knows no item holds a byte below 32.
   void printItems(std::span<const std::string_view> items, std::string_view joined, bool lineEnd,
                   bool plain = false);
+  // The same statement with its line end, where `line` is the items' bytes end to end followed
+  // by CR LF: redirected output can then take a statement that fits on the row in one piece.
+  void printItemsLine(std::span<const std::string_view> items, std::string_view line, bool plain);
   void endLine();
   void restoreStartup();
   // One character by the character rules, without the fit rule.

@@ -60,7 +60,10 @@ bool holdsControlBytes(const WordList& list) {
 inline char* put(char* out, std::string_view piece) {
   const std::size_t n = piece.size();
   const char* in = piece.data();
-  if (n >= 8 && n <= 16) {
+  if (n > 16 && n <= 32) {
+    std::memcpy(out, in, 16);
+    std::memcpy(out + n - 16, in + n - 16, 16);
+  } else if (n >= 8 && n <= 16) {
     std::memcpy(out, in, 8);
     std::memcpy(out + n - 8, in + n - 8, 8);
   } else if (n >= 4 && n < 8) {
@@ -96,6 +99,7 @@ void SentenceOutput::generate(const WordListSet& lists, float sentenceCount) {
   float counter = 1.0f;
   std::array<std::string_view, WordListSet::kLists> pieces{};
   std::string line;  // grows to the longest sentence and stays
+  unsigned sinceStopCheck = 0;
   while (!(counter > limit)) {
     // All five draws come before anything of the sentence is written.
     for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -133,12 +137,13 @@ void SentenceOutput::generate(const WordListSet& lists, float sentenceCount) {
     // to the next one whole.
     const std::string_view items[] = {pieces[0], " ",       pieces[1], " ",      pieces[2],
                                       " ",       pieces[3], " ",       pieces[4]};
-    screen_.printItems(items, bytes.substr(0, length - 2), true, plain);
+    screen_.printItemsLine(items, bytes, plain);
 
     const float next = counter + 1.0f;
     if (next == counter) break;  // 16,777,216: the counter can no longer pass the limit
     counter = next;
-    trap_.checkStop();
+    // A stop request is looked for every so many sentences: soon enough, and cheaper.
+    if ((++sinceStopCheck & 255) == 0) trap_.checkStop();
   }
 
   files_.endLine(kChannel);

@@ -30,7 +30,8 @@ std::string listOf(const std::string& prefix, int count) {
 
 struct Generation {
   explicit Generation(std::vector<std::string> listFiles,
-                      platform::TimeOfDay time = {12, 34, 56, 78}) {
+                      platform::TimeOfDay time = {12, 34, 56, 78}, bool outputIsConsole = true)
+      : rig(platform::DisplayClass::vga, true, outputIsConsole) {
     rig.clock.set(time);
     rig.files.addDirectory("kamat");
     for (std::size_t i = 0; i < listFiles.size(); ++i) rig.files.addFile(kFiles[i], listFiles[i]);
@@ -126,6 +127,29 @@ TEST(SentenceOutput, LongSentenceIsOneFileLineAndBreaksBetweenPiecesOnScreen) {
   EXPECT_EQ(trimmedRow(g.screen.cells(), 2), word);
   EXPECT_EQ(g.screen.cells().at(1, 1).attribute, 0x0B);
   EXPECT_EQ(g.screen.cursorRow(), 3);
+}
+
+// With standard output redirected the screen text is the file's lines, except that a line the
+// fit rule breaks gets a line end before the entry that no longer fits.
+TEST(SentenceOutput, RedirectedScreenTextFollowsTheFitRule) {
+  const std::string word(30, 'w');
+  Generation g({word + "\r\nlyhyt\r\n", "tekee\r\n", word + "\r\n", "nyt\r\n", word + "\r\n"},
+               {12, 34, 56, 78}, /*outputIsConsole=*/false);
+  ASSERT_EQ(g.run("out.txt", 4), 0);
+  g.rig.streams.flush();
+  std::string expected;
+  for (const std::string& line : g.fileLines("out.txt")) {
+    if (line.empty()) break;  // the notice goes to the file only
+    if (line.starts_with(word)) {
+      // 30 + 1 + 5 + 1 + 30 + 1 + 3 + 1 = 72 columns: the last entry moves to the next row.
+      expected += line.substr(0, 72) + "\r\n" + line.substr(72) + "\r\n";
+    } else {
+      expected += line + "\r\n";
+    }
+  }
+  EXPECT_EQ(g.rig.streams.output(), expected);
+  EXPECT_NE(expected.find("lyhyt tekee"), std::string::npos);  // both kinds of line were drawn
+  EXPECT_NE(expected.find(word + " tekee"), std::string::npos);
 }
 
 TEST(SentenceOutput, ScreenScrollsTheTextAreaAndKeepsTheBottomRowBlank) {
