@@ -280,6 +280,11 @@ std::string LineInput::pollKey() {
   }
 }
 
+void LineInput::awaitKey() {
+  // Redirected input: pollKey() itself waits for the next byte.
+  if (!redirectedInput_) host_.keyboard.awaitKey(kAwaitKeyMs);
+}
+
 std::string LineInput::upperCase(std::string_view text) {
   std::string copy(text);
   for (char& c : copy) {

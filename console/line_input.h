@@ -38,6 +38,9 @@ using EntryValue = std::variant<std::string, float>;
 // ErrorTrap::breakStop; redirected input that ends before Enter raises error 62.
 class LineInput {
  public:
+  // How long awaitKey() waits at most.
+  static constexpr int kAwaitKeyMs = 50;
+
   LineInput(platform::Host& host, TextScreen& screen, runtime::ErrorTrap& trap);
   LineInput(const LineInput&) = delete;
   LineInput& operator=(const LineInput&) = delete;
@@ -53,6 +56,9 @@ class LineInput {
   // The next key without waiting: empty when none waits, one byte for a key with a character,
   // byte 0 and the scan code for a key without one. Nothing is echoed.
   std::string pollKey();
+  // Waits a little for a key to arrive after pollKey() found none (a stop request ends the
+  // wait at once), so that a loop of polls does not keep the processor busy. Takes no key.
+  void awaitKey();
 
   // A copy with "a" to "z" made upper case; every other byte unchanged.
   static std::string upperCase(std::string_view text);

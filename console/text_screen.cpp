@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "runtime/message_table.h"
@@ -25,6 +26,30 @@ constexpr std::array<bool, 256> kRedirectedSpecial = [] {
   for (int c : {9, 10, 11, 12, 13}) table[static_cast<std::size_t>(c)] = true;
   return table;
 }();
+
+// Whether any byte of `text` is below `limit` (at most 128), eight bytes at a time: printed
+// items rarely hold control characters, so most items skip the byte-wise scan.
+bool anyByteBelow(std::string_view text, std::uint8_t limit) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const std::uint64_t below = kOnes * limit;
+  auto hit = [&](std::size_t at) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    return ((word - below) & ~word & kHighs) != 0;
+  };
+  if (text.size() < 8) {
+    for (char c : text) {
+      if (static_cast<std::uint8_t>(c) < limit) return true;
+    }
+    return false;
+  }
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    if (hit(i)) return true;
+  }
+  return i < text.size() && hit(text.size() - 8);  // the last bytes, overlapping
+}
 
 bool isTextSize(int columns, int rows) {
   return (columns == 40 || columns == 80) && (rows == 25 || rows == 43 || rows == 50);
@@ -137,21 +162,83 @@ void TextScreen::printItem(std::string_view text) {
     return;
   }
   bool plain = length <= columns_ - (cells_.cursorColumn - 1);
-  for (std::size_t i = 0; plain && i < text.size(); ++i) {
-    plain = !kControl[static_cast<std::uint8_t>(text[i])];
+  if (plain && anyByteBelow(text, 32)) {
+    for (std::size_t i = 0; plain && i < text.size(); ++i) {
+      plain = !kControl[static_cast<std::uint8_t>(text[i])];
+    }
   }
   if (plain) {
     // The whole item fits in the rest of the row: one write of its cells.
     std::array<platform::Cell, 256> run;
     for (int i = 0; i < length; ++i) {
-      run[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]),
-                                          attribute_};
+      run[static_cast<std::size_t>(i)] = {
+          static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]), attribute_};
     }
     cells_.put(cells_.cursorRow, cells_.cursorColumn, run.data(), length);
     cells_.cursorColumn += length;
     return;
   }
   for (char c : text) putChar(static_cast<std::uint8_t>(c));
+}
+
+void TextScreen::printItems(std::span<const std::string_view> items, std::string_view joined,
+                            bool lineEnd, bool plain) {
+  ensureTakenOver();
+  if (!redirected_ || (!plain && anyByteBelow(joined, 14))) {
+    for (std::string_view item : items) printItem(item);
+    if (lineEnd) endLine();
+    return;
+  }
+  // Redirected, and no item changes the column count other than by its length: the fit rule
+  // needs only the lengths. Most statements need no extra line end and go out as they are.
+  int column = outputColumn_;
+  bool breaks = false;
+  if (column == 1 && joined.size() <= static_cast<std::size_t>(columns_)) {
+    // The whole statement fits on the row: no item can be moved.
+    column += static_cast<int>(joined.size());
+    items = {};
+  }
+  for (std::string_view item : items) {
+    const auto length = static_cast<int>(item.size());
+    if (length == 0) continue;
+    if ((length >= 256 || length > columns_ - (column - 1)) && column != 1) {
+      breaks = true;
+      break;
+    }
+    column += length;
+  }
+  if (!breaks) {
+    host_.streams.write(joined);
+    outputColumn_ = column;
+  } else {
+    statement_.clear();
+    for (std::string_view item : items) {
+      const auto length = static_cast<int>(item.size());
+      if (length == 0) continue;
+      if ((length >= 256 || length > columns_ - (outputColumn_ - 1)) && outputColumn_ != 1) {
+        statement_ += "\r\n";
+        outputColumn_ = 1;
+      }
+      statement_ += item;
+      outputColumn_ += length;
+    }
+    host_.streams.write(statement_);
+  }
+  if (lineEnd) {
+    host_.streams.write("\r\n");
+    outputColumn_ = 1;
+  }
+}
+
+void TextScreen::printItemsLine(std::span<const std::string_view> items, std::string_view line,
+                                bool plain) {
+  const std::string_view joined = line.substr(0, line.size() - 2);
+  if (redirected_ && plain && takenOver_ && outputColumn_ == 1 &&
+      joined.size() <= static_cast<std::size_t>(columns_)) {
+    host_.streams.write(line);
+    return;
+  }
+  printItems(items, joined, true, plain);
 }
 
 void TextScreen::endLine() {
@@ -177,6 +264,11 @@ void TextScreen::writeChar(std::uint8_t character) {
 }
 
 void TextScreen::redirectedBytes(std::string_view text) {
+  if (!anyByteBelow(text, 14)) {
+    host_.streams.write(text);
+    outputColumn_ += static_cast<int>(text.size());
+    return;
+  }
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<std::uint8_t>(text[i]);
@@ -340,6 +432,9 @@ void TextScreen::teletype(std::uint8_t byte) {
 }
 
 void TextScreen::present(bool complete) {
+  // A complete frame comes before every wait for a key: redirected output is flushed with it,
+  // so that whoever reads it sees the question being asked.
+  if (complete) host_.streams.flush();
   if (complete || cells_.anyDamage()) host_.display.present(cells_, complete);
 }
 

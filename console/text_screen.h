@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/host.h"
@@ -29,6 +31,15 @@ class TextScreen : public runtime::ConsoleOutput {
   void setColour(int foreground, int background);
   // One print item at the cursor, after the fit rule.
   void printItem(std::string_view text);
+  // A print statement of several items: the same as printItem() of each in turn, then
+  // endLine() when `lineEnd` is set. `joined` is the items' bytes end to end (the caller often
+  // has them already), which lets items without control characters go out in one piece;
+  // `plain` says that the caller knows no item holds a byte below 32.
+  void printItems(std::span<const std::string_view> items, std::string_view joined, bool lineEnd,
+                  bool plain = false);
+  // The same statement with its line end, where `line` is the items' bytes end to end followed
+  // by CR LF: redirected output can then take a statement that fits on the row in one piece.
+  void printItemsLine(std::span<const std::string_view> items, std::string_view line, bool plain);
   void endLine();
   void restoreStartup();
   // One character by the character rules, without the fit rule.
@@ -87,6 +98,7 @@ class TextScreen : public runtime::ConsoleOutput {
   int outputColumn_ = 1;
   bool takenOver_ = false;
   bool bottomRowInUse_ = false;
+  std::string statement_;  // redirected output of one print statement, written at once
 };
 
 }  // namespace console

@@ -23,7 +23,8 @@ MainFlow::MainFlow(platform::Host& host)
       strings_(trap_),
       files_(host.files, trap_),
       scanner_(files_, strings_, trap_),
-      lists_(files_, scanner_, strings_, trap_) {}
+      lists_(files_, scanner_, strings_, trap_),
+      output_(files_, screen_, random_, host.clock, trap_) {}
 
 int MainFlow::run() {
   return trap_.run([this] {
@@ -114,8 +115,15 @@ void MainFlow::steps() {
   printNumber(withNotice(sentenceCount_), false);
   printLine(")");
 
-  // Creating the output file and writing the sentences belong here, between the dialogue
-  // and the key wait.
+  step(15);
+  output_.createFile(outputName_);
+
+  step(16);
+  printLine(" Now generating....");
+
+  step(17);
+  screen_.setColour(11, 0);
+  output_.generate(lists_, sentenceCount_);
 
   step(18);
   screen_.setColour(7, 0);
@@ -126,7 +134,12 @@ void MainFlow::steps() {
   // Keys typed while the sentences were written count: the first key waiting ends the wait.
   screen_.present(true);
   host_.streams.flush();
-  while (console::LineInput::compareText(input_.pollKey(), "") == 0) trap_.checkStop();
+  // The poll repeats until a key comes; between two polls the keyboard is waited on briefly,
+  // which answers as soon as a key arrives but keeps the processor idle meanwhile.
+  while (console::LineInput::compareText(input_.pollKey(), "") == 0) {
+    trap_.checkStop();
+    input_.awaitKey();
+  }
 
   step(20);
   screen_.clear();

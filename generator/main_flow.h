@@ -6,6 +6,7 @@
 
 #include "console/line_input.h"
 #include "console/text_screen.h"
+#include "generator/sentence_output.h"
 #include "generator/word_list.h"
 #include "platform/host.h"
 #include "runtime/error_trap.h"
@@ -49,6 +50,8 @@ class MainFlow {
   runtime::TextFile files_;
   runtime::ItemScanner scanner_;
   WordListSet lists_;
+  runtime::RandomSource random_;
+  SentenceOutput output_;
 
   // The answers of the dialogue, kept for the whole run: the file name exactly as typed and
   // the sentence count as entered (not made whole).

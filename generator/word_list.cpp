@@ -17,10 +17,9 @@ constexpr ListInfo kListInfo[WordListSet::kLists] = {
 
 }  // namespace
 
-const std::string& WordList::entry(int index) const {
+const std::string& WordList::empty() {
   static const std::string kEmpty;
-  if (index < 0 || index >= kEntries) return kEmpty;
-  return entries_[static_cast<std::size_t>(index)];
+  return kEmpty;
 }
 
 WordListSet::WordListSet(runtime::TextFile& files, runtime::ItemScanner& scanner,

@@ -20,10 +20,13 @@ class WordList {
   float count() const { return count_; }
   // The entry at `index` (0 to 600); the empty string for an empty item, for an index at or
   // above the count, and for an index outside the list.
-  const std::string& entry(int index) const;
+  const std::string& entry(int index) const {
+    return index >= 0 && index < kEntries ? entries_[static_cast<std::size_t>(index)] : empty();
+  }
 
  private:
   friend class WordListSet;
+  static const std::string& empty();
 
   std::array<std::string, kEntries> entries_;
   float count_ = 0.0f;

@@ -22,6 +22,9 @@ class Keyboard {
   // Takes the next key, waiting for one. Empty when the wait was cut short by a stop request
   // (see Interrupts) or when no keyboard is left to read from.
   virtual std::optional<KeyPress> waitKey() = 0;
+  // Waits until a key is waiting, a stop request arrives or `timeoutMs` has passed; takes no
+  // key. Lets a loop that polls for keys wait without keeping the processor busy.
+  virtual void awaitKey(int timeoutMs) = 0;
   // Discards every key typed ahead.
   virtual void flush() = 0;
   // Puts back the host's break handling (interrupt keys) as it was found at start.

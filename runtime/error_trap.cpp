@@ -65,7 +65,8 @@ void ErrorTrap::fatalReport(int number) {
     return s;
   };
   std::string report = "\r\n";
-  report += number >= 1 && number <= 255 ? errorText(number) : messageText(static_cast<std::uint16_t>(number));
+  report += number >= 1 && number <= 255 ? errorText(number)
+                                         : messageText(static_cast<std::uint16_t>(number));
   report += messageText(message::in);
   report += messageText(message::line);
   report += messageText(message::noLineNumber);

@@ -28,8 +28,8 @@ class RuntimeError : public std::exception {
 // Process exit codes.
 namespace exitcode {
 inline constexpr int normal = 0;
-inline constexpr int failure = 1;    // the failure handler ran, or a fatal report was written
-inline constexpr int breakStop = 130;  // Ctrl-C / Ctrl-Break while a line was typed
+inline constexpr int failure = 1;       // the failure handler ran, or a fatal report was written
+inline constexpr int breakStop = 130;   // Ctrl-C / Ctrl-Break while a line was typed
 inline constexpr int signalBase = 128;  // + the signal number of a stop request
 }  // namespace exitcode
 

@@ -17,10 +17,8 @@ void RandomSource::randomize(double seed) {
   state_ = ((w2 ^ w3) << 8) | (state_ & 0xFF);
 }
 
-float RandomSource::draw(float argument) {
-  if (argument > 0.0f) {
-    advance();
-  } else if (argument == 0.0f) {
+float RandomSource::drawWithoutAdvance(float argument) {
+  if (argument == 0.0f) {
     // The previous result again.
   } else {
     const auto pattern = std::bit_cast<std::uint32_t>(argument);
@@ -41,10 +39,9 @@ float secondsSinceMidnight(platform::Clock& clock) {
 }
 
 float floorOf(float x) { return std::floor(x); }
-double floorOf(double x) { return std::floor(x); }
 long double floorOf(long double x) { return std::floor(x); }
 
-std::int16_t toSubscript(float x, ErrorTrap& trap) {
+std::int16_t roundedSubscript(float x, ErrorTrap& trap) {
   if (std::isnan(x)) trap.raiseError(kOverflow);
   const double value = x;
   double whole = std::floor(value);

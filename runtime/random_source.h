@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "platform/clock.h"
@@ -25,11 +26,18 @@ class RandomSource {
   // returned; zero returns the current state / 2^24 again without advancing; anything else
   // (below zero, or not a number) first takes a new state from the argument's bit pattern,
   // then advances.
-  float draw(float argument);
+  float draw(float argument) {
+    if (argument > 0.0f) {
+      advance();
+      return static_cast<float>(state_) * (1.0f / 16777216.0f);
+    }
+    return drawWithoutAdvance(argument);
+  }
 
   std::uint32_t state() const { return state_; }
 
  private:
+  float drawWithoutAdvance(float argument);
   void advance() { state_ = (state_ * kMultiplier + kIncrement) & kStateMask; }
 
   std::uint32_t state_ = kInitialState;
@@ -41,11 +49,23 @@ float secondsSinceMidnight(platform::Clock& clock);
 
 // The greatest whole number not above x, in the precision of x.
 float floorOf(float x);
-double floorOf(double x);
 long double floorOf(long double x);
+inline double floorOf(double x) {
+  // Non-negative values below 2^52 truncate exactly; the rest take the library's floor.
+  if (x >= 0.0 && x < 4503599627370496.0) return static_cast<double>(static_cast<std::int64_t>(x));
+  return std::floor(x);
+}
 
 // x rounded to the nearest whole number, ties to the even neighbour, as an entry subscript.
 // Raises error 6 (Overflow) for a result outside -32768 to 32767 (and for not a number).
-std::int16_t toSubscript(float x, ErrorTrap& trap);
+std::int16_t roundedSubscript(float x, ErrorTrap& trap);
+inline std::int16_t toSubscript(float x, ErrorTrap& trap) {
+  // Entry indices are whole numbers in range: they convert as they are.
+  if (x >= -32768.0f && x <= 32767.0f) {
+    const auto whole = static_cast<std::int16_t>(x);
+    if (static_cast<float>(whole) == x) return whole;
+  }
+  return roundedSubscript(x, trap);
+}
 
 }  // namespace runtime

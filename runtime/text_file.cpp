@@ -326,7 +326,7 @@ bool TextFile::atEnd(int channel) {
   return false;
 }
 
-void TextFile::writeText(int channel, std::string_view bytes) {
+void TextFile::writeTextChecked(int channel, std::string_view bytes) {
   Channel& file = openChannel(channel);
   if (file.mode != Mode::output) raise(54, file);
   if (file.device) {
@@ -347,7 +347,7 @@ void TextFile::endLine(int channel) {
   endStatement(channel);
 }
 
-void TextFile::endStatement(int channel) {
+void TextFile::endStatementChecked(int channel) {
   Channel& file = openChannel(channel);
   if (file.mode == Mode::output && file.device) flush(channel, file);
 }

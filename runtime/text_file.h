@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -66,12 +67,26 @@ class TextFile {
   int readByte(int channel);
   // Makes the byte the last readByte() delivered the next one again.
   void putBack(int channel);
-  void writeText(int channel, std::string_view bytes);
+  void writeText(int channel, std::string_view bytes) {
+    // Bytes that fit in a disk file's buffer go straight in; everything else (a full buffer,
+    // a device, a channel that is not open for output) takes the checked way.
+    Channel* file = find(channel);
+    if (file != nullptr && file->mode == Mode::output && !file->device &&
+        bytes.size() <= kBufferSize - file->size) {
+      std::memcpy(file->buffer.data() + file->size, bytes.data(), bytes.size());
+      file->size += bytes.size();
+      return;
+    }
+    writeTextChecked(channel, bytes);
+  }
   // CR LF; also the end of a print statement.
   void endLine(int channel);
   // The end of a print statement that ends without a line end (a character device's pending
   // byte goes out).
-  void endStatement(int channel);
+  void endStatement(int channel) {
+    const Channel* file = find(channel);
+    if (file == nullptr || file->device) endStatementChecked(channel);
+  }
   // Closes each listed channel that is open; others are skipped.
   void close(std::initializer_list<int> channels);
   void close(int channel) { close({channel}); }
@@ -83,6 +98,9 @@ class TextFile {
   bool isCharacterDevice(int channel) const;
 
  private:
+  void writeTextChecked(int channel, std::string_view bytes);
+  void endStatementChecked(int channel);
+
   struct Channel {
     Mode mode = Mode::input;
     platform::FileHandle handle = -1;

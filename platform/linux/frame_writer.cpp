@@ -41,6 +41,11 @@ void FrameWriter::start(std::string& out) {
 void FrameWriter::invalidate() { clearFirst_ = true; }
 
 void FrameWriter::copyModel(const ScreenBuffer& screen) {
+  // A screen of another size is a new screen: its viewport starts again at the top.
+  if (screen.rows() != modelRows_ || screen.columns() != modelColumns_) {
+    top_ = 1;
+    clearFirst_ = true;
+  }
   modelRows_ = screen.rows();
   modelColumns_ = screen.columns();
   ringRows_ = screen.ringRows();

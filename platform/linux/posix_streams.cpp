@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace platform {
 
@@ -26,29 +27,31 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 }  // namespace
 
 PosixStreams::PosixStreams(int wakeFd)
-    : wakeFd_(wakeFd), inputConsole_(::isatty(0) == 1), outputConsole_(::isatty(1) == 1) {
-  out_.reserve(kBlock);
-}
+    : wakeFd_(wakeFd),
+      inputConsole_(::isatty(0) == 1),
+      outputConsole_(::isatty(1) == 1),
+      out_(std::make_unique<char[]>(kBlock)) {}
 
 PosixStreams::~PosixStreams() { flush(); }
 
 void PosixStreams::write(std::string_view bytes) {
   if (outputBroken_) return;
-  if (out_.size() + bytes.size() > kBlock) {
+  if (outSize_ + bytes.size() > kBlock) {
     flush();
     if (bytes.size() >= kBlock) {
       if (!writeAll(1, bytes.data(), bytes.size())) outputBroken_ = true;
       return;
     }
   }
-  out_.append(bytes);
+  std::memcpy(out_.get() + outSize_, bytes.data(), bytes.size());
+  outSize_ += bytes.size();
 }
 
 void PosixStreams::flush() {
-  if (!out_.empty() && !outputBroken_) {
-    if (!writeAll(1, out_.data(), out_.size())) outputBroken_ = true;
+  if (outSize_ != 0 && !outputBroken_) {
+    if (!writeAll(1, out_.get(), outSize_)) outputBroken_ = true;
   }
-  out_.clear();
+  outSize_ = 0;
 }
 
 std::optional<std::uint8_t> PosixStreams::readByte() {

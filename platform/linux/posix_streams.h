@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/streams.h"
@@ -33,7 +34,8 @@ class PosixStreams : public Streams {
   bool outputConsole_;
   bool outputBroken_ = false;
   bool inputEnded_ = false;
-  std::string out_;
+  std::unique_ptr<char[]> out_;
+  std::size_t outSize_ = 0;
   char in_[4096] = {};
   std::size_t inPos_ = 0;
   std::size_t inLen_ = 0;

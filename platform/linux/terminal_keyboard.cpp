@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -70,6 +71,23 @@ std::optional<KeyPress> TerminalKeyboard::waitKey() {
     readInput(timeout);
   }
   return decoder_.takeKey();
+}
+
+void TerminalKeyboard::awaitKey(int timeoutMs) {
+  if (decoder_.hasKey()) return;
+  if (fd_ < 0 || ended_) {
+    // No key can come; wait all the same, so that a polling loop does not spin.
+    pollfd wake{wakeFd_, POLLIN, 0};
+    ::poll(&wake, wakeFd_ >= 0 ? 1 : 0, timeoutMs);
+    return;
+  }
+  const KeyDecoder::Millis deadline = decoder_.deadline();
+  int timeout = timeoutMs;
+  if (deadline >= 0) {
+    timeout =
+        std::min(timeout, static_cast<int>(std::max<KeyDecoder::Millis>(0, deadline - now())));
+  }
+  readInput(timeout);
 }
 
 void TerminalKeyboard::flush() {

@@ -22,6 +22,7 @@ class TerminalKeyboard : public Keyboard {
 
   bool keyWaiting() override;
   std::optional<KeyPress> waitKey() override;
+  void awaitKey(int timeoutMs) override;
   void flush() override;
   void restoreBreakChecking() override;
 

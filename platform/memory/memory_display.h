@@ -12,8 +12,7 @@ namespace platform {
 // present() copies the grid, so the test sees what the console would show.
 class MemoryDisplay : public Display {
  public:
-  explicit MemoryDisplay(DisplayClass displayClass = DisplayClass::vga,
-                         DisplayState startup = {});
+  explicit MemoryDisplay(DisplayClass displayClass = DisplayClass::vga, DisplayState startup = {});
 
   // Start-up contents, row by row (rows shorter than the width are padded with blanks).
   void setStartupText(const std::vector<std::string>& rows, std::uint8_t attribute = 0x07);

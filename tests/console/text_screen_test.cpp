@@ -67,16 +67,17 @@ TEST(TextScreen, FitRuleMovesAnItemThatDoesNotFit) {
     int expectRow;  // row where the item starts
   };
   const Case cases[] = {
-      {75, 10, 2},    // 6 columns left: moved
-      {75, 6, 1},     // exactly fits
-      {1, 300, 1},    // too long for any row but already at column 1
-      {2, 256, 2},    // 256 or more never fits
-      {81, 1, 2},     // deferred wrap: no room at all
+      {75, 10, 2},  // 6 columns left: moved
+      {75, 6, 1},   // exactly fits
+      {1, 300, 1},  // too long for any row but already at column 1
+      {2, 256, 2},  // 256 or more never fits
+      {81, 1, 2},   // deferred wrap: no room at all
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.startColumn << "/" << c.length);
     Screen50 s;
-    if (c.startColumn > 1) s.screen.printItem(std::string(static_cast<std::size_t>(c.startColumn - 1), '.'));
+    if (c.startColumn > 1)
+      s.screen.printItem(std::string(static_cast<std::size_t>(c.startColumn - 1), '.'));
     s.screen.printItem(std::string(c.length, 'i'));
     const int column = c.expectRow == 1 ? c.startColumn : 1;
     EXPECT_EQ(s.screen.cells().at(c.expectRow, column).character, 'i');
@@ -159,15 +160,16 @@ TEST(TextScreen, SizesPerDisplayClass) {
     bool accepted;
   };
   const Case cases[] = {
-      {DisplayClass::vga, 80, 50, true},         {DisplayClass::vga, 40, 43, true},
-      {DisplayClass::ega, 80, 43, true},         {DisplayClass::ega, 80, 50, false},
-      {DisplayClass::ega200, 80, 43, false},     {DisplayClass::cga, 40, 25, true},
-      {DisplayClass::cga, 80, 43, false},        {DisplayClass::monochrome, 40, 25, false},
-      {DisplayClass::monochrome, 80, 25, true},  {DisplayClass::vga, 80, 30, false},
+      {DisplayClass::vga, 80, 50, true},        {DisplayClass::vga, 40, 43, true},
+      {DisplayClass::ega, 80, 43, true},        {DisplayClass::ega, 80, 50, false},
+      {DisplayClass::ega200, 80, 43, false},    {DisplayClass::cga, 40, 25, true},
+      {DisplayClass::cga, 80, 43, false},       {DisplayClass::monochrome, 40, 25, false},
+      {DisplayClass::monochrome, 80, 25, true}, {DisplayClass::vga, 80, 30, false},
       {DisplayClass::vga, 60, 25, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << static_cast<int>(c.displayClass) << " " << c.columns << "x" << c.rows);
+    SCOPED_TRACE(testing::Message()
+                 << static_cast<int>(c.displayClass) << " " << c.columns << "x" << c.rows);
     Screen s(c.displayClass);
     s.screen.printItem("kept");
     int columns = 0;
@@ -227,8 +229,15 @@ TEST(TextScreen, TabStopsAndTabInTheLastColumn) {
 
 TEST(TextScreen, ControlCharacters) {
   Screen50 s;
-  s.screen.printItem(std::string("a\x08" "b\x1b" "c", 5));
-  EXPECT_EQ(s.row(1), "a\x08" "b\x1b" "c");  // shown as glyphs
+  s.screen.printItem(
+      std::string("a\x08"
+                  "b\x1b"
+                  "c",
+                  5));
+  EXPECT_EQ(s.row(1),
+            "a\x08"
+            "b\x1b"
+            "c");  // shown as glyphs
   s.screen.writeChar(7);
   EXPECT_EQ(s.rig.display.bells(), 1);
   EXPECT_EQ(s.screen.cursorColumn(), 6);
@@ -275,7 +284,7 @@ TEST(TextScreen, RedirectedOutputWritesBytesAndCountsColumns) {
   s.rig.streams.flush();
   EXPECT_EQ(s.rig.streams.output(),
             "abc\r\n" + std::string(75, '.') + "\r\n0123456789x\ty\r\nz\r\n");
-  EXPECT_EQ(s.row(1), "");  // the cells are not written
+  EXPECT_EQ(s.row(1), "");                    // the cells are not written
   s.screen.printItem(std::string(100, 'L'));  // no wrapping in the output
   EXPECT_EQ(s.screen.outputColumn(), 101);
   s.screen.printItem("n");

@@ -142,7 +142,8 @@ TEST(MainFlow, CountsWithAFractionAndRefusedAnswers) {
   rig.keyboard.press({13, 28});
   typeAnswers(rig, "\"a,b\"", "2.5");
   generator::MainFlow flow(rig.host);
-  EXPECT_EQ(flow.run(), 0);
+  // The quoted name keeps its comma, which no file name may hold: creating it fails.
+  EXPECT_EQ(flow.run(), 1);
 
   const std::size_t ask = work.find("Tiedosto, johon");
   ASSERT_LT(ask + 10, work.rows.size());
@@ -152,8 +153,9 @@ TEST(MainFlow, CountsWithAFractionAndRefusedAnswers) {
   EXPECT_EQ(work.rows[ask + 4], "A,B");
   EXPECT_EQ(work.rows[ask + 6], " 2.5 kappaletta lauseita");
   EXPECT_EQ(work.rows[ask + 9], " Creating A,B ....    ( 2.5 lines + notice:  4.5 )");
-  EXPECT_EQ(shownRow(rig, 4), " Lauseita tiedostossa: 2.5");
-  EXPECT_EQ(shownRow(rig, 5), " Rivej\x84: 2.5 ja huomautus 4.5 .");
+  EXPECT_EQ(work.rows[ask + 10], "");
+  EXPECT_EQ(work.rows[ask + 11], " Jokin tiedosto puuttuu/on lukukelvoton/vaurioitunut tai");
+  EXPECT_EQ(rig.streams.diagnostics(), "quillborrow: Bad file name (error 64): a,b\n");
 }
 
 TEST(MainFlow, EmptyAnswersGiveAnEmptyNameAndZero) {
@@ -209,6 +211,7 @@ TEST(MainFlow, TheKeyWaitPollsUntilAKeyArrives) {
   EXPECT_EQ(flow.run(), 0);
   EXPECT_TRUE(pressed);
   EXPECT_EQ(keyboard.emptyPolls, 5);
+  EXPECT_EQ(keyboard.awaits(), 5);  // each empty poll waits for the keyboard before the next
   EXPECT_EQ(keyboard.waiting(), 0u);
   EXPECT_EQ(shownRow(rig, 3), " Viimeksi generoitu tiedosto: X");
 }

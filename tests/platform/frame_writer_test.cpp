@@ -213,4 +213,25 @@ TEST(FrameWriter, SmallWindowKeepsTheCursorRowVisible) {
   }
 }
 
+// A screen of another size starts with the viewport at its top, and is drawn anew.
+TEST(FrameWriter, NewScreenSizeStartsTheViewportAtTheTop) {
+  FrameWriter writer(profile());
+  ScreenBuffer screen;
+  screen.reset(80, 50, 49, Cell{0x20, 0x07});
+  writer.setWindow(24, 80);
+  screen.cursorRow = 40;
+  std::string out;
+  writer.frame(out, screen);
+  ASSERT_EQ(writer.viewportTop(), 17);
+
+  screen.reset(80, 25, 24, Cell{0x20, 0x07});
+  screen.put(1, 1, Cell{'K', 0x07});
+  screen.cursorRow = 8;
+  out.clear();
+  writer.frame(out, screen);
+  EXPECT_EQ(writer.viewportTop(), 1);
+  EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(out.find('K'), std::string::npos);
+}
+
 }  // namespace

@@ -43,7 +43,8 @@ TEST_F(TrapFixture, HandlerRunsInPlaceOfTheBodyAndTheRunFails) {
   EXPECT_EQ(code, runtime::exitcode::failure);
   EXPECT_EQ(log, (std::vector<std::string>{"body", "abandon", "handler 53", "end", "exit"}));
   EXPECT_EQ(console.written, "");  // the handler's end writes no message of its own
-  EXPECT_EQ(rig.streams.diagnostics(), "quillborrow: File not found (error 53): KAMAT\\TEKEE.DAT\n");
+  EXPECT_EQ(rig.streams.diagnostics(),
+            "quillborrow: File not found (error 53): KAMAT\\TEKEE.DAT\n");
 }
 
 TEST_F(TrapFixture, ErrorInsideTheHandlerGivesTheFatalReport) {

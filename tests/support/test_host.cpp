@@ -9,7 +9,8 @@ std::string trimRight(std::string text) {
 
 std::string trimmedRow(const platform::ScreenBuffer& cells, int r) {
   std::string text;
-  for (int c = 1; c <= cells.columns(); ++c) text.push_back(static_cast<char>(cells.at(r, c).character));
+  for (int c = 1; c <= cells.columns(); ++c)
+    text.push_back(static_cast<char>(cells.at(r, c).character));
   return trimRight(text);
 }
 

@@ -1,0 +1,89 @@
+// Generation alone: the shipped word lists, the sentences written to a real file, the screen
+// text going to a standard output that only counts bytes (as with output redirected to
+// /dev/null), or to the in-memory display (as at a terminal).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "console/text_screen.h"
+#include "generator/sentence_output.h"
+#include "generator/word_list.h"
+#include "platform/linux/headless_display.h"
+#include "platform/linux/linux_file_system.h"
+#include "platform/memory/fixed_clock.h"
+#include "platform/memory/manual_interrupts.h"
+#include "platform/memory/scripted_keyboard.h"
+#include "runtime/item_scanner.h"
+#include "runtime/random_source.h"
+#include "runtime/string_store.h"
+#include "runtime/text_file.h"
+
+namespace {
+
+// Standard output that drops what it is given.
+class CountingStreams : public platform::Streams {
+ public:
+  explicit CountingStreams(bool outputIsConsole) : console_(outputIsConsole) {}
+  bool inputIsConsole() const override { return false; }
+  bool outputIsConsole() const override { return console_; }
+  void write(std::string_view bytes) override { written += bytes.size(); }
+  void flush() override {}
+  std::optional<std::uint8_t> readByte() override { return std::nullopt; }
+  void writeDiagnostic(std::string_view) override {}
+  std::size_t written = 0;
+
+ private:
+  bool console_;
+};
+
+// A directory with a copy of the shipped lists, removed at the end.
+struct Workspace {
+  Workspace() {
+    root = std::filesystem::temp_directory_path() /
+           ("quillborrow-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    std::filesystem::copy(std::filesystem::path(QB_SOURCE_DIR) / "kamat", root / "kamat");
+  }
+  ~Workspace() { std::filesystem::remove_all(root); }
+  std::filesystem::path root;
+};
+
+void generate(benchmark::State& state, bool toScreen) {
+  Workspace workspace;
+  platform::HeadlessDisplay display;
+  platform::ScriptedKeyboard keyboard;
+  CountingStreams streams(toScreen);
+  platform::FixedClock clock({12, 34, 56, 78});
+  platform::ManualInterrupts interrupts;
+  platform::LinuxFileSystem files(workspace.root.c_str());
+  platform::Host host{display, keyboard, streams, clock, interrupts, files};
+
+  runtime::ErrorTrap trap(host);
+  console::TextScreen screen(host, trap);
+  runtime::StringStore strings(trap);
+  runtime::TextFile textFile(files, trap);
+  runtime::ItemScanner scanner(textFile, strings, trap);
+  generator::WordListSet lists(textFile, scanner, strings, trap);
+  runtime::RandomSource random;
+  generator::SentenceOutput output(textFile, screen, random, clock, trap);
+  screen.setSize(80, 50);
+  for (int n = 1; n <= generator::WordListSet::kLists; ++n) lists.load(n);
+
+  const auto sentences = static_cast<float>(state.range(0));
+  for (auto _ : state) {
+    output.createFile("out.txt");
+    output.generate(lists, sentences);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.counters["file_bytes"] =
+      static_cast<double>(std::filesystem::file_size(workspace.root / "out.txt"));
+}
+
+void BM_GenerateRedirected(benchmark::State& state) { generate(state, false); }
+void BM_GenerateOnScreen(benchmark::State& state) { generate(state, true); }
+
+BENCHMARK(BM_GenerateRedirected)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateOnScreen)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
