@@ -183,6 +183,18 @@ TransferResult LinuxFileSystem::write(FileHandle handle, const char* bytes, std:
     result.failure = n < 0 ? failureFromErrno(errno) : FileFailure::noRoom;
     break;
   }
+  // A write to a disk file that fails part-way leaves nothing of itself behind: what it did
+  // store is cut off again, so that a full disk never leaves a torn buffer at the end of the
+  // file (the file ends with the last whole write, and every byte not stored is still waiting).
+  if (result.failure != FileFailure::none && result.count > 0) {
+    struct stat st {};
+    const off_t end = ::lseek(handle, 0, SEEK_CUR);
+    const off_t start = end - static_cast<off_t>(result.count);
+    if (::fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && end >= 0 && start >= 0 &&
+        ::ftruncate(handle, start) == 0 && ::lseek(handle, start, SEEK_SET) == start) {
+      result.count = 0;
+    }
+  }
   return result;
 }
 

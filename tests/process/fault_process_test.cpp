@@ -114,13 +114,9 @@ TEST_P(DiskFull, FailsWithDiskFullKeepingTheWholeBuffersWrittenBefore) {
   EXPECT_NE(result.err.find("(error 61)"), std::string::npos) << result.err;
 
   const std::string file = testing_support::readFile(dir / "lauseet.txt");
-  // With a limit of whole buffers the file holds exactly the buffers written before the short
-  // one; otherwise also the part of the short write that the system stored (what reached the
-  // disk stays there).
-  EXPECT_EQ(file.size(), limit);
-  if (limit % 512 == 0) {
-    EXPECT_EQ(file.size() % 512, 0u);
-  }
+  // Exactly the whole buffers written before the short one: of the short write, which the
+  // system took in part when the limit is not a whole number of buffers, nothing is left.
+  EXPECT_EQ(file.size(), limit / 512 * 512);
   // What the file holds is what was generated, in order, nothing torn or doubled: it is the
   // beginning of the sentences shown, short of at most the buffer that did not fit and the
   // sentence in progress.
