@@ -86,8 +86,9 @@ def count_frames(binary, workdir, count):
     frames = 0
     with open(log, errors="replace") as f:
         for line in f:
-            m = re.search(r"write\((\d+),", line)
-            if m and int(m.group(1)) > 2:  # the terminal descriptor of its own
+            # The terminal's own descriptor; the output file's writes are text without escapes.
+            m = re.search(r'write\((\d+), "(.*)', line)
+            if m and int(m.group(1)) > 2 and "\\33" in m.group(2):
                 frames += 1
     return frames
 

@@ -168,13 +168,9 @@ void TextScreen::printItem(std::string_view text) {
     }
   }
   if (plain) {
-    // The whole item fits in the rest of the row: one write of its cells.
-    std::array<platform::Cell, 256> run;
-    for (int i = 0; i < length; ++i) {
-      run[static_cast<std::size_t>(i)] = {
-          static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]), attribute_};
-    }
-    cells_.put(cells_.cursorRow, cells_.cursorColumn, run.data(), length);
+    // The whole item fits in the rest of the row: its cells are written in one go.
+    platform::Cell* cell = cells_.change(cells_.cursorRow) + (cells_.cursorColumn - 1);
+    for (char c : text) *cell++ = {static_cast<std::uint8_t>(c), attribute_};
     cells_.cursorColumn += length;
     return;
   }
@@ -184,6 +180,16 @@ void TextScreen::printItem(std::string_view text) {
 void TextScreen::printItems(std::span<const std::string_view> items, std::string_view joined,
                             bool lineEnd, bool plain) {
   ensureTakenOver();
+  if (!redirected_ && plain && cells_.cursorColumn == 1 &&
+      joined.size() <= static_cast<std::size_t>(columns_)) {
+    // On the screen, a statement that fits on the row from its first column: the items' cells
+    // are the joined bytes, written in one go.
+    platform::Cell* cell = cells_.change(cells_.cursorRow);
+    for (char c : joined) *cell++ = {static_cast<std::uint8_t>(c), attribute_};
+    cells_.cursorColumn += static_cast<int>(joined.size());
+    if (lineEnd) endLine();
+    return;
+  }
   if (!redirected_ || (!plain && anyByteBelow(joined, 14))) {
     for (std::string_view item : items) printItem(item);
     if (lineEnd) endLine();

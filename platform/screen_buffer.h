@@ -36,6 +36,11 @@ class ScreenBuffer {
   const Cell* row(int r) const { return &cells_[storageIndex(r) * columns_]; }
   Cell at(int r, int c) const { return row(r)[c - 1]; }
 
+  // Row r for writing: the row counts as changed.
+  Cell* change(int r) {
+    damage(r);
+    return row(r);
+  }
   // Writes n cells starting at column c of row r (the caller keeps them on the row).
   void put(int r, int c, const Cell* cells, int n);
   void put(int r, int c, Cell cell) { put(r, c, &cell, 1); }

@@ -6,6 +6,8 @@
 #include <variant>
 #include <vector>
 
+#include "support/pc_keys.h"
+
 namespace {
 
 using console::EditKey;
@@ -14,24 +16,7 @@ using console::EditStep;
 using console::LineEditor;
 using platform::KeyPress;
 
-constexpr KeyPress kEnter{13, 28};
-constexpr KeyPress kBackspace{8, 14};
-constexpr KeyPress kEsc{27, 1};
-constexpr KeyPress kTab{9, 15};
-constexpr KeyPress kCtrlC{3, 46};
-constexpr KeyPress kCtrlBreak{0, 0};
-constexpr KeyPress kLeft{0, 75};
-constexpr KeyPress kRight{0, 77};
-constexpr KeyPress kUp{0, 72};
-constexpr KeyPress kHome{0, 71};
-constexpr KeyPress kEnd{0, 79};
-constexpr KeyPress kIns{0, 82};
-constexpr KeyPress kDel{0, 83};
-constexpr KeyPress kCtrlLeft{0, 115};
-constexpr KeyPress kCtrlRight{0, 116};
-constexpr KeyPress kCtrlEnd{0, 117};
-constexpr KeyPress kF1{0, 59};
-constexpr KeyPress kCtrlUp{0, 141};
+using namespace testing_support::keys;
 
 KeyPress ctrl(char letter) { return {static_cast<std::uint8_t>(letter - 'A' + 1), 0}; }
 

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "support/pc_keys.h"
 #include "support/test_host.h"
 
 namespace {
@@ -20,23 +21,7 @@ using platform::KeyPress;
 using testing_support::TestHost;
 using testing_support::trimRight;
 
-constexpr KeyPress kEnter{13, 28};
-constexpr KeyPress kBackspace{8, 14};
-constexpr KeyPress kEsc{27, 1};
-constexpr KeyPress kTab{9, 15};
-constexpr KeyPress kCtrlC{3, 46};
-constexpr KeyPress kCtrlBreak{0, 0};
-constexpr KeyPress kCtrlT{20, 20};
-constexpr KeyPress kLeft{0, 75};
-constexpr KeyPress kRight{0, 77};
-constexpr KeyPress kUp{0, 72};
-constexpr KeyPress kHome{0, 71};
-constexpr KeyPress kEnd{0, 79};
-constexpr KeyPress kIns{0, 82};
-constexpr KeyPress kDel{0, 83};
-constexpr KeyPress kCtrlLeft{0, 115};
-constexpr KeyPress kCtrlEnd{0, 117};
-constexpr KeyPress kF1{0, 59};
+using namespace testing_support::keys;
 
 const std::string kNamePrompt = "Tiedosto, johon lauseet tallennetaan: ";
 const std::string kCountPrompt = "Lauseita generoidaan (kpl): ";

@@ -16,13 +16,6 @@ using testing_support::rowWith;
 using testing_support::TmuxSession;
 using Rows = std::vector<std::string>;
 
-#define SKIP_WITHOUT_TMUX()                                                             \
-  do {                                                                                  \
-    if (const std::string reason = TmuxSession::unavailableReason(); !reason.empty()) { \
-      GTEST_SKIP() << "no terminal test: " << reason;                                   \
-    }                                                                                   \
-  } while (false)
-
 const std::string kNamePrompt = "Tiedosto, johon lauseet tallennetaan: ";
 
 bool rowIs(TmuxSession& term, const std::string& text) {

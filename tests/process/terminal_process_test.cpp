@@ -17,13 +17,6 @@ using testing_support::rowWith;
 using testing_support::TmuxSession;
 using Rows = std::vector<std::string>;
 
-#define SKIP_WITHOUT_TMUX()                                                             \
-  do {                                                                                  \
-    if (const std::string reason = TmuxSession::unavailableReason(); !reason.empty()) { \
-      GTEST_SKIP() << "no terminal test: " << reason;                                   \
-    }                                                                                   \
-  } while (false)
-
 const std::string kProbe = QB_PROBE;
 
 // After the end: the last screen stays, the status line comes on the row after its last used

@@ -57,3 +57,12 @@ class TmuxSession {
 int rowWith(const std::vector<std::string>& rows, const std::string& text);
 
 }  // namespace testing_support
+
+// Skips a test that needs tmux, saying why, where it cannot run.
+#define SKIP_WITHOUT_TMUX()                                                             \
+  do {                                                                                  \
+    if (const std::string reason = ::testing_support::TmuxSession::unavailableReason(); \
+        !reason.empty()) {                                                              \
+      GTEST_SKIP() << "no terminal test: " << reason;                                   \
+    }                                                                                   \
+  } while (false)
