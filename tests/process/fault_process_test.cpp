@@ -163,16 +163,21 @@ Unprivileged unprivilegedUser() {
   }
   user.uid = nobody->pw_uid;
   user.gid = nobody->pw_gid;
-  // Try it once in a child.
+  // Try it once in a child: switching, then reaching the built program (the build may lie
+  // below a directory that only root may enter).
   const pid_t probe = ::fork();
   if (probe == 0) {
-    ::_exit(::setgroups(0, nullptr) == 0 && ::setgid(user.gid) == 0 && ::setuid(user.uid) == 0 ? 0
-                                                                                               : 1);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0) {
+      ::_exit(1);
+    }
+    ::_exit(::access(QB_BINARY, X_OK) == 0 ? 0 : 2);
   }
   int status = 0;
   ::waitpid(probe, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 1) {
     user.unavailable = "cannot switch to the user nobody here";
+  } else if (WEXITSTATUS(status) != 0) {
+    user.unavailable = "the user nobody cannot reach the built program here";
   }
   return user;
 }
@@ -212,8 +217,16 @@ TEST_P(OutputFileFault, FailsWithItsErrorBeforeAnySentence) {
   if (bad.unprivileged) {
     const Unprivileged user = unprivilegedUser();
     if (!user.unavailable.empty()) GTEST_SKIP() << user.unavailable;
-    // The user must be able to enter the directory and read the lists.
+    // The user must be able to enter the directory and read the lists (whatever the umask
+    // of the checkout); the read-only file stays read-only.
     fs::permissions(dir.path(), fs::perms::all, fs::perm_options::add);
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+      const fs::perms read = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+      const fs::perms enter =
+          fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+      fs::permissions(entry.path(), entry.is_directory() ? read | enter : read,
+                      fs::perm_options::add);
+    }
     options.setup = [user] {
       if (::getuid() == user.uid) return;
       if (::setgroups(0, nullptr) != 0 || ::setgid(user.gid) != 0 || ::setuid(user.uid) != 0) {
