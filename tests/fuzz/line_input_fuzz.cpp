@@ -34,9 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int columns = (setup & 0x08) != 0 ? 40 : 80;
   const std::size_t promptLength = static_cast<std::size_t>(setup >> 4) * 7;  // 0 to 105
 
-  testing_support::TestHost host(platform::DisplayClass::vga, !redirected, true);
+  // The display, keyboard, clock and files are made once (the display's start-up state never
+  // changes, and the keyboard is emptied first); the streams are new for every input.
+  static testing_support::TestHost shared;
+  shared.keyboard.flush();
+  platform::MemoryStreams streams(!redirected, true);
+  platform::Host host{shared.display, shared.keyboard,   streams,
+                      shared.clock,   shared.interrupts, shared.files};
   if (redirected) {
-    host.streams.setInput(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+    streams.setInput(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
   } else {
     for (std::size_t i = 1; i + 3 <= size; i += 3) {
       const platform::KeyPress key{data[i], data[i + 1]};
@@ -44,15 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // they are left out so that the target stays fast (the editor's side of them is in the
       // line_editor target).
       if (console::LineEditor::classify(key) == console::EditKey::breakKey) continue;
-      host.keyboard.press(key);
+      shared.keyboard.press(key);
     }
   }
 
-  runtime::ErrorTrap trap(host.host);
-  console::TextScreen screen(host.host, trap);
-  console::LineInput input(host.host, screen, trap);
+  runtime::ErrorTrap trap(host);
+  console::TextScreen screen(host, trap);
+  console::LineInput input(host, screen, trap);
   // Every frame shown, in particular the one before each wait for a key.
-  host.display.onPresent = [](const platform::MemoryDisplay& display) {
+  shared.display.onPresent = [](const platform::MemoryDisplay& display) {
     checkCursor(display.cursorRow(), display.cursorColumn(), display.rows(), display.columns());
   };
 
