@@ -23,8 +23,7 @@ void writeFile(const std::string& path, const std::string& bytes) {
 }
 
 std::string makeTempDirectory() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "quillborrow-test-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "quillborrow-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   return pattern;
 }
