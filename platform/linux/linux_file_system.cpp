@@ -58,6 +58,10 @@ LinuxFileSystem::LinuxFileSystem(const char* root) {
   root_ = ::open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // A directory that may be searched but not read still serves names spelt as on the host.
   if (root_ < 0) root_ = ::open(root, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  // Without the start-up directory every operation fails the way opening it did (no file
+  // handle left, for instance).
+  if (root_ < 0)
+    rootFailure_ = errno == ENOENT ? FileFailure::pathNotFound : failureFromErrno(errno);
 }
 
 LinuxFileSystem::~LinuxFileSystem() {
@@ -67,7 +71,7 @@ LinuxFileSystem::~LinuxFileSystem() {
 ListResult LinuxFileSystem::list(std::string_view directory) {
   ListResult result;
   if (root_ < 0) {
-    result.failure = FileFailure::pathNotFound;
+    result.failure = rootFailure_;
     return result;
   }
   const int fd = ::openat(root_, hostPath(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -111,7 +115,7 @@ FileFailure LinuxFileSystem::openFailure(std::string_view path, int error) const
 OpenResult LinuxFileSystem::open(std::string_view path, int flags) {
   OpenResult result;
   if (root_ < 0) {
-    result.failure = FileFailure::pathNotFound;
+    result.failure = rootFailure_;
     return result;
   }
   // Non-blocking for the open only, so that a FIFO without a partner cannot hang the program.
@@ -141,7 +145,7 @@ OpenResult LinuxFileSystem::openRead(std::string_view path) { return open(path, 
 OpenResult LinuxFileSystem::openWrite(std::string_view path) { return open(path, O_WRONLY); }
 
 FileFailure LinuxFileSystem::create(std::string_view path) {
-  if (root_ < 0) return FileFailure::pathNotFound;
+  if (root_ < 0) return rootFailure_;
   const std::string name = hostPath(path);
   int fd = -1;
   do {

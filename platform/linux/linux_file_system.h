@@ -36,6 +36,7 @@ class LinuxFileSystem : public FileSystem {
   FileFailure openFailure(std::string_view path, int error) const;
 
   int root_ = -1;
+  FileFailure rootFailure_ = FileFailure::none;
 };
 
 }  // namespace platform

@@ -283,6 +283,24 @@ TEST(ListFileFault, ADirectoryInPlaceOfAListFailsWithAccessError) {
   EXPECT_NE(result.err.find("(error 75)"), std::string::npos) << result.err;
 }
 
+// No file handle left for the program: the lists cannot be opened, which is "File not found" for
+// an input file, even when the start-up directory itself could not be opened.
+TEST(ListFileFault, NoFreeFileHandleFailsAsFileNotFound) {
+  RunDirectory dir;
+  ChildOptions options;
+  options.input = "lauseet.txt\n3\n\n";
+  options.setup = [] {
+    const rlimit limit{5, 5};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  };
+  const ChildResult result = testing_support::runChild(dir.path(), options, 30s);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.out.find("   KUKA.DAT...\r\n" + kFailureMessage), std::string::npos)
+      << result.out;
+  EXPECT_NE(result.err.find("(error 53)"), std::string::npos) << result.err;
+}
+
 // A FIFO that nobody writes to reads as a list without data: the program must not wait for a
 // writer.
 TEST(ListFileFault, AFifoWithoutWriterDoesNotHang) {
