@@ -286,6 +286,9 @@ TEST(ListFileFault, ADirectoryInPlaceOfAListFailsWithAccessError) {
 // No file handle left for the program: the lists cannot be opened, which is "File not found" for
 // an input file, even when the start-up directory itself could not be opened.
 TEST(ListFileFault, NoFreeFileHandleFailsAsFileNotFound) {
+  if (testing_support::kSanitizedBuild) {
+    GTEST_SKIP() << "the sanitizers cannot run without file handles of their own";
+  }
   RunDirectory dir;
   ChildOptions options;
   options.input = "lauseet.txt\n3\n\n";

@@ -59,17 +59,7 @@ std::string rowsUpTo(int failing) {
   return text + kLabels[failing];
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = testing_support::kSanitizedBuild;
 
 // Answers for the dialogue that follows the loading: a file name, a count and the key.
 const std::string kAnswers = "out.txt\n10\n\n";

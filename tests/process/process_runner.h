@@ -4,6 +4,20 @@
 
 namespace testing_support {
 
+// Whether this build (the tests and the program alike) runs under the address sanitizer, which
+// needs memory and file handles of its own.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitizedBuild = true;
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+
 struct ProcessResult {
   std::string out;
   std::string err;
