@@ -153,9 +153,7 @@ void TextScreen::printItem(std::string_view text) {
   ensureTakenOver();
   const auto length = static_cast<int>(text.size());
   if (length == 0) return;
-  const int column = redirected_ ? outputColumn_ : cells_.cursorColumn;
-  const int room = columns_ - (column - 1);
-  if ((length >= 256 || length > room) && column != 1) endLine();
+  if (movesToNextRow(length, redirected_ ? outputColumn_ : cells_.cursorColumn)) endLine();
 
   if (redirected_) {
     redirectedBytes(text);
@@ -168,10 +166,7 @@ void TextScreen::printItem(std::string_view text) {
     }
   }
   if (plain) {
-    // The whole item fits in the rest of the row: its cells are written in one go.
-    platform::Cell* cell = cells_.change(cells_.cursorRow) + (cells_.cursorColumn - 1);
-    for (char c : text) *cell++ = {static_cast<std::uint8_t>(c), attribute_};
-    cells_.cursorColumn += length;
+    putPlainCells(text);  // the whole item fits in the rest of the row
     return;
   }
   for (char c : text) putChar(static_cast<std::uint8_t>(c));
@@ -183,10 +178,8 @@ void TextScreen::printItems(std::span<const std::string_view> items, std::string
   if (!redirected_ && plain && cells_.cursorColumn == 1 &&
       joined.size() <= static_cast<std::size_t>(columns_)) {
     // On the screen, a statement that fits on the row from its first column: the items' cells
-    // are the joined bytes, written in one go.
-    platform::Cell* cell = cells_.change(cells_.cursorRow);
-    for (char c : joined) *cell++ = {static_cast<std::uint8_t>(c), attribute_};
-    cells_.cursorColumn += static_cast<int>(joined.size());
+    // are the joined bytes.
+    putPlainCells(joined);
     if (lineEnd) endLine();
     return;
   }
@@ -206,8 +199,7 @@ void TextScreen::printItems(std::span<const std::string_view> items, std::string
   }
   for (std::string_view item : items) {
     const auto length = static_cast<int>(item.size());
-    if (length == 0) continue;
-    if ((length >= 256 || length > columns_ - (column - 1)) && column != 1) {
+    if (movesToNextRow(length, column)) {
       breaks = true;
       break;
     }
@@ -220,8 +212,7 @@ void TextScreen::printItems(std::span<const std::string_view> items, std::string
     statement_.clear();
     for (std::string_view item : items) {
       const auto length = static_cast<int>(item.size());
-      if (length == 0) continue;
-      if ((length >= 256 || length > columns_ - (outputColumn_ - 1)) && outputColumn_ != 1) {
+      if (movesToNextRow(length, outputColumn_)) {
         statement_ += "\r\n";
         outputColumn_ = 1;
       }
@@ -245,6 +236,18 @@ void TextScreen::printItemsLine(std::span<const std::string_view> items, std::st
     return;
   }
   printItems(items, joined, true, plain);
+}
+
+bool TextScreen::movesToNextRow(int length, int column) const {
+  // An item that does not fit in the rest of the row starts on the next one, unless the row is
+  // still empty; 256 characters or more never fit, an empty item always does.
+  return length != 0 && (length >= 256 || length > columns_ - (column - 1)) && column != 1;
+}
+
+void TextScreen::putPlainCells(std::string_view text) {
+  platform::Cell* cell = cells_.change(cells_.cursorRow) + (cells_.cursorColumn - 1);
+  for (char c : text) *cell++ = {static_cast<std::uint8_t>(c), attribute_};
+  cells_.cursorColumn += static_cast<int>(text.size());
 }
 
 void TextScreen::endLine() {

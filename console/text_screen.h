@@ -75,6 +75,10 @@ class TextScreen : public runtime::ConsoleOutput {
   void ensureTakenOver() {
     if (!takenOver_) takeOver();
   }
+  // The fit rule: whether an item of `length` printed at `column` is moved to the next row.
+  bool movesToNextRow(int length, int column) const;
+  // Cells of bytes without control characters at the cursor, all on the cursor's row.
+  void putPlainCells(std::string_view text);
   void putChar(std::uint8_t character);
   void lineEnd();
   void scrollTextArea();

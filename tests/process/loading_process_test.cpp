@@ -15,14 +15,7 @@ namespace fs = std::filesystem;
 using testing_support::runProgram;
 using testing_support::writeFile;
 
-const std::string kBanner =
-    " Quillborrow 2000 - satunnaisten lauseiden generaattori                         \r\n"
-    "\r\n"
-    " Quillborrow 2000 - Loading...\r\n"
-    "\r\n"
-    " Formatting variables... OK. Variables are ready...\r\n"
-    "\r\n"
-    " Initializing:\r\n";
+const std::string kBanner = testing_support::kStartupScreen;
 const std::string kFailure =
     "\r\n"
     " Jokin tiedosto puuttuu/on lukukelvoton/vaurioitunut tai\r\n"

@@ -18,6 +18,16 @@ inline constexpr bool kSanitizedBuild = false;
 inline constexpr bool kSanitizedBuild = false;
 #endif
 
+// What the program writes to a redirected standard output before it loads its lists.
+inline const std::string kStartupScreen =
+    " Quillborrow 2000 - satunnaisten lauseiden generaattori                         \r\n"
+    "\r\n"
+    " Quillborrow 2000 - Loading...\r\n"
+    "\r\n"
+    " Formatting variables... OK. Variables are ready...\r\n"
+    "\r\n"
+    " Initializing:\r\n";
+
 struct ProcessResult {
   std::string out;
   std::string err;

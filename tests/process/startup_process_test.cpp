@@ -16,15 +16,7 @@ TEST(Process, RedirectedRunWritesTheScreenTextAndEndsWithZero) {
     testing_support::writeFile(dir + "/kamat/" + list + ".dat", "sana\r\n");
   }
   const auto result = runProgram(dir, "out.txt\n10\n\n");
-  const std::string title =
-      " Quillborrow 2000 - satunnaisten lauseiden generaattori                         ";
-  const std::string expected = title + "\r\n" +
-                               "\r\n"
-                               " Quillborrow 2000 - Loading...\r\n"
-                               "\r\n"
-                               " Formatting variables... OK. Variables are ready...\r\n"
-                               "\r\n"
-                               " Initializing:\r\n";
+  const std::string expected = testing_support::kStartupScreen;
   EXPECT_EQ(result.out.substr(0, expected.size()), expected);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   std::filesystem::remove_all(dir);
