@@ -203,6 +203,12 @@ TransferResult LinuxFileSystem::write(FileHandle handle, const char* bytes, std:
 }
 
 FileFailure LinuxFileSystem::truncate(FileHandle handle) {
+  // An empty file is left as it is. Cutting a file to nothing marks it, on some file systems,
+  // for a write-out of everything when it is closed, which costs a fresh file dearly.
+  struct stat st {};
+  if (::fstat(handle, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
+    return FileFailure::none;
+  }
   while (::ftruncate(handle, 0) != 0) {
     if (errno != EINTR) return failureFromErrno(errno);
   }
