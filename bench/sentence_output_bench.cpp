@@ -1,10 +1,14 @@
 // Generation alone: the shipped word lists, the sentences written to a real file, the screen
 // text going to a standard output that only counts bytes (as with output redirected to
-// /dev/null), or to the in-memory display (as at a terminal).
+// /dev/null), or to the in-memory display (as at a terminal). A third case measures the
+// program's own work only: the file's writes are dropped before they reach the kernel and the
+// screen text is copied into a block as the real standard output does.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "console/text_screen.h"
 #include "generator/sentence_output.h"
@@ -37,6 +41,37 @@ class CountingStreams : public platform::Streams {
   bool console_;
 };
 
+// Standard output that copies what it is given into a block, as the real one buffers it, and
+// drops the block when it is full.
+class BlockStreams : public CountingStreams {
+ public:
+  BlockStreams() : CountingStreams(false), block_(kBlock) {}
+  void write(std::string_view bytes) override {
+    if (size_ + bytes.size() > kBlock) size_ = 0;
+    std::memcpy(block_.data() + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+    written += bytes.size();
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 64 * 1024;
+  std::vector<char> block_;
+  std::size_t size_ = 0;
+};
+
+// The real file system, except that writes to files are counted and dropped.
+class DroppingFileSystem : public platform::LinuxFileSystem {
+ public:
+  using LinuxFileSystem::LinuxFileSystem;
+  platform::TransferResult write(platform::FileHandle, const char* bytes,
+                                 std::size_t size) override {
+    benchmark::DoNotOptimize(bytes);
+    dropped += size;
+    return {size, platform::FileFailure::none};
+  }
+  std::size_t dropped = 0;
+};
+
 // A directory with a copy of the shipped lists, removed at the end.
 struct Workspace {
   Workspace() {
@@ -49,14 +84,24 @@ struct Workspace {
   std::filesystem::path root;
 };
 
-void generate(benchmark::State& state, bool toScreen) {
+enum class Target { file, screen, programOnly };
+
+void generate(benchmark::State& state, Target target) {
   Workspace workspace;
   platform::HeadlessDisplay display;
   platform::ScriptedKeyboard keyboard;
-  CountingStreams streams(toScreen);
+  CountingStreams countingStreams(target == Target::screen);
+  BlockStreams blockStreams;
+  platform::Streams& streams =
+      target == Target::programOnly ? static_cast<platform::Streams&>(blockStreams)
+                                    : countingStreams;
   platform::FixedClock clock({12, 34, 56, 78});
   platform::ManualInterrupts interrupts;
-  platform::LinuxFileSystem files(workspace.root.c_str());
+  DroppingFileSystem droppingFiles(workspace.root.c_str());
+  platform::LinuxFileSystem realFiles(workspace.root.c_str());
+  platform::FileSystem& files =
+      target == Target::programOnly ? static_cast<platform::FileSystem&>(droppingFiles)
+                                    : realFiles;
   platform::Host host{display, keyboard, streams, clock, interrupts, files};
 
   runtime::ErrorTrap trap(host);
@@ -72,18 +117,23 @@ void generate(benchmark::State& state, bool toScreen) {
 
   const auto sentences = static_cast<float>(state.range(0));
   for (auto _ : state) {
+    droppingFiles.dropped = 0;
     output.createFile("out.txt");
     output.generate(lists, sentences);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.counters["file_bytes"] =
-      static_cast<double>(std::filesystem::file_size(workspace.root / "out.txt"));
+      target == Target::programOnly
+          ? static_cast<double>(droppingFiles.dropped)
+          : static_cast<double>(std::filesystem::file_size(workspace.root / "out.txt"));
 }
 
-void BM_GenerateRedirected(benchmark::State& state) { generate(state, false); }
-void BM_GenerateOnScreen(benchmark::State& state) { generate(state, true); }
+void BM_GenerateRedirected(benchmark::State& state) { generate(state, Target::file); }
+void BM_GenerateOnScreen(benchmark::State& state) { generate(state, Target::screen); }
+void BM_GenerateProgramWork(benchmark::State& state) { generate(state, Target::programOnly); }
 
 BENCHMARK(BM_GenerateRedirected)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GenerateOnScreen)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateProgramWork)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ bool holdsControlBytes(const WordList& list) {
   return false;
 }
 
+// The run of entry bytes ends in this many spare bytes, so that a piece taken from it can be
+// copied in one fixed block.
+constexpr std::size_t kSpare = 32;
+
 // Appends a piece; short pieces without a library call.
 inline char* put(char* out, std::string_view piece) {
   const std::size_t n = piece.size();
@@ -77,6 +82,30 @@ inline char* put(char* out, std::string_view piece) {
   return out + n;
 }
 
+// Appends a piece that has kSpare readable bytes after its start, to a line with as many spare
+// bytes after the end: one fixed block for all but the longest entries, and no guessing at the
+// length (the bytes past the piece are overwritten by what follows).
+inline char* putWithSpare(char* out, std::string_view piece) {
+  std::memcpy(out, piece.data(), kSpare);
+  if (piece.size() > kSpare) [[unlikely]] {
+    std::memcpy(out + kSpare, piece.data() + kSpare, piece.size() - kSpare);
+  }
+  return out + piece.size();
+}
+
+// The sentence and its line end, built at `out`.
+template <char* (*kPut)(char*, std::string_view)>
+std::size_t buildLine(char* line, std::span<const std::string_view> pieces) {
+  char* out = kPut(line, pieces[0]);
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    *out++ = ' ';
+    out = kPut(out, pieces[i]);
+  }
+  *out++ = '\r';
+  *out++ = '\n';
+  return static_cast<std::size_t>(out - line);
+}
+
 }  // namespace
 
 void SentenceOutput::generate(const WordListSet& lists, float sentenceCount) {
@@ -94,6 +123,9 @@ void SentenceOutput::generate(const WordListSet& lists, float sentenceCount) {
   if (arena.size() > 0xFFFFFFFFu) {
     for (PreparedList& list : prepared) list.whole = false;
   }
+  bool allWhole = true;
+  for (const PreparedList& list : prepared) allWhole = allWhole && list.whole;
+  arena.append(kSpare, '\0');
 
   const float limit = sentenceCount;
   float counter = 1.0f;
@@ -102,18 +134,27 @@ void SentenceOutput::generate(const WordListSet& lists, float sentenceCount) {
   unsigned sinceStopCheck = 0;
   while (!(counter > limit)) {
     // All five draws come before anything of the sentence is written.
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-      const PreparedList& list = prepared[i];
-      const float r = random_.draw(1.0f);
-      if (list.whole) {
-        const PreparedList::Span entry = list.entries[(random_.state() * list.wholeCount) >> 24];
+    if (allWhole) {
+      const auto states = random_.advanceStates<WordListSet::kLists>();
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const PreparedList& list = prepared[i];
+        const PreparedList::Span entry = list.entries[(states[i] * list.wholeCount) >> 24];
         pieces[i] = std::string_view(arena.data() + entry.offset, entry.size);
-      } else {
-        // The product of two singles has at most 48 significant bits: it is exact in double
-        // as in extended precision, so its floor is the same in either.
-        const auto index = static_cast<float>(
-            runtime::floorOf(static_cast<double>(r) * static_cast<double>(list.count)));
-        pieces[i] = lists.list(static_cast<int>(i) + 1).entry(runtime::toSubscript(index, trap_));
+      }
+    } else {
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const PreparedList& list = prepared[i];
+        const float r = random_.draw(1.0f);
+        if (list.whole) {
+          const PreparedList::Span entry = list.entries[(random_.state() * list.wholeCount) >> 24];
+          pieces[i] = std::string_view(arena.data() + entry.offset, entry.size);
+        } else {
+          // The product of two singles has at most 48 significant bits: it is exact in double
+          // as in extended precision, so its floor is the same in either.
+          const auto index = static_cast<float>(
+              runtime::floorOf(static_cast<double>(r) * static_cast<double>(list.count)));
+          pieces[i] = lists.list(static_cast<int>(i) + 1).entry(runtime::toSubscript(index, trap_));
+        }
       }
     }
 
@@ -121,15 +162,10 @@ void SentenceOutput::generate(const WordListSet& lists, float sentenceCount) {
     // the buffer is written at the same points, as piece by piece.
     std::size_t length = 4 + 2;
     for (std::string_view piece : pieces) length += piece.size();
-    if (line.size() < length + 16) line.resize(length + 16);
-    char* out = put(line.data(), pieces[0]);
-    for (std::size_t i = 1; i < pieces.size(); ++i) {
-      *out++ = ' ';
-      out = put(out, pieces[i]);
-    }
-    *out++ = '\r';
-    *out++ = '\n';
-    const std::string_view bytes(line.data(), length);
+    if (line.size() < length + kSpare) line.resize(length + kSpare);
+    const std::size_t built = allWhole ? buildLine<putWithSpare>(line.data(), pieces)
+                                       : buildLine<put>(line.data(), pieces);
+    const std::string_view bytes(line.data(), built);
     files_.writeText(kChannel, bytes);
     files_.endStatement(kChannel);
 

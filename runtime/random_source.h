@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/clock.h"
@@ -36,9 +38,43 @@ class RandomSource {
 
   std::uint32_t state() const { return state_; }
 
+  // The states that the next N draws by a positive argument go through, in order, with the
+  // source left at the last of them, exactly as after those N draws. Each state comes straight
+  // from the current one (the step taken k times is again a step of the same form), so the N
+  // results do not wait on one another.
+  template <std::size_t N>
+  std::array<std::uint32_t, N> advanceStates() {
+    static constexpr std::array<Step, N> kSteps = stepsUpTo<N>();
+    std::array<std::uint32_t, N> states{};
+    const std::uint32_t from = state_;
+    for (std::size_t k = 0; k < N; ++k) {
+      states[k] = (from * kSteps[k].multiplier + kSteps[k].increment) & kStateMask;
+    }
+    state_ = states[N - 1];
+    return states;
+  }
+
  private:
   float drawWithoutAdvance(float argument);
   void advance() { state_ = (state_ * kMultiplier + kIncrement) & kStateMask; }
+
+  // state -> state x multiplier + increment, modulo 2^24.
+  struct Step {
+    std::uint32_t multiplier;
+    std::uint32_t increment;
+  };
+  // The single step taken 1, 2, ..., N times.
+  template <std::size_t N>
+  static constexpr std::array<Step, N> stepsUpTo() {
+    std::array<Step, N> steps{};
+    Step step{1, 0};
+    for (std::size_t k = 0; k < N; ++k) {
+      step = {(step.multiplier * kMultiplier) & kStateMask,
+              (step.increment * kMultiplier + kIncrement) & kStateMask};
+      steps[k] = step;
+    }
+    return steps;
+  }
 
   std::uint32_t state_ = kInitialState;
 };

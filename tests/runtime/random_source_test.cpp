@@ -122,6 +122,33 @@ TEST(RandomSource, DrawBelowZeroTakesTheStateFromTheArgument) {
   EXPECT_LT(top.draw(0.0f), 1.0f);
 }
 
+// Taking several states at once goes through the same states as drawing them one by one, and
+// leaves the source where the draws would; checked over a run of groups from several seeds.
+TEST(RandomSource, AdvanceStatesMatchesSingleDraws) {
+  for (const double seed : {0.0, 45296.78125, -2.0, 86399.99}) {
+    SCOPED_TRACE(seed);
+    RandomSource grouped;
+    RandomSource single;
+    grouped.randomize(seed);
+    single.randomize(seed);
+    for (int group = 0; group < 100000; ++group) {
+      const std::array<std::uint32_t, 5> states = grouped.advanceStates<5>();
+      for (const std::uint32_t state : states) {
+        single.draw(1.0f);
+        ASSERT_EQ(state, single.state()) << "group " << group;
+      }
+      ASSERT_EQ(grouped.state(), single.state());
+    }
+    const std::array<std::uint32_t, 1> one = grouped.advanceStates<1>();
+    single.draw(1.0f);
+    EXPECT_EQ(one[0], single.state());
+    const std::array<std::uint32_t, 7> seven = grouped.advanceStates<7>();
+    for (int k = 0; k < 7; ++k) single.draw(1.0f);
+    EXPECT_EQ(seven[6], single.state());
+    EXPECT_EQ(grouped.draw(0.0f), single.draw(0.0f));
+  }
+}
+
 // The generator runs through all 2^24 states before it repeats; no draw reaches 1, and an
 // index drawn for a list of n items stays in 0 to n - 1.
 TEST(RandomSource, FullPeriodAndIndexRange) {
