@@ -112,7 +112,8 @@ class TextFile {
     std::size_t position = 0;            // input: read position
     std::string canonical;
     std::string typedName;
-    std::array<char, kBufferSize> buffer{};
+    // Aligned to a cache line: the host copies a whole buffer faster from there.
+    alignas(64) std::array<char, kBufferSize> buffer{};
   };
 
   Channel* find(int channel) const {

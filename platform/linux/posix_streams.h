@@ -29,12 +29,17 @@ class PosixStreams : public Streams {
 
  private:
   static constexpr std::size_t kBlock = 64 * 1024;
+  // Aligned to a cache line, as the file buffers are: the kernel copies it faster.
+  struct alignas(64) Block {
+    char bytes[kBlock];
+  };
   int wakeFd_;
   bool inputConsole_;
   bool outputConsole_;
   bool outputBroken_ = false;
   bool inputEnded_ = false;
-  std::unique_ptr<char[]> out_;
+  std::unique_ptr<Block> block_;
+  char* out_;
   std::size_t outSize_ = 0;
   char in_[4096] = {};
   std::size_t inPos_ = 0;
