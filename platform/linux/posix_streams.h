@@ -28,7 +28,7 @@ class PosixStreams : public Streams {
   bool outputBroken() const { return outputBroken_; }
 
  private:
-  static constexpr std::size_t kBlock = 64 * 1024;
+  static constexpr std::size_t kBlock = 256 * 1024;
   // Aligned to a cache line, as the file buffers are: the kernel copies it faster.
   struct alignas(64) Block {
     char bytes[kBlock];
