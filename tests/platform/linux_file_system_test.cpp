@@ -113,6 +113,21 @@ TEST_F(LinuxFiles, ReplacesAnExistingFileFoundWithoutRegardToCase) {
   EXPECT_FALSE(fs::exists(root / "out.txt"));
 }
 
+TEST_F(LinuxFiles, TruncationEmptiesAFileAndLeavesAnEmptyOneEmpty) {
+  put("full.txt", "some bytes");
+  put("empty.txt", "");
+  for (const char* name : {"full.txt", "empty.txt"}) {
+    SCOPED_TRACE(name);
+    const platform::OpenResult opened = host->openWrite(name);
+    ASSERT_TRUE(opened.ok());
+    EXPECT_EQ(host->truncate(opened.handle), FileFailure::none);
+    EXPECT_EQ(host->write(opened.handle, "new", 3).count, 3u);
+    host->close(opened.handle);
+    EXPECT_EQ(get(root / name), "new");
+  }
+  EXPECT_NE(host->truncate(-1), FileFailure::none);
+}
+
 TEST_F(LinuxFiles, FailuresOfOpening) {
   put("kamat/kuka.dat", "x");
   put("file.txt", "x");
