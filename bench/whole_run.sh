@@ -29,6 +29,34 @@ peak_kib() {
       /usr/bin/time -f '%M' "$bin" > "$target" ) 2>&1 >/dev/null | tail -n 1
 }
 
+# One run of the program (sets p, the wall time, and blocks, the 512-byte blocks its file took).
+run_program() {
+  local count=$1 target=$2 t0 t1 bytes
+  rm -f "$work/out.txt" "$work/screen.txt"
+  sync
+  t0=$(now)
+  ( cd "$work" && printf 'out.txt\n%s\n\n' "$count" | "$bin" > "$target" )
+  t1=$(now)
+  bytes=$(stat -c %s "$work/out.txt")
+  blocks=$(( (bytes + 511) / 512 ))
+  rm -f "$work/out.txt"
+  p=$(echo "$t1 - $t0" | bc -l)
+}
+
+# One run of the reference for the program's last number of blocks (sets r). A reference that
+# runs first takes that of the previous pair: the same count of sentences, which the seed (the
+# time of day) moves by a few blocks at most.
+run_reference() {
+  local t0 t1
+  rm -f "$work/ref"
+  sync
+  t0=$(now)
+  dd if=/dev/zero of="$work/ref" bs=512 count="$blocks" status=none
+  t1=$(now)
+  rm -f "$work/ref"
+  r=$(echo "$t1 - $t0" | bc -l)
+}
+
 printf '%-10s %-6s %10s %10s %12s %8s %10s\n' count stdout prog_s ref_s sentences/s ratio peak_MiB
 base_peak=$(peak_kib 10 /dev/null)
 for count in "${counts[@]}"; do
@@ -39,20 +67,15 @@ for count in "${counts[@]}"; do
     ref_times=()
     ratios=()
     for ((i = 0; i < runs; i++)); do
-      rm -f "$work/out.txt" "$work/ref" "$work/screen.txt"
-      sync
-      t0=$(now)
-      ( cd "$work" && printf 'out.txt\n%s\n\n' "$count" | "$bin" > "$target" )
-      t1=$(now)
-      bytes=$(stat -c %s "$work/out.txt")
-      blocks=$(( (bytes + 511) / 512 ))
-      rm -f "$work/out.txt"
-      sync
-      t2=$(now)
-      dd if=/dev/zero of="$work/ref" bs=512 count="$blocks" status=none
-      t3=$(now)
-      p=$(echo "$t1 - $t0" | bc -l)
-      r=$(echo "$t3 - $t2" | bc -l)
+      # The two runs of a pair swap places every other time, so that neither always comes
+      # first after the clean-up (the disk may still be busy with the previous run's file).
+      if ((i % 2 == 0)); then
+        run_program "$count" "$target"
+        run_reference
+      else
+        run_reference
+        run_program "$count" "$target"
+      fi
       prog_times+=("$p")
       ref_times+=("$r")
       ratios+=("$(echo "$p / $r" | bc -l)")
