@@ -6,7 +6,7 @@ can, typing the answers (an output file name, the sentence count, a key at the e
 time the screen has been quiet for a moment; then runs it with standard output going to
 /dev/null and the answers on standard input. Prints both times, the bytes the terminal
 received and, with --frames, the frames (write calls on the terminal, counted in a third run
-under strace, whose time is not reported).
+under strace, with that run's own frame rate).
 
     bench/terminal_run.py [--count 1000000] [--dir DIR_WITH_KAMAT] [--frames] [BINARY]
 
@@ -82,7 +82,8 @@ def count_frames(binary, workdir, count):
     if shutil.which("strace") is None:
         return None
     log = os.path.join(workdir, "strace.log")
-    run_at_terminal(binary, workdir, count, ("strace", "-f", "-qq", "-e", "trace=write", "-o", log))
+    traced, received, _ = run_at_terminal(binary, workdir, count,
+                                   ("strace", "-f", "-qq", "-e", "trace=write", "-o", log))
     frames = 0
     with open(log, errors="replace") as f:
         for line in f:
@@ -90,7 +91,7 @@ def count_frames(binary, workdir, count):
             m = re.search(r'write\((\d+), "(.*)', line)
             if m and int(m.group(1)) > 2 and "\\33" in m.group(2):
                 frames += 1
-    return frames
+    return frames, traced, received
 
 
 def main():
@@ -115,12 +116,15 @@ def main():
         print("ratio            %.2f (bound 1.5; the pauses before typing are not counted)"
               % (terminal / redirected if redirected > 0 else float("inf")))
         if args.frames:
-            frames = count_frames(args.binary, workdir, args.count)
-            if frames is None:
+            counted = count_frames(args.binary, workdir, args.count)
+            if counted is None:
                 print("frames           (strace is not installed)")
             else:
-                print("frames           %d (%.0f a second at the terminal run's time), %.0f bytes each"
-                      % (frames, frames / terminal, received / max(frames, 1)))
+                # Frames are paced by the clock, so the rate is that of the traced run itself
+                # (tracing slows the run, not the pace).
+                frames, traced, traced_bytes = counted
+                print("frames           %d in the traced run of %.2f s (%.0f a second), %.0f bytes each"
+                      % (frames, traced, frames / traced, traced_bytes / max(frames, 1)))
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
 
