@@ -92,16 +92,15 @@ void generate(benchmark::State& state, Target target) {
   platform::ScriptedKeyboard keyboard;
   CountingStreams countingStreams(target == Target::screen);
   BlockStreams blockStreams;
-  platform::Streams& streams =
-      target == Target::programOnly ? static_cast<platform::Streams&>(blockStreams)
-                                    : countingStreams;
+  platform::Streams& streams = target == Target::programOnly
+                                   ? static_cast<platform::Streams&>(blockStreams)
+                                   : countingStreams;
   platform::FixedClock clock({12, 34, 56, 78});
   platform::ManualInterrupts interrupts;
   DroppingFileSystem droppingFiles(workspace.root.c_str());
   platform::LinuxFileSystem realFiles(workspace.root.c_str());
   platform::FileSystem& files =
-      target == Target::programOnly ? static_cast<platform::FileSystem&>(droppingFiles)
-                                    : realFiles;
+      target == Target::programOnly ? static_cast<platform::FileSystem&>(droppingFiles) : realFiles;
   platform::Host host{display, keyboard, streams, clock, interrupts, files};
 
   runtime::ErrorTrap trap(host);
