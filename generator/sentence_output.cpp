@@ -162,11 +162,18 @@ void SentenceOutput::generate(const WordListSet& lists, float sentenceCount) {
     // the buffer is written at the same points, as piece by piece.
     std::size_t length = 4 + 2;
     for (std::string_view piece : pieces) length += piece.size();
-    if (line.size() < length + kSpare) line.resize(length + kSpare);
-    const std::size_t built = allWhole ? buildLine<putWithSpare>(line.data(), pieces)
-                                       : buildLine<put>(line.data(), pieces);
-    const std::string_view bytes(line.data(), built);
-    files_.writeText(kChannel, bytes);
+    std::string_view bytes;
+    if (char* room = allWhole ? files_.outputRoom(kChannel, length + kSpare) : nullptr) {
+      // Made where the file takes it, when the buffer has the room.
+      bytes = std::string_view(room, buildLine<putWithSpare>(room, pieces));
+      files_.commitText(kChannel, bytes.size());
+    } else {
+      if (line.size() < length + kSpare) line.resize(length + kSpare);
+      const std::size_t built = allWhole ? buildLine<putWithSpare>(line.data(), pieces)
+                                         : buildLine<put>(line.data(), pieces);
+      bytes = std::string_view(line.data(), built);
+      files_.writeText(kChannel, bytes);
+    }
     files_.endStatement(kChannel);
 
     // The screen gets them as nine items, so that an entry that does not fit on the row moves

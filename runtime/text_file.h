@@ -79,6 +79,19 @@ class TextFile {
     }
     writeTextChecked(channel, bytes);
   }
+  // Room for `size` bytes at the end of a disk file's output buffer, for the caller to fill
+  // and then hand over with commitText(); nullptr when bytes of that size would take the
+  // checked way (see writeText), which is then the one to use.
+  char* outputRoom(int channel, std::size_t size) {
+    Channel* file = find(channel);
+    if (file != nullptr && file->mode == Mode::output && !file->device &&
+        size <= kBufferSize - file->size) {
+      return file->buffer.data() + file->size;
+    }
+    return nullptr;
+  }
+  // Takes the first `size` bytes of the room outputRoom() gave, as writeText() would take them.
+  void commitText(int channel, std::size_t size) { find(channel)->size += size; }
   // CR LF; also the end of a print statement.
   void endLine(int channel);
   // The end of a print statement that ends without a line end (a character device's pending

@@ -98,6 +98,41 @@ TEST_F(FileFixture, WritesGoOutIn512ByteBlocksAndAtClose) {
   EXPECT_EQ(rig.files.openHandles(), 0);
 }
 
+// Bytes made in place in the buffer go out exactly as the same bytes written: room is given
+// only where writeText would take them without a host call, and never to a device, an input
+// channel or a channel that is not open.
+TEST_F(FileFixture, RoomInTheBufferIsFilledInPlace) {
+  EXPECT_EQ(files.outputRoom(1, 1), nullptr);
+  files.open("out.txt", 1, Mode::output);
+  std::string expected;
+  for (int i = 0; i < 20; ++i) {
+    const std::string line = std::string(30 + i, static_cast<char>('a' + i)) + "\r\n";
+    char* room = files.outputRoom(1, line.size());
+    if (room == nullptr) {
+      files.writeText(1, line);
+    } else {
+      line.copy(room, line.size());
+      files.commitText(1, line.size());
+    }
+    expected += line;
+    EXPECT_EQ(rig.files.writes(), static_cast<int>((expected.size() - 1) / 512)) << i;
+  }
+  EXPECT_EQ(files.outputRoom(1, 513), nullptr);
+  files.close(1);
+  EXPECT_EQ(rig.files.contents("out.txt"), expected);
+
+  files.open("out.txt", 1, Mode::output);
+  ASSERT_NE(files.outputRoom(1, 512), nullptr);
+  files.commitText(1, 512);
+  EXPECT_EQ(files.outputRoom(1, 1), nullptr);  // full: the next bytes send it first
+  files.close(1);
+  rig.files.addDevice("dev", "");
+  files.open("dev", 2, Mode::output);
+  files.open("out.txt", 3, Mode::input);
+  EXPECT_EQ(files.outputRoom(2, 1), nullptr);
+  EXPECT_EQ(files.outputRoom(3, 1), nullptr);
+}
+
 TEST_F(FileFixture, LinesAreNeverBrokenAndNothingIsAppendedAtClose) {
   files.open("out.txt", 1, Mode::output);
   const std::string line(300, 'x');
