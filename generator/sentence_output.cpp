@@ -19,15 +19,14 @@ void SentenceOutput::createFile(std::string_view outputName) {
 
 namespace {
 
-// What the loop needs of one list: where its entries stand in one shared run of bytes (kept
-// together so that the draws touch little memory), and its count as a whole number.
+// What the quick way needs of one list: where its entries stand in one shared run of bytes
+// (kept together so that the draws touch little memory), and its count as a whole number.
 struct PreparedList {
   struct Span {
     std::uint32_t offset = 0;
     std::uint32_t size = 0;
   };
   std::array<Span, WordList::kEntries> entries{};
-  float count = 0.0f;
   // The count is a whole number from 0 to 32768 (a list's count always is): then the floor of
   // draw x count is (state x count) / 2^24 in whole numbers, exactly, and always a valid
   // subscript.
@@ -42,10 +41,10 @@ void prepare(PreparedList& prepared, const WordList& list, std::string& arena) {
                                                      static_cast<std::uint32_t>(entry.size())};
     arena += entry;
   }
-  prepared.count = list.count();
-  prepared.whole = prepared.count >= 0.0f && prepared.count <= 32768.0f &&
-                   prepared.count == static_cast<float>(static_cast<int>(prepared.count));
-  prepared.wholeCount = prepared.whole ? static_cast<std::uint64_t>(prepared.count) : 0;
+  const float count = list.count();
+  prepared.whole =
+      count >= 0.0f && count <= 32768.0f && count == static_cast<float>(static_cast<int>(count));
+  prepared.wholeCount = prepared.whole ? static_cast<std::uint64_t>(count) : 0;
 }
 
 bool holdsControlBytes(const WordList& list) {
@@ -118,12 +117,9 @@ void SentenceOutput::generate(const WordListSet& lists, float sentenceCount) {
     prepare(prepared[static_cast<std::size_t>(number - 1)], lists.list(number), arena);
     plain = plain && !holdsControlBytes(lists.list(number));
   }
-  // Entries longer than the arena can index are not kept there (the string store's budget
-  // allows them): such lists take the general path.
-  if (arena.size() > 0xFFFFFFFFu) {
-    for (PreparedList& list : prepared) list.whole = false;
-  }
-  bool allWhole = true;
+  // The quick way needs every count whole and every entry where the arena can index it (the
+  // string store's budget allows longer ones); otherwise each draw takes the general rule.
+  bool allWhole = arena.size() <= 0xFFFFFFFFu;
   for (const PreparedList& list : prepared) allWhole = allWhole && list.whole;
   arena.append(kSpare, '\0');
 
@@ -143,18 +139,13 @@ void SentenceOutput::generate(const WordListSet& lists, float sentenceCount) {
       }
     } else {
       for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const PreparedList& list = prepared[i];
+        const WordList& list = lists.list(static_cast<int>(i) + 1);
         const float r = random_.draw(1.0f);
-        if (list.whole) {
-          const PreparedList::Span entry = list.entries[(random_.state() * list.wholeCount) >> 24];
-          pieces[i] = std::string_view(arena.data() + entry.offset, entry.size);
-        } else {
-          // The product of two singles has at most 48 significant bits: it is exact in double
-          // as in extended precision, so its floor is the same in either.
-          const auto index = static_cast<float>(
-              runtime::floorOf(static_cast<double>(r) * static_cast<double>(list.count)));
-          pieces[i] = lists.list(static_cast<int>(i) + 1).entry(runtime::toSubscript(index, trap_));
-        }
+        // The product of two singles has at most 48 significant bits: it is exact in double as
+        // in extended precision, so its floor is the same in either.
+        const auto index = static_cast<float>(
+            runtime::floorOf(static_cast<double>(r) * static_cast<double>(list.count())));
+        pieces[i] = list.entry(runtime::toSubscript(index, trap_));
       }
     }
 

@@ -68,11 +68,7 @@ class TextFile {
   // Makes the byte the last readByte() delivered the next one again.
   void putBack(int channel);
   void writeText(int channel, std::string_view bytes) {
-    // Bytes that fit in a disk file's buffer go straight in; everything else (a full buffer,
-    // a device, a channel that is not open for output) takes the checked way.
-    Channel* file = find(channel);
-    if (file != nullptr && file->mode == Mode::output && !file->device &&
-        bytes.size() <= kBufferSize - file->size) {
+    if (Channel* file = withRoom(channel, bytes.size())) {
       std::memcpy(file->buffer.data() + file->size, bytes.data(), bytes.size());
       file->size += bytes.size();
       return;
@@ -83,12 +79,8 @@ class TextFile {
   // and then hand over with commitText(); nullptr when bytes of that size would take the
   // checked way (see writeText), which is then the one to use.
   char* outputRoom(int channel, std::size_t size) {
-    Channel* file = find(channel);
-    if (file != nullptr && file->mode == Mode::output && !file->device &&
-        size <= kBufferSize - file->size) {
-      return file->buffer.data() + file->size;
-    }
-    return nullptr;
+    Channel* file = withRoom(channel, size);
+    return file != nullptr ? file->buffer.data() + file->size : nullptr;
   }
   // Takes the first `size` bytes of the room outputRoom() gave, as writeText() would take them.
   void commitText(int channel, std::size_t size) { find(channel)->size += size; }
@@ -131,6 +123,16 @@ class TextFile {
 
   Channel* find(int channel) const {
     return channel >= kFirstChannel && channel <= kLastChannel ? channels_[channel].get() : nullptr;
+  }
+  // The channel when `size` bytes go straight into its buffer: a disk file open for output
+  // with that much room left. Everything else (a full buffer, a device, a channel that is not
+  // open for output) takes the checked way.
+  Channel* withRoom(int channel, std::size_t size) const {
+    Channel* file = find(channel);
+    return file != nullptr && file->mode == Mode::output && !file->device &&
+                   size <= kBufferSize - file->size
+               ? file
+               : nullptr;
   }
   Channel& openChannel(int channel);
   [[noreturn]] void raise(int number, const Channel& file);

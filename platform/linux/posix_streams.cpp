@@ -30,8 +30,7 @@ PosixStreams::PosixStreams(int wakeFd)
     : wakeFd_(wakeFd),
       inputConsole_(::isatty(0) == 1),
       outputConsole_(::isatty(1) == 1),
-      block_(std::make_unique_for_overwrite<Block>()),
-      out_(block_->bytes) {}
+      out_(std::make_unique_for_overwrite<Block>()) {}
 
 PosixStreams::~PosixStreams() { flush(); }
 
@@ -44,13 +43,13 @@ void PosixStreams::write(std::string_view bytes) {
       return;
     }
   }
-  std::memcpy(out_ + outSize_, bytes.data(), bytes.size());
+  std::memcpy(out_->bytes + outSize_, bytes.data(), bytes.size());
   outSize_ += bytes.size();
 }
 
 void PosixStreams::flush() {
   if (outSize_ != 0 && !outputBroken_) {
-    if (!writeAll(1, out_, outSize_)) outputBroken_ = true;
+    if (!writeAll(1, out_->bytes, outSize_)) outputBroken_ = true;
   }
   outSize_ = 0;
 }

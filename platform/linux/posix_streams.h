@@ -38,8 +38,7 @@ class PosixStreams : public Streams {
   bool outputConsole_;
   bool outputBroken_ = false;
   bool inputEnded_ = false;
-  std::unique_ptr<Block> block_;
-  char* out_;
+  std::unique_ptr<Block> out_;
   std::size_t outSize_ = 0;
   char in_[4096] = {};
   std::size_t inPos_ = 0;
