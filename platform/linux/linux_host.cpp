@@ -1,6 +1,6 @@
 #include "platform/linux/linux_host.h"
 
-#include "platform/linux/headless_display.h"
+#include "platform/headless_display.h"
 #include "platform/linux/terminal_display.h"
 #include "platform/linux/terminal_keyboard.h"
 #include "platform/linux/terminal_profile.h"
