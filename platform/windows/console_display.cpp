@@ -1,0 +1,222 @@
+#include "platform/windows/console_display.h"
+
+#include <algorithm>
+
+#include "platform/windows/wide_text.h"
+
+namespace platform {
+
+namespace {
+
+constexpr WCHAR kUnknown = 0xFFFF;
+
+CHAR_INFO cellInfo(Cell cell) {
+  CHAR_INFO info{};
+  info.Char.UnicodeChar = glyphCharacter(cell.character);
+  // The PC's colour bits are the console's; the blink bit would be a bright background there.
+  info.Attributes = static_cast<WORD>(cell.attribute & 0x7F);
+  return info;
+}
+
+bool same(const CHAR_INFO& a, const CHAR_INFO& b) {
+  return a.Char.UnicodeChar == b.Char.UnicodeChar && a.Attributes == b.Attributes;
+}
+
+CHAR_INFO unknownCell() {
+  CHAR_INFO info{};
+  info.Char.UnicodeChar = kUnknown;
+  return info;
+}
+
+bool blankCell(Cell cell) {
+  return (cell.character == 0x20 || cell.character == 0x00 || cell.character == 0xFF) &&
+         (cell.attribute & 0x70) == 0;
+}
+
+SHORT toShort(int value) { return static_cast<SHORT>(value); }
+
+}  // namespace
+
+ConsoleDisplay::ConsoleDisplay(HANDLE output) : output_(output) {}
+
+ConsoleDisplay::~ConsoleDisplay() {
+  if (started_ && !finished_) SetConsoleCursorInfo(output_, &startupCursor_);
+}
+
+void ConsoleDisplay::begin() {
+  started_ = true;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(output_, &info)) {
+    origin_ = {info.srWindow.Left, info.srWindow.Top};
+    startupAttributes_ = info.wAttributes;
+  }
+  GetConsoleCursorInfo(output_, &startupCursor_);
+  takeWindowSize();
+}
+
+void ConsoleDisplay::takeWindowSize() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  clearFirst_ = true;
+  if (!GetConsoleScreenBufferInfo(output_, &info)) {
+    windowRows_ = 25;
+    windowColumns_ = 80;
+    bufferRows_ = toShort(origin_.Y + 25);
+    return;
+  }
+  bufferRows_ = info.dwSize.Y;
+  // The window keeps its place in the buffer: what of it lies below and right of the origin.
+  const int columns =
+      std::min(info.srWindow.Right - info.srWindow.Left + 1, info.dwSize.X - origin_.X);
+  const int rows =
+      std::min(info.srWindow.Bottom - info.srWindow.Top + 1, info.dwSize.Y - origin_.Y);
+  windowColumns_ = toShort(std::max(columns, 1));
+  windowRows_ = toShort(std::max(rows, 1));
+}
+
+void ConsoleDisplay::clearWindow() {
+  for (SHORT r = 0; r < windowRows_; ++r) {
+    const COORD start{origin_.X, toShort(origin_.Y + r)};
+    DWORD written = 0;
+    FillConsoleOutputCharacterW(output_, L' ', static_cast<DWORD>(windowColumns_), start, &written);
+    FillConsoleOutputAttribute(output_, startupAttributes_, static_cast<DWORD>(windowColumns_),
+                               start, &written);
+  }
+}
+
+void ConsoleDisplay::setMode(VideoMode, int, int) { clearFirst_ = true; }
+
+void ConsoleDisplay::present(ScreenBuffer& cells, bool) {
+  if (finished_) {
+    cells.clearDamage();
+    return;
+  }
+  if (!started_) begin();
+  if (resized_) {
+    resized_ = false;
+    takeWindowSize();
+  }
+  if (cells.rows() != screenRows_ || cells.columns() != screenColumns_) {
+    // A screen of another size is a new screen: its viewport starts again at the top.
+    screenRows_ = cells.rows();
+    screenColumns_ = cells.columns();
+    top_ = 1;
+    clearFirst_ = true;
+  }
+  const int rows = std::min(screenRows_, static_cast<int>(windowRows_));
+  const int columns = std::min(screenColumns_, static_cast<int>(windowColumns_));
+  if (rows != shownRows_ || columns != shownColumns_) clearFirst_ = true;
+
+  // The viewport: the whole screen when the window is large enough, else the window's height
+  // around the cursor row, moving only when the cursor would leave it.
+  const int cursorRow = std::clamp(cells.cursorRow, 1, screenRows_);
+  if (screenRows_ <= rows) {
+    top_ = 1;
+  } else {
+    if (cursorRow < top_) top_ = cursorRow;
+    if (cursorRow > top_ + rows - 1) top_ = cursorRow - rows + 1;
+    top_ = std::clamp(top_, 1, screenRows_ - rows + 1);
+  }
+
+  if (clearFirst_) {
+    clearFirst_ = false;
+    clearWindow();
+    shownRows_ = rows;
+    shownColumns_ = columns;
+    shown_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns),
+                  unknownCell());
+    cursorKnown_ = false;
+  }
+
+  // The cells that differ from what the console shows, written as one rectangle.
+  frame_.resize(shown_.size());
+  int firstRow = rows;
+  int lastRow = -1;
+  int firstColumn = columns;
+  int lastColumn = -1;
+  for (int r = 0; r < rows; ++r) {
+    const Cell* row = cells.row(top_ + r);
+    for (int c = 0; c < columns; ++c) {
+      const std::size_t at = static_cast<std::size_t>(r * columns + c);
+      frame_[at] = cellInfo(row[c]);
+      if (same(frame_[at], shown_[at])) continue;
+      firstRow = std::min(firstRow, r);
+      lastRow = std::max(lastRow, r);
+      firstColumn = std::min(firstColumn, c);
+      lastColumn = std::max(lastColumn, c);
+    }
+  }
+  if (lastRow >= 0) {
+    SMALL_RECT region{toShort(origin_.X + firstColumn), toShort(origin_.Y + firstRow),
+                      toShort(origin_.X + lastColumn), toShort(origin_.Y + lastRow)};
+    WriteConsoleOutputW(output_, frame_.data(), COORD{toShort(columns), toShort(rows)},
+                        COORD{toShort(firstColumn), toShort(firstRow)}, &region);
+    shown_.swap(frame_);
+  }
+  placeCursor(cells);
+  cells.clearDamage();
+}
+
+void ConsoleDisplay::placeCursor(const ScreenBuffer& cells) {
+  const bool inView = cells.cursorRow >= top_ && cells.cursorRow < top_ + shownRows_;
+  const bool visible = cells.cursorShape != CursorShape::hidden && inView && shownColumns_ > 0;
+  const DWORD size = cells.cursorShape == CursorShape::lowerHalf ? kHalfBlockSize : kUnderlineSize;
+  if (visible) {
+    // In the deferred-wrap state the cursor shows in the last column.
+    const int column = std::clamp(cells.cursorColumn, 1, shownColumns_);
+    const COORD at{toShort(origin_.X + column - 1), toShort(origin_.Y + cells.cursorRow - top_)};
+    if (!cursorKnown_ || at.X != cursorAt_.X || at.Y != cursorAt_.Y) {
+      SetConsoleCursorPosition(output_, at);
+      cursorAt_ = at;
+    }
+  }
+  if (!cursorKnown_ || visible != cursorVisible_ || (visible && size != cursorSize_)) {
+    // The size must be valid even for a hidden cursor.
+    CONSOLE_CURSOR_INFO info{visible ? size : kUnderlineSize, visible ? TRUE : FALSE};
+    SetConsoleCursorInfo(output_, &info);
+    cursorVisible_ = visible;
+    cursorSize_ = size;
+  }
+  cursorKnown_ = true;
+}
+
+void ConsoleDisplay::bell() {
+  DWORD mode = 0;
+  if (!GetConsoleMode(output_, &mode) || (mode & ENABLE_PROCESSED_OUTPUT) == 0) return;
+  DWORD written = 0;
+  WriteConsoleW(output_, L"\a", 1, &written, nullptr);
+}
+
+void ConsoleDisplay::finish(ScreenBuffer& cells) {
+  if (finished_) return;
+  if (!started_) {
+    // Nothing was ever shown: the console is left as it was.
+    finished_ = true;
+    cells.clearDamage();
+    return;
+  }
+  present(cells, true);
+  finished_ = true;
+  SetConsoleCursorInfo(output_, &startupCursor_);
+  int last = 0;
+  for (int r = shownRows_; r >= 1 && last == 0; --r) {
+    for (int c = 1; c <= shownColumns_; ++c) {
+      if (!blankCell(cells.at(top_ + r - 1, c))) {
+        last = r;
+        break;
+      }
+    }
+  }
+  // The shell goes on in the row after the last one used, which may need a new row below.
+  if (origin_.Y + last < bufferRows_) {
+    SetConsoleCursorPosition(output_, COORD{origin_.X, toShort(origin_.Y + last)});
+    return;
+  }
+  SetConsoleCursorPosition(output_, COORD{origin_.X, toShort(origin_.Y + last - 1)});
+  DWORD mode = 0;
+  if (GetConsoleMode(output_, &mode) && (mode & ENABLE_PROCESSED_OUTPUT) != 0) {
+    DWORD written = 0;
+    WriteConsoleW(output_, L"\r\n", 2, &written, nullptr);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,326 @@
+#include "platform/windows/windows_file_system.h"
+
+#include <algorithm>
+
+#include "platform/windows/wide_text.h"
+
+namespace platform {
+
+FileFailure failureFromWin32(DWORD error) {
+  switch (error) {
+    case ERROR_SUCCESS:
+    case ERROR_HANDLE_EOF:
+      return FileFailure::none;
+    case ERROR_FILE_NOT_FOUND:
+      return FileFailure::notFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_NAME:
+    case ERROR_DIRECTORY:
+    case ERROR_BAD_NETPATH:
+    case ERROR_CANT_RESOLVE_FILENAME:
+      return FileFailure::pathNotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_INVALID_ACCESS:
+    case ERROR_PRIVILEGE_NOT_HELD:
+      return FileFailure::accessDenied;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_BUSY:
+    case ERROR_USER_MAPPED_FILE:
+    case ERROR_DELETE_PENDING:
+      return FileFailure::locked;
+    case ERROR_TOO_MANY_OPEN_FILES:
+    case ERROR_NO_SYSTEM_RESOURCES:
+      return FileFailure::noFreeHandle;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_CANNOT_MAKE:
+    case ERROR_FILE_TOO_LARGE:
+      return FileFailure::noRoom;
+    case ERROR_NOT_READY:
+    case ERROR_CRC:
+    case ERROR_SEEK:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_WRITE_FAULT:
+    case ERROR_READ_FAULT:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE:
+    case ERROR_DEVICE_NOT_CONNECTED:
+      return FileFailure::deviceError;
+    default:
+      return FileFailure::other;
+  }
+}
+
+namespace {
+
+// A handle's final path (\\?\C:\dir\name), empty when it has none.
+std::wstring finalPath(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(length + 1);
+  }
+}
+
+std::wstring currentDirectory() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(path.size()), path.data());
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(length);
+  }
+}
+
+// `directory` and `name` joined by one backslash.
+std::wstring join(const std::wstring& directory, const std::wstring& name) {
+  if (name.empty()) return directory;
+  if (!directory.empty() && directory.back() == L'\\') return directory + name;
+  return directory + L'\\' + name;
+}
+
+constexpr DWORD kMaxTransfer = 1u << 30;
+
+}  // namespace
+
+WindowsFileSystem::WindowsFileSystem(const std::wstring& root) {
+  const std::wstring start = root.empty() ? currentDirectory() : root;
+  const HANDLE directory = CreateFileW(start.c_str(), FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (directory == INVALID_HANDLE_VALUE) {
+    // Without the start-up directory every operation fails the way opening it did.
+    const DWORD error = GetLastError();
+    rootFailure_ =
+        error == ERROR_FILE_NOT_FOUND ? FileFailure::pathNotFound : failureFromWin32(error);
+    return;
+  }
+  root_ = finalPath(directory);
+  CloseHandle(directory);
+  if (root_.empty()) rootFailure_ = FileFailure::pathNotFound;
+}
+
+WindowsFileSystem::~WindowsFileSystem() {
+  for (HANDLE file : handles_) {
+    if (file != nullptr) CloseHandle(file);
+  }
+}
+
+std::wstring WindowsFileSystem::hostPath(std::string_view path) const {
+  std::wstring name = wideName(path);
+  std::replace(name.begin(), name.end(), L'/', L'\\');
+  return join(root_, name);
+}
+
+bool WindowsFileSystem::beneathRoot(HANDLE file) const {
+  const std::wstring path = finalPath(file);
+  std::wstring prefix = root_;
+  if (prefix.empty() || prefix.back() != L'\\') prefix += L'\\';
+  if (path.size() <= prefix.size()) return false;
+  return CompareStringOrdinal(path.data(), static_cast<int>(prefix.size()), prefix.data(),
+                              static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
+}
+
+FileHandle WindowsFileSystem::keep(HANDLE file) {
+  const auto free = std::find(handles_.begin(), handles_.end(), nullptr);
+  if (free != handles_.end()) {
+    *free = file;
+    return static_cast<FileHandle>(free - handles_.begin());
+  }
+  handles_.push_back(file);
+  return static_cast<FileHandle>(handles_.size() - 1);
+}
+
+HANDLE WindowsFileSystem::find(FileHandle handle) const {
+  if (handle < 0 || static_cast<std::size_t>(handle) >= handles_.size()) return nullptr;
+  return handles_[static_cast<std::size_t>(handle)];
+}
+
+ListResult WindowsFileSystem::list(std::string_view directory) {
+  ListResult result;
+  if (rootFailure_ != FileFailure::none) {
+    result.failure = rootFailure_;
+    return result;
+  }
+  const std::wstring host = hostPath(directory);
+  WIN32_FIND_DATAW entry{};
+  const HANDLE search = FindFirstFileExW(join(host, L"*").c_str(), FindExInfoBasic, &entry,
+                                         FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesW(host.c_str());
+    // A directory with no entries at all (a drive's root) has nothing to find.
+    if (error == ERROR_FILE_NOT_FOUND && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return result;
+    }
+    result.failure =
+        error == ERROR_FILE_NOT_FOUND ? FileFailure::pathNotFound : failureFromWin32(error);
+    return result;
+  }
+  do {
+    const std::wstring_view name = entry.cFileName;
+    if (name == L"." || name == L"..") continue;
+    // A name without a code page 437 form cannot be typed: it never matches.
+    std::optional<std::string> narrow = narrowName(name);
+    if (!narrow) continue;
+    result.entries.push_back(
+        {std::move(*narrow), (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  return result;
+}
+
+OpenResult WindowsFileSystem::openRead(std::string_view path) {
+  OpenResult result;
+  if (rootFailure_ != FileFailure::none) {
+    result.failure = rootFailure_;
+    return result;
+  }
+  // A directory cannot be opened this way: it is refused as access denied.
+  const HANDLE file = CreateFileW(hostPath(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    result.failure = failureFromWin32(GetLastError());
+    return result;
+  }
+  result.handle = keep(file);
+  return result;
+}
+
+OpenResult WindowsFileSystem::openWrite(std::string_view path) {
+  OpenResult result;
+  if (rootFailure_ != FileFailure::none) {
+    result.failure = rootFailure_;
+    return result;
+  }
+  // Opened as it is (nothing cut yet) and shared for reading only: one writer at a time.
+  const HANDLE file = CreateFileW(hostPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    result.failure = failureFromWin32(GetLastError());
+    return result;
+  }
+  if (!beneathRoot(file)) {
+    CloseHandle(file);
+    result.failure = FileFailure::accessDenied;
+    return result;
+  }
+  result.handle = keep(file);
+  return result;
+}
+
+FileFailure WindowsFileSystem::create(std::string_view path) {
+  if (rootFailure_ != FileFailure::none) return rootFailure_;
+  const HANDLE file = CreateFileW(hostPath(path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // Someone else made it in the meantime: it exists now, which is what was asked for.
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return FileFailure::none;
+    return failureFromWin32(error);
+  }
+  if (!beneathRoot(file)) {
+    // Made through a link that leads out: the file goes again, by this very handle.
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+    CloseHandle(file);
+    return FileFailure::accessDenied;
+  }
+  CloseHandle(file);
+  return FileFailure::none;
+}
+
+TransferResult WindowsFileSystem::read(FileHandle handle, char* buffer, std::size_t size) {
+  TransferResult result;
+  const HANDLE file = find(handle);
+  if (file == nullptr) {
+    result.failure = FileFailure::other;
+    return result;
+  }
+  DWORD got = 0;
+  if (!ReadFile(file, buffer, static_cast<DWORD>(std::min<std::size_t>(size, kMaxTransfer)), &got,
+                nullptr)) {
+    const DWORD error = GetLastError();
+    // A pipe whose writer has gone has simply ended.
+    if (error != ERROR_BROKEN_PIPE) result.failure = failureFromWin32(error);
+    return result;
+  }
+  result.count = got;
+  return result;
+}
+
+TransferResult WindowsFileSystem::write(FileHandle handle, const char* bytes, std::size_t size) {
+  TransferResult result;
+  const HANDLE file = find(handle);
+  if (file == nullptr) {
+    result.failure = FileFailure::other;
+    return result;
+  }
+  while (result.count < size) {
+    const DWORD part = static_cast<DWORD>(std::min<std::size_t>(size - result.count, kMaxTransfer));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes + result.count, part, &written, nullptr)) {
+      result.failure = failureFromWin32(GetLastError());
+      break;
+    }
+    if (written == 0) {
+      result.failure = FileFailure::noRoom;
+      break;
+    }
+    result.count += written;
+  }
+  // A write to a disk file that fails part-way leaves nothing of itself behind: what it did
+  // store is cut off again, so the file ends with the last whole write.
+  if (result.failure != FileFailure::none && result.count > 0 &&
+      GetFileType(file) == FILE_TYPE_DISK) {
+    LARGE_INTEGER here{};
+    LARGE_INTEGER start{};
+    if (SetFilePointerEx(file, LARGE_INTEGER{}, &here, FILE_CURRENT) &&
+        here.QuadPart >= static_cast<LONGLONG>(result.count)) {
+      start.QuadPart = here.QuadPart - static_cast<LONGLONG>(result.count);
+      if (SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && SetEndOfFile(file)) {
+        result.count = 0;
+      }
+    }
+  }
+  return result;
+}
+
+FileFailure WindowsFileSystem::truncate(FileHandle handle) {
+  const HANDLE file = find(handle);
+  if (file == nullptr) return FileFailure::other;
+  if (!SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
+    return failureFromWin32(GetLastError());
+  }
+  return FileFailure::none;
+}
+
+void WindowsFileSystem::close(FileHandle handle) {
+  const HANDLE file = find(handle);
+  if (file == nullptr) return;
+  CloseHandle(file);
+  handles_[static_cast<std::size_t>(handle)] = nullptr;
+}
+
+bool WindowsFileSystem::isCharacterDevice(FileHandle handle) {
+  const HANDLE file = find(handle);
+  return file != nullptr && GetFileType(file) != FILE_TYPE_DISK;
+}
+
+}  // namespace platform
