@@ -178,4 +178,25 @@ TEST(WineTerminal, CtrlCWhileTypingStopsWithBreak) {
   EXPECT_EQ(term.sttyAfter(), term.sttyBefore());
 }
 
+// With standard input a pipe the console is no keyboard of the program: Ctrl-C there is a stop
+// request, and it ends the wait for the piped answer at once.
+TEST(WineTerminal, CtrlCStopsAProgramWaitingForPipedInput) {
+  SKIP_WITHOUT_TMUX();
+  TmuxSession term(80, 50);
+  const std::string program = placeProgram(term);
+  // The writer of the pipe ignores Ctrl-C, so the pipe stays open; it sends only NUL bytes,
+  // which are no keys, and ends when the program has gone.
+  term.run(
+      "(trap '' INT; while printf '\\0'; do sleep 0.2; done) | timeout --foreground 120 wine " +
+      program);
+  ASSERT_TRUE(
+      term.waitFor([](const Rows& rows) { return rowWith(rows, "tallennetaan:") >= 0; }, 30000))
+      << shown(term);
+  const auto start = std::chrono::steady_clock::now();
+  term.keys({"C-c"});
+  EXPECT_EQ(term.waitForExit(30000), 128 + 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(term.sttyAfter(), term.sttyBefore());
+}
+
 }  // namespace
