@@ -7,6 +7,7 @@
 #include "platform/linux/sgr_encoder.h"
 #include "platform/linux/terminal_profile.h"
 #include "platform/screen_buffer.h"
+#include "platform/viewport.h"
 
 namespace platform {
 
@@ -14,7 +15,7 @@ namespace platform {
 // shows and sends only the differences: SGR and cursor position are cached, the text area's
 // pending scrolls go out as line feeds inside a scroll region, and a frame is a full repaint
 // when that is cheaper. The screen is drawn at the top left of the main screen; a window
-// smaller than the screen shows a viewport of its size that keeps the cursor row visible.
+// smaller than the screen shows a viewport of its size that keeps the cursor in view.
 // Autowrap is off while the program runs. Pure: the caller writes the bytes.
 class FrameWriter {
  public:
@@ -38,7 +39,7 @@ class FrameWriter {
   // What puts the terminal's modes back, for an emergency (no positioning).
   std::string restoreSequence() const;
 
-  int viewportTop() const { return top_; }
+  const Viewport& viewport() const { return view_; }
   int windowRows() const { return windowRows_; }
   int windowColumns() const { return windowColumns_; }
 
@@ -58,7 +59,7 @@ class FrameWriter {
   void placeCursor(std::string& out);
   void setShape(std::string& out, CursorShape shape);
   Shown& shown(int row, int column) {
-    return shadow_[static_cast<std::size_t>((row - 1) * shownColumns_ + (column - 1))];
+    return shadow_[static_cast<std::size_t>((row - 1) * view_.columns + (column - 1))];
   }
   const Cell& model(int row, int column) const {
     return model_[static_cast<std::size_t>((row - 1) * modelColumns_ + (column - 1))];
@@ -78,12 +79,10 @@ class FrameWriter {
   int cursorColumn_ = 1;
   CursorShape cursorShape_ = CursorShape::hidden;
 
-  // What the terminal shows: rows 1 to shownRows_ of the window, row r showing screen row
-  // top_ + r - 1.
+  // What the terminal shows: rows 1 to view_.rows and columns 1 to view_.columns of the
+  // window, cell (r, c) showing screen cell (view_.top + r - 1, view_.left + c - 1).
   std::vector<Shown> shadow_;
-  int shownRows_ = 0;
-  int shownColumns_ = 0;
-  int top_ = 1;
+  Viewport view_;
   bool clearFirst_ = true;
   int termRow_ = 0;  // 0: the terminal cursor's position is not known
   int termColumn_ = 0;

@@ -194,23 +194,38 @@ TEST(FrameWriter, RepaintsWhenThatIsCheaperThanTheDifferences) {
   EXPECT_EQ(diff.find("\x1b[2J"), std::string::npos);  // no clearing: the cells are overwritten
 }
 
-// A window lower than the screen shows the rows around the cursor; the viewport moves only when
-// the cursor would leave it.
-TEST(FrameWriter, SmallWindowKeepsTheCursorRowVisible) {
+// A window smaller than the screen shows the part around the cursor, sideways too, so that
+// what is typed next to the cursor is in view.
+TEST(FrameWriter, SmallWindowShowsThePartAroundTheCursor) {
   FrameWriter writer(profile());
   ScreenBuffer screen;
   screen.reset(80, 50, 49, Cell{0x20, 0x07});
-  writer.setWindow(24, 80);
-  const struct {
-    int cursorRow;
-    int top;
-  } steps[] = {{1, 1}, {24, 1}, {25, 2}, {49, 26}, {40, 26}, {26, 26}, {10, 10}, {50, 27}};
-  for (const auto& step : steps) {
-    screen.cursorRow = step.cursorRow;
-    std::string out;
-    writer.frame(out, screen);
-    EXPECT_EQ(writer.viewportTop(), step.top) << "cursor row " << step.cursorRow;
+  writer.setWindow(5, 20);
+  const std::string typed = "Tiedosto, johon lauseet tallennetaan: lauseet.txt";
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    screen.put(3, static_cast<int>(i) + 1, Cell{static_cast<std::uint8_t>(typed[i]), 0x0A});
   }
+  screen.cursorRow = 3;
+  screen.cursorColumn = static_cast<int>(typed.size()) + 1;  // after the last character typed
+  screen.cursorShape = CursorShape::underline;
+  std::string out;
+  writer.frame(out, screen);
+  EXPECT_EQ(writer.viewport(), (platform::Viewport{1, 31, 5, 20}));
+  EXPECT_NE(out.find(typed.substr(30)), std::string::npos) << "columns 31 to 49 shown";
+  EXPECT_EQ(out.find(typed.substr(0, 30)), std::string::npos) << "columns left of them not";
+  EXPECT_TRUE(out.ends_with("\x1b[3;20H\x1b[3 q\x1b[?25h")) << "the cursor in the last column";
+
+  // Home: back to the left edge, the start of the row in view again.
+  screen.cursorColumn = 1;
+  out.clear();
+  writer.frame(out, screen);
+  EXPECT_EQ(writer.viewport(), (platform::Viewport{1, 1, 5, 20}));
+  EXPECT_NE(out.find(typed.substr(0, 20)), std::string::npos);
+  // Down the screen: rows follow as columns do.
+  screen.cursorRow = 40;
+  out.clear();
+  writer.frame(out, screen);
+  EXPECT_EQ(writer.viewport(), (platform::Viewport{36, 1, 5, 20}));
 }
 
 // A screen of another size starts with the viewport at its top, and is drawn anew.
@@ -222,14 +237,14 @@ TEST(FrameWriter, NewScreenSizeStartsTheViewportAtTheTop) {
   screen.cursorRow = 40;
   std::string out;
   writer.frame(out, screen);
-  ASSERT_EQ(writer.viewportTop(), 17);
+  ASSERT_EQ(writer.viewport().top, 17);
 
   screen.reset(80, 25, 24, Cell{0x20, 0x07});
   screen.put(1, 1, Cell{'K', 0x07});
   screen.cursorRow = 8;
   out.clear();
   writer.frame(out, screen);
-  EXPECT_EQ(writer.viewportTop(), 1);
+  EXPECT_EQ(writer.viewport().top, 1);
   EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
   EXPECT_NE(out.find('K'), std::string::npos);
 }

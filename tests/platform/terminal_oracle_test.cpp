@@ -84,12 +84,13 @@ class Emulator {
 };
 
 // Compares what the emulator shows with the screen; returns the first difference.
-std::string difference(const Emulator& term, const ScreenBuffer& screen, int top) {
+std::string difference(const Emulator& term, const ScreenBuffer& screen,
+                       const platform::Viewport& view) {
   const int rows = std::min(screen.rows(), term.rows());
   const int columns = std::min(screen.columns(), term.columns());
   for (int r = 1; r <= rows; ++r) {
     for (int c = 1; c <= columns; ++c) {
-      const Cell want = screen.at(top + r - 1, c);
+      const Cell want = screen.at(view.top + r - 1, view.left + c - 1);
       const VTermScreenCell got = term.cell(r, c);
       const std::string where = "row " + std::to_string(r) + " column " + std::to_string(c);
       if (got.chars[0] != codePoint(want.character)) {
@@ -124,8 +125,8 @@ std::string difference(const Emulator& term, const ScreenBuffer& screen, int top
   if (term.cursorVisible != shown) return "cursor visibility";
   if (shown) {
     const VTermPos pos = term.cursor();
-    if (pos.row != screen.cursorRow - top ||
-        pos.col != std::min(screen.cursorColumn, columns) - 1) {
+    if (pos.row != screen.cursorRow - view.top ||
+        pos.col != std::min(screen.cursorColumn, screen.columns()) - view.left) {
       return "cursor at " + std::to_string(pos.row + 1) + "," + std::to_string(pos.col + 1);
     }
     const int shape = screen.cursorShape == CursorShape::underline
@@ -228,7 +229,7 @@ TEST_P(TerminalOracle, EmulatorShowsTheModelAfterEveryFrame) {
           ++scrollFrames;
         term.feed(out);
         ++frames;
-        ASSERT_EQ(difference(term, screen, writer.viewportTop()), "") << "after frame " << frames;
+        ASSERT_EQ(difference(term, screen, writer.viewport()), "") << "after frame " << frames;
         // A frame is never longer than a full repaint of the window plus its moves.
         EXPECT_LT(out.size(), static_cast<std::size_t>(param.windowRows * 80 * 16));
         break;
@@ -242,7 +243,8 @@ TEST_P(TerminalOracle, EmulatorShowsTheModelAfterEveryFrame) {
 INSTANTIATE_TEST_SUITE_P(Windows, TerminalOracle,
                          ::testing::Values(OracleCase{50, 80, 1}, OracleCase{50, 80, 2},
                                            OracleCase{24, 80, 3}, OracleCase{60, 100, 4},
-                                           OracleCase{20, 60, 5}, OracleCase{25, 80, 6}));
+                                           OracleCase{20, 60, 5}, OracleCase{25, 80, 6},
+                                           OracleCase{5, 20, 7}));
 
 // A resize: the next frame clears the window and draws the screen again at the new size.
 TEST(TerminalOracleResize, ResizeRedrawsCompletely) {
@@ -261,15 +263,15 @@ TEST(TerminalOracleResize, ResizeRedrawsCompletely) {
   writer.start(out);
   writer.frame(out, screen);
   term.feed(out);
-  ASSERT_EQ(difference(term, screen, writer.viewportTop()), "");
+  ASSERT_EQ(difference(term, screen, writer.viewport()), "");
 
   term.resize(30, 90);
   writer.setWindow(30, 90);
   out.clear();
   writer.redraw(out);
   term.feed(out);
-  EXPECT_EQ(writer.viewportTop(), 20);  // rows 20 to 49: the cursor row stays visible
-  EXPECT_EQ(difference(term, screen, writer.viewportTop()), "");
+  EXPECT_EQ(writer.viewport().top, 20);  // rows 20 to 49: the cursor row stays visible
+  EXPECT_EQ(difference(term, screen, writer.viewport()), "");
 }
 
 #else
