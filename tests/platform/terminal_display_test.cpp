@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -118,10 +119,47 @@ TEST(TerminalDisplay, CoalescesStreamingFramesAndShowsCompleteOnes) {
   EXPECT_EQ(display.frames(), 2u);
   EXPECT_FALSE(screen.anyDamage());
   EXPECT_NE(term.received().find("\x1b[5;5H\x1b[96mx"), std::string::npos);
+}
 
-  const std::size_t before = term.received().size();
+// Bells ring with the frames: many asked for between two frames ring once, after that
+// frame's cells.
+TEST(TerminalDisplay, BellsRingOnceAFrame) {
+  PseudoTerminal term;
+  if (!term.ok()) GTEST_SKIP() << "no pseudo-terminal";
+  platform::TerminalSession session(-1, term.slave());
+  platform::TerminalDisplay display(session, profile(), -1);
+  ScreenBuffer screen;
+  screen.reset(80, 50, 49, Cell{0x20, 0x07});
+  display.present(screen, true);
+  std::size_t before = term.received().size();
+  auto bells = [&term, &before] {
+    const std::string since = term.received().substr(before);
+    before += since.size();
+    return std::count(since.begin(), since.end(), '\a');
+  };
+
+  // Every line shown with a bell in it: each frame made rings once, however many lines it
+  // shows (the frames are paced, so there are far fewer of them than lines).
+  const std::uint64_t framesBefore = display.frames();
+  for (int i = 0; i < 50; ++i) {
+    screen.put(10, 1 + i, Cell{'x', 0x07});
+    display.bell();
+    display.present(screen, false);
+  }
+  display.present(screen, true);
+  const auto frames = static_cast<std::ptrdiff_t>(display.frames() - framesBefore);
+  EXPECT_EQ(bells(), frames);
+  EXPECT_LT(frames, 50);
+  EXPECT_TRUE(term.received().ends_with("x\a")) << "the bell after the cells";
+
+  // A streaming frame that comes once the interval has passed carries the bell too.
   display.bell();
-  EXPECT_EQ(term.received().substr(before), "\a");
+  display.bell();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  display.present(screen, false);
+  EXPECT_EQ(bells(), 1);
+  display.present(screen, true);
+  EXPECT_EQ(bells(), 0);  // rung already
 }
 
 // A terminal that stops reading: the frames wait (the program goes on), and once it reads
