@@ -34,8 +34,20 @@ void FrameWriter::setWindow(int rows, int columns) {
 }
 
 void FrameWriter::start(std::string& out) {
-  out += "\x1b[?7l";
+  out += takeOverSequence();
+  // The shell's lines go up into the terminal's history rather than being erased: as many
+  // line feeds as the window has rows, from wherever the shell left the cursor, scroll every
+  // row down to the cursor's out of the window and leave it blank.
+  sgr_.reset(out);
+  out.append(static_cast<std::size_t>(windowRows_ > 0 ? windowRows_ : 24), '\n');
+  termRow_ = 0;
+  termColumn_ = 0;
+}
+
+std::string FrameWriter::takeOverSequence() const {
+  std::string out = "\x1b[?7l";
   if (profile_.metaSendsEscape) out += "\x1b[?1036s\x1b[?1036h";
+  return out;
 }
 
 void FrameWriter::invalidate() { clearFirst_ = true; }
@@ -49,7 +61,6 @@ void FrameWriter::copyModel(const ScreenBuffer& screen) {
   }
   modelRows_ = screen.rows();
   modelColumns_ = screen.columns();
-  ringRows_ = screen.ringRows();
   model_.resize(static_cast<std::size_t>(modelRows_) * static_cast<std::size_t>(modelColumns_));
   for (int r = 1; r <= modelRows_; ++r) {
     std::copy(screen.row(r), screen.row(r) + modelColumns_,
@@ -62,18 +73,17 @@ void FrameWriter::copyModel(const ScreenBuffer& screen) {
 
 void FrameWriter::frame(std::string& out, ScreenBuffer& screen) {
   copyModel(screen);
-  const int scrolls = screen.pendingScrolls();
   screen.clearDamage();
-  render(out, scrolls);
+  render(out);
 }
 
 void FrameWriter::redraw(std::string& out) {
   if (model_.empty()) return;
   clearFirst_ = true;
-  render(out, 0);
+  render(out);
 }
 
-void FrameWriter::render(std::string& out, int scrolls) {
+void FrameWriter::render(std::string& out) {
   // The viewport: the whole screen when the window is large enough, else the window's size
   // around the cursor, moving only when the cursor would leave it.
   const Viewport view = Viewport::follow(view_, {modelRows_, modelColumns_},
@@ -81,7 +91,6 @@ void FrameWriter::render(std::string& out, int scrolls) {
   if (view.rows != view_.rows || view.columns != view_.columns) clearFirst_ = true;
   if (view.top != view_.top || view.left != view_.left) {
     std::fill(shadow_.begin(), shadow_.end(), Shown{kUnknown, 0});
-    scrolls = 0;
   }
   view_ = view;
 
@@ -90,11 +99,7 @@ void FrameWriter::render(std::string& out, int scrolls) {
     clearFirst_ = false;
     shadow_.assign(static_cast<std::size_t>(view_.rows) * static_cast<std::size_t>(view_.columns),
                    Shown{kUnknown, 0});
-    sgr_.reset(out);
-    out += "\x1b[H\x1b[2J";
-    termRow_ = 1;
-    termColumn_ = 1;
-    scrolls = 0;
+    eraseFrom(out, 1);
   }
 
   // The differences, and a full repaint instead when that comes out shorter.
@@ -103,7 +108,7 @@ void FrameWriter::render(std::string& out, int scrolls) {
   const int rowBefore = termRow_;
   const int columnBefore = termColumn_;
   const std::size_t cellsMark = out.size();
-  renderCells(out, scrolls);
+  renderCells(out);
   const std::size_t diffBytes = out.size() - cellsMark;
   if (diffBytes > static_cast<std::size_t>(view_.rows) * static_cast<std::size_t>(view_.columns)) {
     const SgrEncoder sgrDiff = sgr_;
@@ -115,7 +120,7 @@ void FrameWriter::render(std::string& out, int scrolls) {
     termRow_ = rowBefore;
     termColumn_ = columnBefore;
     scratch_.clear();
-    renderCells(scratch_, 0);
+    renderCells(scratch_);
     if (scratch_.size() < diffBytes) {
       out.resize(cellsMark);
       out += scratch_;
@@ -133,14 +138,7 @@ void FrameWriter::render(std::string& out, int scrolls) {
   placeCursor(out);
 }
 
-void FrameWriter::renderCells(std::string& out, int scrolls) {
-  if (scrolls > 0) {
-    const int first = view_.top;
-    const int last = std::min(ringRows_, view_.top + view_.rows - 1);
-    if (last - first + 1 > scrolls) {
-      scroll(out, first - view_.top + 1, last - view_.top + 1, scrolls);
-    }
-  }
+void FrameWriter::renderCells(std::string& out) {
   for (int r = 1; r <= view_.rows; ++r) {
     const int screenRow = view_.top + r - 1;
     const int left = view_.left - 1;
@@ -163,30 +161,21 @@ void FrameWriter::renderCells(std::string& out, int scrolls) {
   }
 }
 
-void FrameWriter::scroll(std::string& out, int first, int last, int count) {
-  // Colours first: the lines that come in take the current background on many terminals.
+void FrameWriter::eraseFrom(std::string& out, int row) {
+  // In the terminal's own colours. Not with "erase display" from the top: terminals that keep
+  // a history (tmux, VTE) move what a clear of the whole window erases into it.
   sgr_.reset(out);
   const int windowRows = windowRows_ > 0 ? windowRows_ : modelRows_;
-  const bool region = first != 1 || last != windowRows;
-  if (region) {
+  if (row == 1) {
+    out += "\x1b[H\x1b[K";
+    if (windowRows > 1) out += "\x1b[2H\x1b[J\x1b[H";
+  } else {
     out += "\x1b[";
-    number(out, first);
-    out += ';';
-    number(out, last);
-    out += 'r';
+    number(out, row);
+    out += "H\x1b[J";
   }
-  out += "\x1b[";
-  number(out, last);
-  out += 'H';
-  out.append(static_cast<std::size_t>(count), '\n');
-  if (region) out += "\x1b[r";
-  termRow_ = 0;
-  termColumn_ = 0;
-  for (int r = first; r <= last; ++r) {
-    for (int c = 1; c <= view_.columns; ++c) {
-      shown(r, c) = r + count <= last ? shown(r + count, c) : Shown{kUnknown, 0};
-    }
-  }
+  termRow_ = row;
+  termColumn_ = 1;
 }
 
 void FrameWriter::moveTo(std::string& out, int row, int column) {
@@ -287,8 +276,11 @@ void FrameWriter::finish(std::string& out) {
       }
     }
   }
-  if (last == 0) {
-    out += "\x1b[H";
+  // Nothing stays painted below the last used row, and the shell's prompt comes right below
+  // it (on the bottom row of the window, a line feed makes room).
+  const int windowRows = windowRows_ > 0 ? windowRows_ : modelRows_;
+  if (last < windowRows) {
+    eraseFrom(out, last + 1);
   } else {
     out += "\x1b[";
     number(out, last);

@@ -18,12 +18,10 @@ void TerminalDisplay::begin() {
   int columns = 0;
   session_.windowSize(rows, columns);
   writer_.setWindow(rows, columns);
-  std::string takeOver;
-  writer_.start(takeOver);
+  writer_.start(out_);
   std::string emergency = writer_.restoreSequence();
   emergency += "\x1b[999;1H\r\n";
-  session_.setEmergencyBytes(emergency, takeOver);
-  out_ += takeOver;
+  session_.setEmergencyBytes(emergency, writer_.takeOverSequence());
 }
 
 void TerminalDisplay::takeEvents() {

@@ -243,10 +243,8 @@ TEST(TerminalDisplay, FinishPutsTheTerminalBack) {
   EXPECT_NE(end.find("\x1b[0 q"), std::string::npos) << "cursor shape";
   EXPECT_NE(end.find("\x1b[?25h"), std::string::npos) << "cursor shown";
   EXPECT_NE(end.find("\x1b[?7h"), std::string::npos) << "autowrap";
-  // Last: the cursor below the last used row (the terminal's output processing adds a CR).
-  const std::size_t move = end.rfind("\x1b[3H");
-  ASSERT_NE(move, std::string::npos);
-  EXPECT_EQ(end.substr(move + 4), "\r\r\n");
+  // Last: the rows below the last used row erased, the cursor on the first of them.
+  EXPECT_TRUE(end.ends_with("\x1b[0m\x1b[4H\x1b[J")) << end;
   const std::size_t finished = term.received().size();
   display.present(screen, true);  // nothing more after the end
   EXPECT_EQ(term.received().size(), finished);
