@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/linux/cp437.h"
-
 namespace platform {
 
 namespace {
@@ -203,7 +201,7 @@ void FrameWriter::moveTo(std::string& out, int row, int column) {
 
 void FrameWriter::putCell(std::string& out, int row, int column, Cell cell) {
   sgr_.select(out, cell.attribute);
-  out += cp437Glyph(cell.character);
+  out += profile_.glyphs.glyph(cell.character);
   shown(row, column) = Shown{cell.character, cell.attribute};
   const int windowColumns = windowColumns_ > 0 ? windowColumns_ : modelColumns_;
   if (column >= windowColumns) {

@@ -22,7 +22,8 @@ LinuxHost::LinuxHost() : streams_(signals_.wakeFd()) {
     display_ = std::make_unique<HeadlessDisplay>();
   }
   auto keyboard = std::make_unique<TerminalKeyboard>(session_.get(), signals_.wakeFd(),
-                                                     profile.cursor == CursorStyle::linuxConsole);
+                                                     profile.cursor == CursorStyle::linuxConsole,
+                                                     profile.glyphs);
   if (terminal != nullptr) keyboard->onRefresh = [terminal] { terminal->refresh(); };
   keyboard_ = std::move(keyboard);
   host_ = std::make_unique<Host>(Host{*display_, *keyboard_, streams_, clock_, signals_, files_});
