@@ -24,8 +24,11 @@ Viewport Viewport::follow(const Viewport& previous, Extent screen, Extent window
   next.rows = std::clamp(window.rows > 0 ? window.rows : screen.rows, 1, screen.rows);
   next.columns =
       std::clamp(window.columns > 0 ? window.columns : screen.columns, 1, screen.columns);
-  next.top = followAxis(previous.top, screen.rows, next.rows, cursorRow);
-  next.left = followAxis(previous.left, screen.columns, next.columns, cursorColumn);
+  next.cursorRow = std::clamp(cursorRow, 1, screen.rows);
+  next.top = followAxis(previous.top, screen.rows, next.rows, next.cursorRow);
+  // Sideways, a new row starts from as far left as keeps the cursor in view.
+  const int left = next.cursorRow == previous.cursorRow ? previous.left : 1;
+  next.left = followAxis(left, screen.columns, next.columns, cursorColumn);
   return next;
 }
 

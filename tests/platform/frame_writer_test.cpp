@@ -206,7 +206,7 @@ TEST(FrameWriter, SmallWindowShowsThePartAroundTheCursor) {
   screen.cursorShape = CursorShape::underline;
   std::string out;
   writer.frame(out, screen);
-  EXPECT_EQ(writer.viewport(), (platform::Viewport{1, 31, 5, 20}));
+  EXPECT_EQ(writer.viewport(), (platform::Viewport{1, 31, 5, 20, 3}));
   EXPECT_NE(out.find(typed.substr(30)), std::string::npos) << "columns 31 to 49 shown";
   EXPECT_EQ(out.find(typed.substr(0, 30)), std::string::npos) << "columns left of them not";
   EXPECT_TRUE(out.ends_with("\x1b[3;20H\x1b[3 q\x1b[?25h")) << "the cursor in the last column";
@@ -215,13 +215,13 @@ TEST(FrameWriter, SmallWindowShowsThePartAroundTheCursor) {
   screen.cursorColumn = 1;
   out.clear();
   writer.frame(out, screen);
-  EXPECT_EQ(writer.viewport(), (platform::Viewport{1, 1, 5, 20}));
+  EXPECT_EQ(writer.viewport(), (platform::Viewport{1, 1, 5, 20, 3}));
   EXPECT_NE(out.find(typed.substr(0, 20)), std::string::npos);
   // Down the screen: rows follow as columns do.
   screen.cursorRow = 40;
   out.clear();
   writer.frame(out, screen);
-  EXPECT_EQ(writer.viewport(), (platform::Viewport{36, 1, 5, 20}));
+  EXPECT_EQ(writer.viewport(), (platform::Viewport{36, 1, 5, 20, 40}));
 }
 
 // A screen of another size starts with the viewport at its top, and is drawn anew.
