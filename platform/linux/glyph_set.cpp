@@ -109,13 +109,13 @@ GlyphSet GlyphSet::forCodeset(std::string_view codeset) {
     const auto byte = static_cast<std::uint8_t>(b);
     std::string bytes;
     if (converter != reinterpret_cast<iconv_t>(-1)) bytes = convert(converter, cp437Glyph(byte));
-    if (bytes.empty()) {
-      bytes = std::string(1, kStandIns[byte]);
-    } else if (static_cast<std::uint8_t>(bytes[0]) >= 0x80) {
+    if (!bytes.empty() && static_cast<std::uint8_t>(bytes[0]) >= 0x80) {
       beyondAscii = true;
       if (b >= 127) tables->typed.emplace_back(bytes, byte);
     }
-    tables->glyphs[byte] = std::move(bytes);
+    // Characters of more than one byte in such a set (Japanese, Chinese, Korean ones) take two
+    // columns on the terminals that use it, where a cell of the screen has one.
+    tables->glyphs[byte] = bytes.size() == 1 ? bytes : std::string(1, kStandIns[byte]);
   }
   if (converter != reinterpret_cast<iconv_t>(-1)) ::iconv_close(converter);
   tables->asciiOnly = !beyondAscii;
@@ -160,9 +160,13 @@ GlyphSet::Typed GlyphSet::typed(std::string_view bytes) const {
 std::string localeCodeset(std::string_view lcAll, std::string_view lcCtype, std::string_view lang) {
   const std::string_view chosen = !lcAll.empty() ? lcAll : !lcCtype.empty() ? lcCtype : lang;
   const std::string name(chosen.empty() ? std::string_view("C") : chosen);
-  if (const locale_t locale = ::newlocale(LC_CTYPE_MASK, name.c_str(), nullptr)) {
-    std::string codeset = ::nl_langinfo_l(CODESET, locale);
-    ::freelocale(locale);
+  // The locale is looked up, and the program's own put back at once (the program runs in the
+  // C locale). Not with newlocale(), which loses memory in glibc when LOCPATH is set.
+  const char* current = ::setlocale(LC_CTYPE, nullptr);
+  const std::string previous = current != nullptr ? current : "C";
+  if (::setlocale(LC_CTYPE, name.c_str()) != nullptr) {
+    std::string codeset = ::nl_langinfo(CODESET);
+    ::setlocale(LC_CTYPE, previous.c_str());
     return codeset;
   }
   // Not installed: its name tells the set, as in language_TERRITORY.SET@modifier.

@@ -9,9 +9,10 @@
 namespace platform {
 
 // The PC's code page 437 glyphs in the character set of the terminal's locale: in UTF-8 each
-// glyph as Unicode; in any other set each glyph the set has, and a plain ASCII stand-in for
-// the others (a box corner as "+", a shade as "#"). Also the other way: the bytes a terminal
-// sends for a typed glyph, as the code page 437 character. A copy shares the tables.
+// glyph as Unicode; in any other set each glyph the set has as a single byte, and a plain
+// ASCII stand-in for the others (a box corner as "+", a shade as "#"). Also the other way: the
+// bytes a terminal sends for a typed glyph, as the code page 437 character. A copy shares the
+// tables.
 class GlyphSet {
  public:
   // UTF-8.
@@ -52,7 +53,8 @@ class GlyphSet {
 // The character set of the locale that the environment names for characters (the first of
 // LC_ALL, LC_CTYPE and LANG that is set and not empty; none: the C locale, ASCII). A locale
 // that is not installed is known by its name's set ("fi_FI.UTF-8" is UTF-8), or is ASCII
-// when the name has none.
+// when the name has none. Changes the process's locale for a moment: call it before any
+// thread is started.
 std::string localeCodeset(std::string_view lcAll, std::string_view lcCtype, std::string_view lang);
 // The same, from the process's environment.
 std::string environmentCodeset();

@@ -23,8 +23,8 @@ TEST(GlyphSet, Utf8IsUnicode) {
   EXPECT_TRUE(GlyphSet().utf8());
 }
 
-// Another set: each glyph it has, else the ASCII stand-in; never a control byte, and never
-// more than the one column each glyph takes (a single byte in the single-byte sets).
+// Another set: each glyph it has as a single byte, else the ASCII stand-in; never a control
+// byte, and never more than the one column a cell takes.
 TEST(GlyphSet, OtherSetsShowWhatTheyHaveAndStandInsForTheRest) {
   const struct {
     const char* codeset;
@@ -40,14 +40,18 @@ TEST(GlyphSet, OtherSetsShowWhatTheyHaveAndStandInsForTheRest) {
       {"ISO-8859-1", 0x7F, "^"},     // the house
       {"ISO-8859-1", 0x01, "o"},     // a face
       {"KOI8-R", 0xC4, "\x80"},      // KOI8 has the box lines
-      {"KOI8-R", 0x84, "a"},         {"ANSI_X3.4-1968", 0x84, "a"},  // the C locale: ASCII alone
-      {"ANSI_X3.4-1968", 0x41, "A"}, {"no such set", 0xDB, "#"},
+      {"KOI8-R", 0x84, "a"},
+      {"EUC-JP", 0xE0, "a"},          // alpha takes two bytes there, and two columns
+      {"ANSI_X3.4-1968", 0x84, "a"},  // the C locale: ASCII alone
+      {"ANSI_X3.4-1968", 0x41, "A"},
+      {"no such set", 0xDB, "#"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(GlyphSet::forCodeset(c.codeset).glyph(c.byte), c.shown)
         << c.codeset << " " << int{c.byte};
   }
-  for (const char* codeset : {"ISO-8859-1", "ISO-8859-15", "CP1252", "KOI8-R", "ANSI_X3.4-1968"}) {
+  for (const char* codeset :
+       {"ISO-8859-1", "ISO-8859-15", "CP1252", "KOI8-R", "EUC-JP", "ANSI_X3.4-1968"}) {
     const GlyphSet set = GlyphSet::forCodeset(codeset);
     EXPECT_FALSE(set.utf8());
     EXPECT_EQ(set.codeset(), codeset);
