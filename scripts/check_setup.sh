@@ -32,7 +32,12 @@ printf 'lauseet.txt\n3\n\n' | "${commands[0]}" >"$work/screen.txt" || fail "${co
 [[ $(grep -c $'\r$' lauseet.txt) == 5 ]] || fail "no output file of 3 sentences and the notice"
 
 echo "check_setup: ${commands[1]}"
-"${commands[1]}" >"$work/test.log" 2>&1 || { tail -n 40 "$work/test.log"; fail "${commands[1]} failed"; }
+if ! "${commands[1]}" >"$work/test.log" 2>&1; then
+  # What failed, with the output of the failing tests.
+  grep -B2 -A12 -E 'Failure|\*\*\*Failed|Error|error:' "$work/test.log" | tail -n 80
+  tail -n 15 "$work/test.log"
+  fail "${commands[1]} failed"
+fi
 normal=$(tests_in build)
 sanitized=$(tests_in build-asan)
 ((normal > 0 && sanitized > 0)) || fail "tests found: $normal normal, $sanitized sanitized"
