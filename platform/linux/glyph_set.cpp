@@ -5,7 +5,6 @@
 #include <locale.h>
 
 #include <array>
-#include <cctype>
 #include <cstdlib>
 #include <vector>
 
@@ -32,7 +31,7 @@ std::string upperNoDashes(std::string_view name) {
   std::string out;
   for (char c : name) {
     if (c == '-' || c == '_') continue;
-    out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   }
   return out;
 }
