@@ -40,6 +40,8 @@ class Display {
   // Shows the grid and takes its damage. With `complete` false the display may let the frame
   // wait (output that streams is shown at a bounded rate); with `complete` true it is shown now.
   virtual void present(ScreenBuffer& cells, bool complete) = 0;
+  // Sounds the bell. A display that lets frames wait may ring it with its next frame, and ring
+  // the bells asked for before that frame once.
   virtual void bell() = 0;
   // The last frame at the end of the program; the console is left as a shell expects it.
   virtual void finish(ScreenBuffer& cells) = 0;

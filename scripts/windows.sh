@@ -21,7 +21,7 @@ fi
 jobs=$(nproc)
 
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DQB_TESTS=ON >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_TESTS=ON >/dev/null
 cmake --build build-win -j "$jobs"
 cmake -S . -B build-wine -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_TESTS=ON \
   -DQB_BENCHMARKS=OFF -DQB_WINDOWS_BUILD_DIR="$PWD/build-win" >/dev/null

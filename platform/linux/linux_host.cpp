@@ -1,5 +1,7 @@
 #include "platform/linux/linux_host.h"
 
+#include <unistd.h>
+
 #include "platform/headless_display.h"
 #include "platform/linux/terminal_display.h"
 #include "platform/linux/terminal_keyboard.h"
@@ -22,10 +24,19 @@ LinuxHost::LinuxHost() : streams_(signals_.wakeFd()) {
     display_ = std::make_unique<HeadlessDisplay>();
   }
   auto keyboard = std::make_unique<TerminalKeyboard>(session_.get(), signals_.wakeFd(),
-                                                     profile.cursor == CursorStyle::linuxConsole);
+                                                     profile.cursor == CursorStyle::linuxConsole,
+                                                     profile.glyphs);
   if (terminal != nullptr) keyboard->onRefresh = [terminal] { terminal->refresh(); };
   keyboard_ = std::move(keyboard);
   host_ = std::make_unique<Host>(Host{*display_, *keyboard_, streams_, clock_, signals_, files_});
+}
+
+std::string LinuxHost::refusal() {
+  if ((::isatty(0) == 1 || ::isatty(1) == 1) && !environmentTerminalAddressesCursor()) {
+    return "the terminal (TERM=dumb) cannot place the cursor: run the program at a terminal "
+           "that can, or with standard input and output both redirected";
+  }
+  return {};
 }
 
 LinuxHost::~LinuxHost() {

@@ -2,12 +2,6 @@
 
 namespace platform {
 
-namespace {
-
-constexpr auto kFrameInterval = std::chrono::microseconds(16'667);
-
-}  // namespace
-
 TerminalDisplay::TerminalDisplay(TerminalSession& session, TerminalProfile profile, int wakeFd)
     : session_(session), writer_(profile), wakeFd_(wakeFd) {}
 
@@ -24,12 +18,10 @@ void TerminalDisplay::begin() {
   int columns = 0;
   session_.windowSize(rows, columns);
   writer_.setWindow(rows, columns);
-  std::string takeOver;
-  writer_.start(takeOver);
+  writer_.start(out_);
   std::string emergency = writer_.restoreSequence();
   emergency += "\x1b[999;1H\r\n";
-  session_.setEmergencyBytes(emergency, takeOver);
-  out_ += takeOver;
+  session_.setEmergencyBytes(emergency, writer_.takeOverSequence());
 }
 
 void TerminalDisplay::takeEvents() {
@@ -59,26 +51,26 @@ void TerminalDisplay::send(bool wait) {
   out_.clear();
 }
 
+void TerminalDisplay::frameMade() {
+  if (pacer_.frameMade(FramePacer::Clock::now())) out_ += '\a';
+}
+
 void TerminalDisplay::present(ScreenBuffer& cells, bool complete) {
   if (finished_) {
     cells.clearDamage();
     return;
   }
-  if (!complete) {
-    // The terminal still has the last frame to take: this one waits (its damage stays).
-    if (!pending_.empty()) {
-      session_.writeSome(pending_);
-      if (!pending_.empty()) return;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    if (started_ && now - lastFrame_ < kFrameInterval) return;
-    lastFrame_ = now;
-  } else {
-    lastFrame_ = std::chrono::steady_clock::now();
+  // While output streams the terminal may still have the last frame to take: this one waits
+  // (its damage stays).
+  if (!complete && !pending_.empty()) {
+    session_.writeSome(pending_);
+    if (!pending_.empty()) return;
   }
+  if (!pacer_.frameDue(FramePacer::Clock::now(), complete)) return;
   if (!started_) begin();
   takeEvents();
   writer_.frame(out_, cells);
+  frameMade();
   if (!out_.empty()) ++frames_;
   // A complete frame also sees that the terminal has taken what was still waiting.
   if (out_.empty() && (pending_.empty() || !complete)) return;
@@ -99,14 +91,13 @@ void TerminalDisplay::refresh() {
     writer_.setWindow(rows, columns);
   }
   writer_.redraw(out_);
+  frameMade();
   ++frames_;
   send(true);
 }
 
 void TerminalDisplay::bell() {
-  if (finished_) return;
-  out_ += '\a';
-  send(true);
+  if (!finished_) pacer_.ringBell();
 }
 
 void TerminalDisplay::finish(ScreenBuffer& cells) {
@@ -120,6 +111,7 @@ void TerminalDisplay::finish(ScreenBuffer& cells) {
   }
   takeEvents();
   writer_.frame(out_, cells);
+  frameMade();
   writer_.finish(out_);
   ++frames_;
   bytes_ += out_.size();

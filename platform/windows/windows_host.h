@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/host.h"
 #include "platform/windows/console_control.h"
@@ -24,6 +25,10 @@ class WindowsHost {
   WindowsHost& operator=(const WindowsHost&) = delete;
 
   Host& host() { return *host_; }
+
+  // Why the program cannot run with the console and streams it was started with, or empty: a
+  // Windows console always shows the screen, so nothing is refused.
+  static std::string refusal() { return {}; }
 
  private:
   ConsoleControl control_;

@@ -49,6 +49,14 @@ long residentKilobytes() {
   return at == std::string::npos ? 0 : std::strtol(status.c_str() + at + 6, nullptr, 10);
 }
 
+// The argument vector of the program: its name, then `arguments` (kept by the caller).
+std::vector<char*> argumentVector(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv{const_cast<char*>(QB_BINARY)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
 }  // namespace
 
 Child::Child(const std::string& directory, const ChildOptions& options)
@@ -59,6 +67,7 @@ Child::Child(const std::string& directory, const ChildOptions& options)
   const std::string errPath = scratch_ + "/err";
   int pipeFds[2] = {-1, -1};
   if (output_ == ChildOutput::pipe && ::pipe(pipeFds) != 0) throw std::runtime_error("pipe");
+  const std::vector<char*> argv = argumentVector(options.arguments);
 
   parentKilobytes_ = residentKilobytes();
   started_ = std::chrono::steady_clock::now();
@@ -92,7 +101,7 @@ Child::Child(const std::string& directory, const ChildOptions& options)
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) ::signal(s, SIG_DFL);
     if (options.setup) options.setup();
-    ::execl(QB_BINARY, QB_BINARY, static_cast<char*>(nullptr));
+    ::execv(QB_BINARY, argv.data());
     ::_exit(127);
   }
   if (output_ == ChildOutput::pipe) {
@@ -175,8 +184,9 @@ ChildResult Child::wait(std::chrono::milliseconds limit) {
   return result;
 }
 
-PtyChild::PtyChild(const std::string& directory, int rows, int columns)
+PtyChild::PtyChild(const std::string& directory, int rows, int columns, const PtyOptions& options)
     : scratch_(makeTempDirectory()) {
+  const std::vector<char*> argv = argumentVector(options.arguments);
   const std::string errPath = scratch_ + "/err";
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
@@ -206,7 +216,15 @@ PtyChild::PtyChild(const std::string& directory, int rows, int columns)
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(s, SIG_DFL);
     ::setenv("TERM", "xterm-256color", 1);
-    ::execl(QB_BINARY, QB_BINARY, static_cast<char*>(nullptr));
+    for (const std::string& variable : options.environment) {
+      const std::size_t equals = variable.find('=');
+      if (equals == std::string::npos) {
+        ::unsetenv(variable.c_str());
+      } else {
+        ::setenv(variable.substr(0, equals).c_str(), variable.c_str() + equals + 1, 1);
+      }
+    }
+    ::execv(QB_BINARY, argv.data());
     ::_exit(127);
   }
   ::close(slave);

@@ -38,6 +38,16 @@ struct ChildOptions {
   ChildOutput output = ChildOutput::file;
   // Runs in the child after fork, before the program starts (limits, signals, user).
   std::function<void()> setup;
+  // The program's arguments (after its name).
+  std::vector<std::string> arguments;
+};
+
+// How a program on a pseudo-terminal is started.
+struct PtyOptions {
+  std::vector<std::string> arguments;  // after the program's name
+  // Variables set ("NAME=value") or, without "=", removed. TERM is xterm-256color unless it
+  // is named here.
+  std::vector<std::string> environment;
 };
 
 struct ChildResult {
@@ -84,7 +94,7 @@ class Child {
 // and output), with standard error in a file.
 class PtyChild {
  public:
-  PtyChild(const std::string& directory, int rows, int columns);
+  PtyChild(const std::string& directory, int rows, int columns, const PtyOptions& options = {});
   ~PtyChild();
   PtyChild(const PtyChild&) = delete;
   PtyChild& operator=(const PtyChild&) = delete;
