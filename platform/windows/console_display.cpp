@@ -37,7 +37,8 @@ SHORT toShort(int value) { return static_cast<SHORT>(value); }
 
 }  // namespace
 
-ConsoleDisplay::ConsoleDisplay(HANDLE output) : output_(output) {}
+ConsoleDisplay::ConsoleDisplay(HANDLE output, FramePacer::Clock::duration frameInterval)
+    : output_(output), pacer_(frameInterval) {}
 
 ConsoleDisplay::~ConsoleDisplay() {
   if (started_ && !finished_) SetConsoleCursorInfo(output_, &startupCursor_);
@@ -85,11 +86,13 @@ void ConsoleDisplay::clearWindow() {
 
 void ConsoleDisplay::setMode(VideoMode, int, int) { clearFirst_ = true; }
 
-void ConsoleDisplay::present(ScreenBuffer& cells, bool) {
+void ConsoleDisplay::present(ScreenBuffer& cells, bool complete) {
   if (finished_) {
     cells.clearDamage();
     return;
   }
+  const FramePacer::Clock::time_point now = FramePacer::Clock::now();
+  if (!pacer_.frameDue(now, complete)) return;  // the frame waits; its damage stays
   if (!started_) begin();
   if (resized_) {
     resized_ = false;
@@ -99,29 +102,20 @@ void ConsoleDisplay::present(ScreenBuffer& cells, bool) {
     // A screen of another size is a new screen: its viewport starts again at the top.
     screenRows_ = cells.rows();
     screenColumns_ = cells.columns();
-    top_ = 1;
+    view_ = {};
     clearFirst_ = true;
   }
-  const int rows = std::min(screenRows_, static_cast<int>(windowRows_));
-  const int columns = std::min(screenColumns_, static_cast<int>(windowColumns_));
-  if (rows != shownRows_ || columns != shownColumns_) clearFirst_ = true;
-
-  // The viewport: the whole screen when the window is large enough, else the window's height
-  // around the cursor row, moving only when the cursor would leave it.
-  const int cursorRow = std::clamp(cells.cursorRow, 1, screenRows_);
-  if (screenRows_ <= rows) {
-    top_ = 1;
-  } else {
-    if (cursorRow < top_) top_ = cursorRow;
-    if (cursorRow > top_ + rows - 1) top_ = cursorRow - rows + 1;
-    top_ = std::clamp(top_, 1, screenRows_ - rows + 1);
-  }
+  const Viewport view =
+      Viewport::follow(view_, {screenRows_, screenColumns_}, {windowRows_, windowColumns_},
+                       cells.cursorRow, cells.cursorColumn);
+  if (view.rows != view_.rows || view.columns != view_.columns) clearFirst_ = true;
+  view_ = view;
+  const int rows = view_.rows;
+  const int columns = view_.columns;
 
   if (clearFirst_) {
     clearFirst_ = false;
     clearWindow();
-    shownRows_ = rows;
-    shownColumns_ = columns;
     shown_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns),
                   unknownCell());
     cursorKnown_ = false;
@@ -134,7 +128,7 @@ void ConsoleDisplay::present(ScreenBuffer& cells, bool) {
   int firstColumn = columns;
   int lastColumn = -1;
   for (int r = 0; r < rows; ++r) {
-    const Cell* row = cells.row(top_ + r);
+    const Cell* row = cells.row(view_.top + r) + (view_.left - 1);
     for (int c = 0; c < columns; ++c) {
       const std::size_t at = static_cast<std::size_t>(r * columns + c);
       frame_[at] = cellInfo(row[c]);
@@ -154,16 +148,18 @@ void ConsoleDisplay::present(ScreenBuffer& cells, bool) {
   }
   placeCursor(cells);
   cells.clearDamage();
+  if (pacer_.frameMade(now)) ring();
 }
 
 void ConsoleDisplay::placeCursor(const ScreenBuffer& cells) {
-  const bool inView = cells.cursorRow >= top_ && cells.cursorRow < top_ + shownRows_;
-  const bool visible = cells.cursorShape != CursorShape::hidden && inView && shownColumns_ > 0;
+  // In the deferred-wrap state the cursor shows in the last column.
+  const int column = std::clamp(cells.cursorColumn, 1, screenColumns_);
+  const bool visible =
+      cells.cursorShape != CursorShape::hidden && view_.shows(cells.cursorRow, column);
   const DWORD size = cells.cursorShape == CursorShape::lowerHalf ? kHalfBlockSize : kUnderlineSize;
   if (visible) {
-    // In the deferred-wrap state the cursor shows in the last column.
-    const int column = std::clamp(cells.cursorColumn, 1, shownColumns_);
-    const COORD at{toShort(origin_.X + column - 1), toShort(origin_.Y + cells.cursorRow - top_)};
+    const COORD at{toShort(origin_.X + column - view_.left),
+                   toShort(origin_.Y + cells.cursorRow - view_.top)};
     if (!cursorKnown_ || at.X != cursorAt_.X || at.Y != cursorAt_.Y) {
       SetConsoleCursorPosition(output_, at);
       cursorAt_ = at;
@@ -180,6 +176,10 @@ void ConsoleDisplay::placeCursor(const ScreenBuffer& cells) {
 }
 
 void ConsoleDisplay::bell() {
+  if (!finished_) pacer_.ringBell();
+}
+
+void ConsoleDisplay::ring() {
   DWORD mode = 0;
   if (!GetConsoleMode(output_, &mode) || (mode & ENABLE_PROCESSED_OUTPUT) == 0) return;
   DWORD written = 0;
@@ -198,9 +198,9 @@ void ConsoleDisplay::finish(ScreenBuffer& cells) {
   finished_ = true;
   SetConsoleCursorInfo(output_, &startupCursor_);
   int last = 0;
-  for (int r = shownRows_; r >= 1 && last == 0; --r) {
-    for (int c = 1; c <= shownColumns_; ++c) {
-      if (!blankCell(cells.at(top_ + r - 1, c))) {
+  for (int r = view_.rows; r >= 1 && last == 0; --r) {
+    for (int c = 0; c < view_.columns; ++c) {
+      if (!blankCell(cells.at(view_.top + r - 1, view_.left + c))) {
         last = r;
         break;
       }

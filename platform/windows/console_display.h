@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/frame_pacer.h"
+#include "platform/viewport.h"
 #include "platform/windows/win32.h"
 
 namespace platform {
@@ -13,8 +15,9 @@ namespace platform {
 // SetConsoleCursorPosition and SetConsoleCursorInfo (underline and half-block sizes).
 //
 // The screen is drawn at the top left of the console window as the program found it; a
-// window smaller than the screen shows the part around the cursor row. Only cells that
-// changed are written. The program's first frame and every change of mode clear the window.
+// window smaller than the screen shows the part around the cursor (Viewport). Only cells that
+// changed are written; while output streams, frames are paced (FramePacer) and the bell rings
+// with the next frame. The program's first frame and every change of mode clear the window.
 // At the end the cursor is put back as found and placed on the row after the last row the
 // screen used, where the shell goes on.
 class ConsoleDisplay : public Display {
@@ -23,7 +26,9 @@ class ConsoleDisplay : public Display {
   static constexpr DWORD kUnderlineSize = 13;  // two of sixteen scan lines
   static constexpr DWORD kHalfBlockSize = 50;
 
-  explicit ConsoleDisplay(HANDLE output);
+  // `frameInterval`: the least time between two frames while output streams.
+  explicit ConsoleDisplay(HANDLE output,
+                          FramePacer::Clock::duration frameInterval = FramePacer::kInterval);
   ~ConsoleDisplay() override;
   ConsoleDisplay(const ConsoleDisplay&) = delete;
   ConsoleDisplay& operator=(const ConsoleDisplay&) = delete;
@@ -39,14 +44,16 @@ class ConsoleDisplay : public Display {
   // The console's window changed size: the next frame takes the new size.
   void resized() { resized_ = true; }
 
-  // The screen row shown at the top of the window.
-  int viewportTop() const { return top_; }
+  // The part of the screen the window shows.
+  const Viewport& viewport() const { return view_; }
 
  private:
   void begin();
   void takeWindowSize();
   void clearWindow();
   void placeCursor(const ScreenBuffer& cells);
+  // Sounds the console's bell.
+  void ring();
 
   HANDLE output_;
   bool started_ = false;
@@ -60,14 +67,13 @@ class ConsoleDisplay : public Display {
   WORD startupAttributes_ = 0x07;
   CONSOLE_CURSOR_INFO startupCursor_{25, TRUE};
 
-  // What the console shows of the screen: shownRows_ x shownColumns_ cells, row r showing
-  // screen row top_ + r - 1; cells not known are marked by a character of 0xFFFF.
+  FramePacer pacer_;
+  // What the console shows of the screen: the viewport's cells, row by row; cells not known
+  // are marked by a character of 0xFFFF.
   std::vector<CHAR_INFO> shown_;
   int screenRows_ = 0;
   int screenColumns_ = 0;
-  int shownRows_ = 0;
-  int shownColumns_ = 0;
-  int top_ = 1;
+  Viewport view_;
   std::vector<CHAR_INFO> frame_;
 
   bool cursorKnown_ = false;

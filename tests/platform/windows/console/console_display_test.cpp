@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -72,10 +73,11 @@ std::string hex(unsigned value) {
   return text;
 }
 
-// Compares the console's whole buffer with the screen model shown from screen row `top`: the
+// Compares the console's whole buffer with the screen model shown from screen cell (top, left): the
 // screen's cells as their glyphs and attributes (blink dropped), the rest of the window blank
 // in the console's own attributes. Returns the first differences, or nothing.
-std::string differences(const ConsoleBuffer& console, const ScreenBuffer& screen, int top = 1) {
+std::string differences(const ConsoleBuffer& console, const ScreenBuffer& screen, int top = 1,
+                        int left = 1) {
   const CONSOLE_SCREEN_BUFFER_INFO info = console.info();
   const std::vector<CHAR_INFO> cells = console.cells();
   std::string found;
@@ -84,10 +86,11 @@ std::string differences(const ConsoleBuffer& console, const ScreenBuffer& screen
     for (int c = 0; c < info.dwSize.X; ++c) {
       const CHAR_INFO& got = cells[static_cast<std::size_t>(r * info.dwSize.X + c)];
       const int screenRow = top + r;
+      const int screenColumn = left + c;
       WCHAR character = L' ';
       WORD attributes = kStartupAttributes;
-      if (screenRow <= screen.rows() && c < screen.columns()) {
-        const Cell cell = screen.at(screenRow, c + 1);
+      if (screenRow <= screen.rows() && screenColumn <= screen.columns()) {
+        const Cell cell = screen.at(screenRow, screenColumn);
         character = platform::glyphCharacter(cell.character);
         attributes = static_cast<WORD>(cell.attribute & 0x7F);
       }
@@ -224,26 +227,60 @@ TEST(ConsoleDisplay, ShowsTheCursorOnlyWhereAndHowTheEditorHasIt) {
   }
 }
 
-TEST(ConsoleDisplay, AShortWindowShowsTheRowsAroundTheCursor) {
+TEST(ConsoleDisplay, ASmallWindowShowsThePartAroundTheCursor) {
   SKIP_WITHOUT_CONSOLE();
-  ConsoleBuffer console(80, 30);
+  ConsoleBuffer console(60, 30);
   ConsoleDisplay display(console.handle());
   ScreenBuffer screen;
   screen.reset(80, 50, 49, Cell{0x20, 0x07});
-  for (int r = 1; r <= 50; ++r) putText(screen, r, 1, "row " + std::to_string(r), 0x07);
+  for (int r = 1; r <= 50; ++r) {
+    putText(screen, r, 1, "row " + std::to_string(r), 0x07);
+    putText(screen, r, 70, "end " + std::to_string(r), 0x0E);
+  }
   screen.cursorShape = CursorShape::underline;
-  screen.cursorRow = 10;
+  struct Case {
+    int row;
+    int column;
+    int top;
+    int left;
+  };
+  const Case cases[] = {
+      {10, 1, 1, 1},    {45, 1, 16, 1},  // down: as far as keeps the row in view
+      {40, 1, 16, 1},                    // still in view: the window stays
+      {40, 75, 16, 16},  // sideways, on the same row, as far as brings the cursor back
+      {41, 75, 16, 16},  // a row of its own: as much of it left of the cursor as fits
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row * 100 + c.column);
+    screen.cursorRow = c.row;
+    screen.cursorColumn = c.column;
+    display.present(screen, true);
+    EXPECT_EQ(display.viewport().top, c.top);
+    EXPECT_EQ(display.viewport().left, c.left);
+    EXPECT_EQ(differences(console, screen, c.top, c.left), "");
+    EXPECT_EQ(console.info().dwCursorPosition.Y, c.row - c.top);
+    EXPECT_EQ(console.info().dwCursorPosition.X, c.column - c.left);
+  }
+}
+
+// While output streams, a frame comes at most once an interval (here: never a second one);
+// a complete frame, before a wait for a key, always and at once.
+TEST(ConsoleDisplay, StreamingFramesArePacedAndCompleteOnesAreNot) {
+  SKIP_WITHOUT_CONSOLE();
+  ConsoleBuffer console(80, 50);
+  ConsoleDisplay display(console.handle(), std::chrono::hours(1));
+  ScreenBuffer screen;
+  screen.reset(80, 50, 49, Cell{0x20, 0x07});
+  putText(screen, 1, 1, "first", 0x07);
+  display.present(screen, false);  // the first frame is due
+  EXPECT_EQ(differences(console, screen), "");
+  putText(screen, 2, 1, "second", 0x0B);
+  display.present(screen, false);
+  EXPECT_NE(differences(console, screen), "");
+  EXPECT_TRUE(screen.anyDamage());  // the frame waits with its damage
   display.present(screen, true);
-  EXPECT_EQ(display.viewportTop(), 1);
-  EXPECT_EQ(differences(console, screen, 1), "");
-  screen.cursorRow = 45;
-  display.present(screen, true);
-  EXPECT_EQ(display.viewportTop(), 16);
-  EXPECT_EQ(differences(console, screen, 16), "");
-  EXPECT_EQ(console.info().dwCursorPosition.Y, 29);
-  screen.cursorRow = 40;  // still in view: the window stays
-  display.present(screen, true);
-  EXPECT_EQ(display.viewportTop(), 16);
+  EXPECT_EQ(differences(console, screen), "");
+  EXPECT_FALSE(screen.anyDamage());
 }
 
 TEST(ConsoleDisplay, TheEndPutsTheCursorBackBelowTheLastRowUsed) {
