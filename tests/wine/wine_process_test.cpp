@@ -101,6 +101,32 @@ TEST(WineProcess, ATenSentenceRunShowsWhatTheLinuxProgramShows) {
             linuxFile.substr(linuxFile.rfind("\r\n", linuxFile.size() - 3)));
 }
 
+// Text written as Windows writes it: each line end is CR LF.
+std::string windowsLines(const std::string& text) {
+  std::string lines;
+  for (char c : text) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  return lines;
+}
+
+TEST(WineProcess, ArgumentsAreAnsweredAsOnLinux) {
+  const std::vector<std::string> cases[] = {
+      {"--help"}, {"-h"}, {"--version"}, {"--bogus"}, {"--version", "x"}};
+  for (const std::vector<std::string>& arguments : cases) {
+    SCOPED_TRACE(arguments.front() + (arguments.size() > 1 ? " " + arguments.back() : ""));
+    RunDirectory windows;
+    testing_support::ChildOptions options;
+    options.arguments = arguments;
+    const auto expected = testing_support::runChild(windows.path(), options);
+    const auto got = runWine(windows.path(), "", std::chrono::seconds(60), arguments);
+    EXPECT_EQ(got.exitCode, expected.exitCode);
+    EXPECT_EQ(got.out, windowsLines(expected.out));
+    EXPECT_EQ(got.err, windowsLines(expected.err));
+  }
+}
+
 TEST(WineProcess, LoadingFailuresEndAsOnLinux) {
   struct Case {
     const char* what;

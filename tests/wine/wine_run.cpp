@@ -19,7 +19,8 @@ namespace {
 
 // In a forked child: the program's standard streams, then wine.
 [[noreturn]] void startWine(const std::string& directory, const std::string& inPath,
-                            const std::string& errPath, int outFd) {
+                            const std::string& errPath, int outFd,
+                            const std::vector<std::string>& arguments = {}) {
   if (::chdir(directory.c_str()) != 0) ::_exit(120);
   const int in = ::open(inPath.c_str(), O_RDONLY);
   const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -34,7 +35,10 @@ namespace {
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(s, SIG_DFL);
-  ::execlp("wine", "wine", QB_WINDOWS_EXE, static_cast<char*>(nullptr));
+  std::vector<char*> argv = {const_cast<char*>("wine"), const_cast<char*>(QB_WINDOWS_EXE)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  ::execvp("wine", argv.data());
   ::_exit(127);
 }
 
@@ -62,14 +66,14 @@ int waitFor(pid_t pid, std::chrono::milliseconds limit, bool& timedOut) {
 }  // namespace
 
 WineResult runWine(const std::string& directory, const std::string& input,
-                   std::chrono::milliseconds limit) {
+                   std::chrono::milliseconds limit, const std::vector<std::string>& arguments) {
   const std::string scratch = makeTempDirectory();
   writeFile(scratch + "/in", input);
   const int out = ::open((scratch + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (out < 0) throw std::runtime_error("output file");
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) startWine(directory, scratch + "/in", scratch + "/err", out);
+  if (pid == 0) startWine(directory, scratch + "/in", scratch + "/err", out, arguments);
   ::close(out);
   WineResult result;
   result.exitCode = waitFor(pid, limit, result.timedOut);
