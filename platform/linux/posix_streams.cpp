@@ -6,22 +6,32 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux/host_reason.h"
+#include "platform/linux/host_text.h"
+
 namespace platform {
 
 namespace {
 
-// Writes all of `data` to fd; false when the descriptor refuses it.
-bool writeAll(int fd, const char* data, std::size_t size) {
+// Writes all of `data` to fd; the errno of a refusal, or 0.
+int writeAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return errno;
     }
+    if (n == 0) return EIO;
     data += n;
     size -= static_cast<std::size_t>(n);
   }
-  return true;
+  return 0;
+}
+
+bool readable(int fd) {
+  if (fd < 0) return false;
+  pollfd ready{fd, POLLIN, 0};
+  return ::poll(&ready, 1, 0) == 1;
 }
 
 }  // namespace
@@ -39,7 +49,7 @@ void PosixStreams::write(std::string_view bytes) {
   if (outSize_ + bytes.size() > kBlock) {
     flush();
     if (bytes.size() >= kBlock) {
-      if (!writeAll(1, bytes.data(), bytes.size())) outputBroken_ = true;
+      writeOut(bytes.data(), bytes.size());
       return;
     }
   }
@@ -48,10 +58,18 @@ void PosixStreams::write(std::string_view bytes) {
 }
 
 void PosixStreams::flush() {
-  if (outSize_ != 0 && !outputBroken_) {
-    if (!writeAll(1, out_->bytes, outSize_)) outputBroken_ = true;
-  }
+  if (outSize_ != 0 && !outputBroken_) writeOut(out_->bytes, outSize_);
   outSize_ = 0;
+}
+
+void PosixStreams::writeOut(const char* data, std::size_t size) {
+  const int error = writeAll(1, data, size);
+  if (error == 0) return;
+  outputBroken_ = true;
+  // A reader that has gone is a stop request of its own (SIGPIPE); only where that signal was
+  // ignored does the broken pipe count as lost output.
+  if (error == EPIPE && readable(wakeFd_)) return;
+  outputFailure_ = hostReason(error);
 }
 
 std::optional<std::uint8_t> PosixStreams::readByte() {
@@ -80,7 +98,7 @@ std::optional<std::uint8_t> PosixStreams::readByte() {
 }
 
 void PosixStreams::writeDiagnostic(std::string_view line) {
-  std::string text(line);
+  std::string text = hostText(line);
   text += '\n';
   writeAll(2, text.data(), text.size());
 }

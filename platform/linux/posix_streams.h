@@ -8,8 +8,11 @@
 namespace platform {
 
 // Standard input, output and error of the process. Output is kept in a large buffer and
-// written in big blocks. A standard output that can no longer be written (closed, a broken
-// pipe) drops further output silently.
+// written in big blocks. A standard output that can no longer be written drops further output;
+// the refusal is kept as the output's failure (a full disk, a file-size limit, an I/O error),
+// except a broken pipe while a stop request is pending (SIGPIPE, which ends the run anyway).
+// Diagnostics are code page 437 like the rest of the program's text and go to standard error
+// in UTF-8.
 class PosixStreams : public Streams {
  public:
   // `wakeFd`: a descriptor that becomes readable when a wait for input must end (or -1).
@@ -22,12 +25,17 @@ class PosixStreams : public Streams {
   bool outputIsConsole() const override { return outputConsole_; }
   void write(std::string_view bytes) override;
   void flush() override;
+  std::string_view outputFailure() const override { return outputFailure_; }
   std::optional<std::uint8_t> readByte() override;
+  bool inputBuffered() const override { return inPos_ < inLen_; }
   void writeDiagnostic(std::string_view line) override;
 
   bool outputBroken() const { return outputBroken_; }
 
  private:
+  // Writes all of `data` to standard output; on a refusal the output is broken from then on.
+  void writeOut(const char* data, std::size_t size);
+
   static constexpr std::size_t kBlock = 256 * 1024;
   // Aligned to a cache line, as the file buffers are: the kernel copies it faster.
   struct alignas(64) Block {
@@ -37,6 +45,7 @@ class PosixStreams : public Streams {
   bool inputConsole_;
   bool outputConsole_;
   bool outputBroken_ = false;
+  std::string_view outputFailure_;
   bool inputEnded_ = false;
   std::unique_ptr<Block> out_;
   std::size_t outSize_ = 0;

@@ -120,12 +120,12 @@ TEST_F(LinuxFiles, TruncationEmptiesAFileAndLeavesAnEmptyOneEmpty) {
     SCOPED_TRACE(name);
     const platform::OpenResult opened = host->openWrite(name);
     ASSERT_TRUE(opened.ok());
-    EXPECT_EQ(host->truncate(opened.handle), FileFailure::none);
+    EXPECT_TRUE(host->truncate(opened.handle).ok());
     EXPECT_EQ(host->write(opened.handle, "new", 3).count, 3u);
     host->close(opened.handle);
     EXPECT_EQ(get(root / name), "new");
   }
-  EXPECT_NE(host->truncate(-1), FileFailure::none);
+  EXPECT_FALSE(host->truncate(-1).ok());
 }
 
 TEST_F(LinuxFiles, FailuresOfOpening) {
@@ -162,15 +162,15 @@ TEST_F(LinuxFiles, FailuresOfOpening) {
   }
 }
 
-TEST_F(LinuxFiles, ACharacterDeviceIsTransferredByteByByte) {
+// A device elsewhere may be read through a link (the lists may live anywhere), but nothing is
+// written through a link that leads out.
+TEST_F(LinuxFiles, ADeviceOutsideIsReadThroughALinkButNotWritten) {
   fs::create_symlink("/dev/null", root / "null");
-  files->open("null", 1, Mode::output);
-  EXPECT_TRUE(files->isCharacterDevice(1));
-  files->writeText(1, "gone");
-  files->endLine(1);
-  files->close(1);
   files->open("null", 1, Mode::input);
+  EXPECT_TRUE(files->isCharacterDevice(1));
   EXPECT_TRUE(files->atEnd(1));
+  files->close(1);
+  EXPECT_EQ(error([&] { files->open("null", 1, Mode::output); }), 75);
 }
 
 TEST_F(LinuxFiles, AnUnpartneredFifoDoesNotHang) {
@@ -179,20 +179,21 @@ TEST_F(LinuxFiles, AnUnpartneredFifoDoesNotHang) {
   EXPECT_TRUE(files->isCharacterDevice(1));
   EXPECT_TRUE(files->atEnd(1));
   files->close(1);
-  EXPECT_NE(error([&] { files->open("pipe", 1, Mode::output); }), 0);  // no reader
+  // No reader: a device that nobody serves.
+  EXPECT_EQ(error([&] { files->open("pipe", 1, Mode::output); }), 57);
 }
 
 TEST_F(LinuxFiles, ListingReportsDirectories) {
   put("d/f", "x");
   fs::create_directory(root / "d" / "sub");
   fs::create_directory_symlink(root / "d" / "sub", root / "d" / "link");
-  const platform::ListResult listing = host->list("d");
+  const platform::ListResult listing = host->list("d", platform::Access::read);
   ASSERT_EQ(listing.failure, FileFailure::none);
   std::map<std::string, bool> seen;
   for (const auto& entry : listing.entries) seen[entry.name] = entry.directory;
   EXPECT_EQ(seen, (std::map<std::string, bool>{{"f", false}, {"link", true}, {"sub", true}}));
-  EXPECT_EQ(host->list("missing").failure, FileFailure::pathNotFound);
-  EXPECT_EQ(host->list("d/f").failure, FileFailure::pathNotFound);
+  EXPECT_EQ(host->list("missing", platform::Access::read).failure, FileFailure::pathNotFound);
+  EXPECT_EQ(host->list("d/f", platform::Access::read).failure, FileFailure::pathNotFound);
 }
 
 TEST(LinuxFailures, ErrnoTable) {
@@ -218,6 +219,9 @@ TEST(LinuxFailures, ErrnoTable) {
       {EDQUOT, FileFailure::noRoom},
       {EFBIG, FileFailure::noRoom},
       {EIO, FileFailure::deviceError},
+      {ENXIO, FileFailure::deviceError},
+      {ENODEV, FileFailure::deviceError},
+      {EXDEV, FileFailure::accessDenied},
       {EINVAL, FileFailure::other},
   };
   for (const Case& c : cases) {
