@@ -579,17 +579,25 @@ TEST(FifoOutput, AFifoWithoutReaderIsADeviceError) {
 // same first 255 characters keeps (the editor's line is full; every further byte beeps).
 
 TEST(LongAnswer, TenMegabytesKeepTheFirst255Characters) {
+  // The sanitizers' builds take some forty times as long for each byte: a tenth of the answer
+  // shows the same there.
+  const std::size_t length = testing_support::kSanitizedBuild ? 1u << 20 : 10u << 20;
   RunDirectory dir;
   ChildOptions options;
-  options.input = std::string(10u << 20, 'a') + "\n2\n\n";
-  const ChildResult result = testing_support::runChild(dir.path(), options, 60s);
+  options.input = std::string(length, 'a') + "\n2\n\n";
+  const ChildResult result = testing_support::runChild(dir.path(), options, 120s);
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(sentenceLines(testing_support::readFile(dir / "aaaaaaaa.aaa"), true), 2u);
   const std::string shown = "\r\n" + std::string(255, 'A') + "\r\n";
   EXPECT_NE(result.out.find(shown), std::string::npos);
-  EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\a'), (10 << 20) - 255);
-  std::cout << "[ answer   ] 10 MB answer: " << result.seconds << " s\n";
+  EXPECT_EQ(static_cast<std::size_t>(std::count(result.out.begin(), result.out.end(), '\a')),
+            length - 255);
+  // Well under a second is what it takes; the bound leaves room for a loaded machine.
+  if (!testing_support::kSanitizedBuild) {
+    EXPECT_LT(result.seconds, 5.0);
+  }
+  std::cout << "[ answer   ] " << (length >> 20) << " MB answer: " << result.seconds << " s\n";
 }
 
 }  // namespace
