@@ -359,6 +359,16 @@ const RefusingOutput kRefusingOutputs[] = {
        ::setrlimit(RLIMIT_FSIZE, &size);
      },
      "quillborrow: standard output: File too large\n"},
+    // A reader that has gone, where the caller ignored SIGPIPE: no stop request, a failure.
+    {"BrokenPipeWithSigpipeIgnored", "1000",
+     [] {
+       int ends[2] = {-1, -1};
+       if (::pipe(ends) != 0 || ::dup2(ends[1], 1) != 1) ::_exit(124);
+       ::close(ends[0]);
+       ::close(ends[1]);
+       ::signal(SIGPIPE, SIG_IGN);
+     },
+     "quillborrow: standard output: Broken pipe\n"},
 };
 
 void PrintTo(const RefusingOutput& output, std::ostream* os) { *os << output.name; }
@@ -373,7 +383,7 @@ TEST_P(StandardOutputRefused, TheFileIsWrittenWholeAndTheRunFails) {
   options.setup = output.setup;
   const ChildResult result = testing_support::runChild(dir.path(), options, 60s);
   ASSERT_FALSE(result.timedOut);
-  ASSERT_NE(result.exitCode, 124) << "no /dev/full here";
+  ASSERT_NE(result.exitCode, 124) << "could not set up standard output";
   EXPECT_TRUE(result.exited);
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, output.err);
