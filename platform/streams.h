@@ -25,7 +25,8 @@ class Streams {
   virtual std::optional<std::uint8_t> readByte() = 0;
   // Whether readByte() has a byte at hand, without any wait.
   virtual bool inputBuffered() const = 0;
-  // One line of diagnostics on standard error (the line end is added).
+  // One line of diagnostics on standard error (the line end is added). The line is code page
+  // 437 like every string of the program; the host writes it in its own encoding.
   virtual void writeDiagnostic(std::string_view line) = 0;
 };
 

@@ -506,7 +506,7 @@ TEST(Utf8Names, APipedCodePage437NameIsCreatedInUtf8) {
 
 TEST(Utf8Names, ANameTypedAtATerminalIsCreatedInUtf8) {
   RunDirectory dir;
-  testing_support::PtyChild child(dir.path(), 50, 80);
+  testing_support::PtyChild child(dir.path(), 50, 80, {"LC_ALL=C.UTF-8"});  // a UTF-8 terminal
   const auto showing = [&](const std::string& text) {
     return testing_support::waitUntil(
         [&] {

@@ -175,8 +175,10 @@ ChildResult Child::wait(std::chrono::milliseconds limit) {
   return result;
 }
 
-PtyChild::PtyChild(const std::string& directory, int rows, int columns)
+PtyChild::PtyChild(const std::string& directory, int rows, int columns,
+                   const std::vector<std::string>& environment)
     : scratch_(makeTempDirectory()) {
+  std::vector<std::string> settings = environment;  // kept alive for putenv in the child
   const std::string errPath = scratch_ + "/err";
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
@@ -206,6 +208,7 @@ PtyChild::PtyChild(const std::string& directory, int rows, int columns)
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(s, SIG_DFL);
     ::setenv("TERM", "xterm-256color", 1);
+    for (std::string& setting : settings) ::putenv(setting.data());
     ::execl(QB_BINARY, QB_BINARY, static_cast<char*>(nullptr));
     ::_exit(127);
   }
