@@ -7,19 +7,25 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "process/child_process.h"
@@ -155,10 +161,24 @@ const Escape kEscapes[] = {
 
 void PrintTo(const Escape& escape, std::ostream* os) { *os << escape.name; }
 
-class EscapeAttempt : public testing::TestWithParam<Escape> {};
+// Makes openat2 fail with ENOSYS for this process and what it runs, as on a kernel without it.
+bool withoutOpenat2() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Each attempt with the kernel's lookup, and without it (the program walks the names itself).
+class EscapeAttempt : public testing::TestWithParam<std::tuple<Escape, bool>> {};
 
 TEST_P(EscapeAttempt, NothingOutsideTheRunDirectoryChanges) {
-  const Escape& escape = GetParam();
+  const auto& [escape, kernelLookup] = GetParam();
   RunDirectory dir;
   const std::string outside = testing_support::makeTempDirectory();
   testing_support::writeFile(outside + "/target.txt", "decoy\r\n");
@@ -167,8 +187,17 @@ TEST_P(EscapeAttempt, NothingOutsideTheRunDirectoryChanges) {
 
   ChildOptions options;
   options.input = std::string(escape.typed) + "\n5\n\n";
+  if (!kernelLookup) {
+    options.setup = [] {
+      if (!withoutOpenat2()) ::_exit(123);
+    };
+  }
   const ChildResult result = testing_support::runChild(dir.path(), options, 30s);
   ASSERT_FALSE(result.timedOut);
+  if (result.exitCode == 123) {
+    fs::remove_all(outside);
+    GTEST_SKIP() << "cannot take openat2 away here (no seccomp filters)";
+  }
   EXPECT_EQ(snapshot(outside), before) << "the decoy or its folder changed";
   if (escape.written == nullptr) {
     EXPECT_EQ(result.exitCode, 1);
@@ -179,14 +208,20 @@ TEST_P(EscapeAttempt, NothingOutsideTheRunDirectoryChanges) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(sentenceLines(testing_support::readFile(dir / escape.written), true), 5u);
   }
-  std::cout << "[ escape   ] " << escape.name << ": exit " << result.exitCode << ", "
+  std::cout << "[ escape   ] " << escape.name << (kernelLookup ? "" : " (walked)") << ": exit "
+            << result.exitCode << ", "
             << (result.err.empty() ? std::string("no diagnostic\n") : result.err);
   fs::remove_all(outside);
 }
 
-std::string escapeName(const testing::TestParamInfo<Escape>& param) { return param.param.name; }
+std::string escapeName(const testing::TestParamInfo<std::tuple<Escape, bool>>& param) {
+  return std::string(std::get<0>(param.param).name) +
+         (std::get<1>(param.param) ? "" : "WithoutOpenat2");
+}
 
-INSTANTIATE_TEST_SUITE_P(Names, EscapeAttempt, testing::ValuesIn(kEscapes), escapeName);
+INSTANTIATE_TEST_SUITE_P(Names, EscapeAttempt,
+                         testing::Combine(testing::ValuesIn(kEscapes), testing::Bool()),
+                         escapeName);
 
 // ---------------------------------------------------------------------------------------------
 // Stop signals while a list loads that never ends by itself.
