@@ -176,7 +176,7 @@ bool LinuxFileSystem::belowRoot(const std::string& target, std::string& rest) co
       if (!rest.empty()) rest.push_back('/');
       rest += names[i];
     }
-    if (rest.empty()) rest = ".";
+    if (rest.empty()) rest.push_back('.');
     return true;
   }
   return false;
@@ -215,23 +215,24 @@ int LinuxFileSystem::walkBeneath(const std::string& path, int flags, mode_t mode
   std::deque<std::string> pending = components(path);
   int links = 0;
   while (!pending.empty()) {
-    std::string name = std::move(pending.front());
+    const std::string name = std::move(pending.front());
     pending.pop_front();
     const bool last = pending.empty();
+    const char* opening = name.c_str();
     if (name.empty() || name == ".") {
       if (!last) continue;
-      name = ".";  // the directory reached is what is opened
+      opening = ".";  // the directory reached is what is opened
     } else if (name == "..") {
       if (entered.fds.empty()) return -EXDEV;
       entered.pop();
       if (!last) continue;
-      name = ".";
+      opening = ".";
     }
     const int at = entered.fds.empty() ? root_ : entered.fds.back();
     int fd = -1;
     do {
-      fd = last ? ::openat(at, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode)
-                : ::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      fd = last ? ::openat(at, opening, flags | O_NOFOLLOW | O_CLOEXEC, mode)
+                : ::openat(at, opening, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     // A descriptor of a place rather than a file is the link itself, not what it leads to.
     struct stat opened {};
@@ -250,7 +251,7 @@ int LinuxFileSystem::walkBeneath(const std::string& path, int flags, mode_t mode
     // A link shows as "too many links" (the last name) or "not a directory" (one on the way).
     if (error != ELOOP && error != ENOTDIR) return -error;
     char target[4096];
-    const ssize_t length = ::readlinkat(at, name.c_str(), target, sizeof target);
+    const ssize_t length = ::readlinkat(at, opening, target, sizeof target);
     if (length < 0) return -error;  // not a link after all
     if (static_cast<std::size_t>(length) == sizeof target) return -ENAMETOOLONG;
     if (++links > kMaxLinks) return -ELOOP;
