@@ -221,9 +221,10 @@ void TextFile::open(std::string_view name, int channel, Mode mode) {
   }
 
   // Each component is looked up without regard to case: the entry spelt as typed wins, then
-  // the first in byte order. From a component on that cannot lead further (no entry, not a
-  // directory, a directory that may not be listed) the rest is taken as typed, and the host's
-  // open tells what is wrong with it. Output is looked up as it is written: below the root only.
+  // the first in byte order; in a directory that may not be listed the name is tried as typed.
+  // From a component on that cannot lead further (no entry, not a directory) the rest is taken
+  // as typed, and the host's open tells what is wrong with it. Output is looked up as it is
+  // written: below the root only.
   const platform::Access access =
       mode == Mode::input ? platform::Access::read : platform::Access::write;
   std::string path;
@@ -244,8 +245,11 @@ void TextFile::open(std::string_view name, int channel, Mode mode) {
           if (match == nullptr || entry.name < match->name) match = &entry;
         }
         if (match != nullptr) chosen = match->name;
+        lookingUp = match != nullptr && match->directory;
+      } else {
+        lookingUp = listing.failure != FileFailure::notFound &&
+                    listing.failure != FileFailure::pathNotFound;
       }
-      lookingUp = match != nullptr && match->directory;
     }
     if (!path.empty()) path.push_back('/');
     path += chosen;
