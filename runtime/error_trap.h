@@ -81,6 +81,8 @@ class ErrorTrap {
   [[noreturn]] void breakStop();
   // A safe point: ends the program when a stop request (a signal) is pending.
   void checkStop();
+  // Whether a stop request has come (the program ends at its next safe point, or is ending).
+  bool stopRequested() const { return host_.interrupts.pendingStop() != 0; }
 
   // Routines of the three lists, run front to back.
   void onAbandon(Routine routine) { abandonList_.push_back(std::move(routine)); }

@@ -396,7 +396,15 @@ void TextFile::flush(int channel, Channel& file) {
     file.size = 0;
     return;
   }
-  if (file.device) raise(57, file, put.reason);  // a failed transfer on a character device
+  if (file.device) {
+    // A reader that took nothing more once the program was asked to stop: the stop ends the
+    // program (unless it is ending already), and what the reader did not take is gone.
+    if (trap_.stopRequested()) {
+      trap_.checkStop();
+      return;
+    }
+    raise(57, file, put.reason);  // a failed transfer on a character device
+  }
   const int number = fileErrorNumber(FileOperation::write, put.failure);
   if (number == 61) {
     // Disk full: the channel is closed and freed before the error is raised.

@@ -67,6 +67,10 @@ namespace {
 constexpr std::string_view kLeadsOutside = "Leads outside the start-up directory";
 constexpr std::string_view kLinkToNothing = "Symbolic link to a missing file";
 constexpr std::string_view kLocked = "Locked by another writer";
+constexpr std::string_view kNotTaken = "Not taken by its reader before the stop";
+
+// How long a FIFO or device that takes nothing may hold up the end once a stop request came.
+constexpr int kStopGraceMs = 50;
 
 // Links followed in one lookup at most, as the kernel counts them.
 constexpr int kMaxLinks = 40;
@@ -399,8 +403,12 @@ OpenResult LinuxFileSystem::openWrite(std::string_view path) {
       return result;
     }
   }
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  // A disk file is written with waits; a FIFO or a device keeps writing without them, so that
+  // a reader that stops reading cannot hold up a stop request (see write()).
+  if (S_ISREG(st.st_mode)) {
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  }
   result.handle = fd;
   return result;
 }
@@ -462,6 +470,7 @@ TransferResult LinuxFileSystem::read(FileHandle handle, char* buffer, std::size_
 
 TransferResult LinuxFileSystem::write(FileHandle handle, const char* bytes, std::size_t size) {
   TransferResult result;
+  bool stopping = false;
   while (result.count < size) {
     const ssize_t n = ::write(handle, bytes + result.count, size - result.count);
     if (n > 0) {
@@ -469,6 +478,18 @@ TransferResult LinuxFileSystem::write(FileHandle handle, const char* bytes, std:
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      // A FIFO or device that takes nothing now: wait for it, but once a stop request has
+      // come only briefly.
+      pollfd fds[2] = {{handle, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
+      const nfds_t watched = !stopping && wakeFd_ >= 0 ? 2 : 1;
+      const int ready = ::poll(fds, watched, stopping ? kStopGraceMs : -1);
+      if (watched == 2 && (fds[1].revents & POLLIN) != 0) stopping = true;
+      if (ready != 0 || !stopping) continue;
+      result.failure = FileFailure::deviceError;
+      result.reason = kNotTaken;
+      break;
+    }
     result.failure = n < 0 ? failureFromErrno(errno) : FileFailure::noRoom;
     if (n < 0) result.reason = hostReason(errno);
     break;

@@ -8,7 +8,9 @@
 namespace platform {
 
 // Standard input, output and error of the process. Output is kept in a large buffer and
-// written in big blocks. A standard output that can no longer be written drops further output;
+// written in big blocks; a pipe's reader gets a short time to take what is left once a stop
+// request has come, and then the rest is dropped. A standard output that can no longer be
+// written drops further output;
 // the refusal is kept as the output's failure (a full disk, a file-size limit, an I/O error),
 // except a broken pipe while a stop request is pending (SIGPIPE, which ends the run anyway).
 // Diagnostics are code page 437 like the rest of the program's text and go to standard error
@@ -35,6 +37,9 @@ class PosixStreams : public Streams {
  private:
   // Writes all of `data` to standard output; on a refusal the output is broken from then on.
   void writeOut(const char* data, std::size_t size);
+  // The errno of a refusal, 0 when all went out, or a negative value when the rest was given
+  // up because a stop request came while the reader took nothing.
+  int writeAll(const char* data, std::size_t size) const;
 
   static constexpr std::size_t kBlock = 256 * 1024;
   // Aligned to a cache line, as the file buffers are: the kernel copies it faster.
@@ -42,6 +47,7 @@ class PosixStreams : public Streams {
     char bytes[kBlock];
   };
   int wakeFd_;
+  int outFd_ = 1;  // standard output, or a description of its own for a pipe
   bool inputConsole_;
   bool outputConsole_;
   bool outputBroken_ = false;

@@ -10,6 +10,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -320,6 +321,42 @@ TEST(StopWhileLoading, OnATerminalPutsTheModesBack) {
   EXPECT_LT(took, kStopBound);
 }
 
+// A reader of standard output that stops reading (a pager waiting for a key) must not hold up a
+// stop request: what it does not take is dropped.
+TEST(StopWhileWriting, AReaderThatTakesNothingDoesNotHoldUpTheEnd) {
+  RunDirectory dir;
+  ChildOptions options;
+  options.input = kLongRun;
+  options.output = ChildOutput::pipe;  // read by nobody until the end
+  Child child(dir.path(), options);
+  const std::string path = dir / "lauseet.txt";
+  // Blocked on the full pipe: the file no longer grows.
+  std::uintmax_t size = 0;
+  ASSERT_TRUE(testing_support::waitUntil(
+      [&] {
+        const std::uintmax_t before = fileSize(path);
+        std::this_thread::sleep_for(100ms);
+        size = fileSize(path);
+        return size > 0 && size == before;
+      },
+      30s));
+  const auto signalled = std::chrono::steady_clock::now();
+  child.signal(SIGTERM);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return !running(child.pid()); }, 30s));
+  const auto took = std::chrono::steady_clock::now() - signalled;
+  const ChildResult result = child.wait(5s);
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.exitCode, 128 + SIGTERM);
+  EXPECT_EQ(result.err, "");
+  EXPECT_LT(took, kStopBound) << "promised within " << kStopPromise.count() << " ms";
+  const std::string text = testing_support::readFile(path);
+  EXPECT_GE(text.size(), size);
+  EXPECT_TRUE(text.ends_with("\r\n"));
+  std::cout << "[ stalled  ] stopped after "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms with "
+            << text.size() << " bytes in the file\n";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Standard descriptors closed by the caller.
 
@@ -605,6 +642,37 @@ TEST(FifoOutput, TheReaderGetsEverySentenceAndTheNotice) {
   ::close(reader);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(sentenceLines(received, true), 20000u);
+}
+
+// A FIFO reader that stops reading must not hold up a stop request either.
+TEST(FifoOutput, AReaderThatTakesNothingDoesNotHoldUpTheEnd) {
+  RunDirectory dir;
+  const std::string fifo = dir / "putki.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // never read from
+  ASSERT_GE(reader, 0);
+  ChildOptions options;
+  options.input = "putki.txt\n10000000\n\n";
+  Child child(dir.path(), options);
+  ASSERT_TRUE(testing_support::waitUntil(
+      [&] {
+        int waiting = 0;
+        return ::ioctl(reader, FIONREAD, &waiting) == 0 && waiting >= 32768;
+      },
+      30s));
+  std::this_thread::sleep_for(100ms);  // the FIFO is full: the program waits for its reader
+  const auto signalled = std::chrono::steady_clock::now();
+  child.signal(SIGTERM);
+  ASSERT_TRUE(testing_support::waitUntil([&] { return !running(child.pid()); }, 30s));
+  const auto took = std::chrono::steady_clock::now() - signalled;
+  const ChildResult result = child.wait(5s);
+  ::close(reader);
+  EXPECT_TRUE(result.exited);
+  EXPECT_EQ(result.exitCode, 128 + SIGTERM) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_LT(took, kStopBound) << "promised within " << kStopPromise.count() << " ms";
+  std::cout << "[ fifo     ] stalled reader: stopped after "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
 }
 
 TEST(FifoOutput, AFifoWithoutReaderIsADeviceError) {
