@@ -9,6 +9,7 @@
 #include "generator/command_line.h"
 #include "generator/main_flow.h"
 #include "platform/linux/linux_host.h"
+#include "platform/linux/standard_descriptors.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ int answer(const generator::CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::openStandardDescriptors();
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const generator::CommandLine line = generator::CommandLine::parse(arguments);
   if (line.action != generator::CommandLine::Action::run) return answer(line);
