@@ -33,7 +33,9 @@ class CountingStreams : public platform::Streams {
   bool outputIsConsole() const override { return console_; }
   void write(std::string_view bytes) override { written += bytes.size(); }
   void flush() override {}
+  std::string_view outputFailure() const override { return {}; }
   std::optional<std::uint8_t> readByte() override { return std::nullopt; }
+  bool inputBuffered() const override { return false; }
   void writeDiagnostic(std::string_view) override {}
   std::size_t written = 0;
 
@@ -67,7 +69,7 @@ class DroppingFileSystem : public platform::LinuxFileSystem {
                                  std::size_t size) override {
     benchmark::DoNotOptimize(bytes);
     dropped += size;
-    return {size, platform::FileFailure::none};
+    return {size, platform::FileFailure::none, {}};
   }
   std::size_t dropped = 0;
 };

@@ -15,18 +15,22 @@
 #include <unistd.h>
 
 #include "platform/linux/linux_host.h"
+#include "platform/linux/standard_descriptors.h"
 #endif
 
 namespace {
 
 #if defined(_WIN32)
 using RealHost = platform::WindowsHost;
+// Windows never gives the numbers of closed standard streams to other files: nothing to do.
+void prepareStandardStreams() {}
 // The C run-time's write, in text mode: help and version end their lines as Windows does.
 long writeSome(int fd, const char* data, std::size_t size) {
   return _write(fd, data, static_cast<unsigned>(size));
 }
 #else
 using RealHost = platform::LinuxHost;
+void prepareStandardStreams() { platform::openStandardDescriptors(); }
 long writeSome(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
 #endif
 
@@ -58,6 +62,7 @@ int answer(const generator::CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  prepareStandardStreams();
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const generator::CommandLine line = generator::CommandLine::parse(arguments);
   if (line.action != generator::CommandLine::Action::run) return answer(line);

@@ -42,9 +42,12 @@ int fileErrorNumber(FileOperation operation, platform::FileFailure failure);
 
 // The sequential file service: channels 1 to 255, each open for input or output on a host file,
 // through a 512-byte buffer (one host read per 512 bytes consumed, one host write per 512
-// bytes produced, plus one at close). Every failure raises a run-time error through the trap,
-// with the file name as typed for the diagnostic. The service puts closeAll() in the trap's
-// end list and the writing-out of a character device's pending byte in its abandon list.
+// bytes produced, plus one at close). Every failure raises a run-time error through the trap;
+// the diagnostic names the file by the path the host was given (the name as typed where no
+// host path was reached) and quotes the host's reason for a refusal. Reading is a safe point
+// for stop requests: one that is pending ends the program before each host read, and after a
+// read that a stop request cut short. The service puts closeAll() in the trap's end list and
+// the writing-out of a character device's pending output in its abandon list.
 class TextFile {
  public:
   enum class Mode { input, output };
@@ -98,7 +101,8 @@ class TextFile {
   void closeAll();
 
   bool isOpen(int channel) const { return find(channel) != nullptr; }
-  // The name as typed of an open channel (empty when it is not open).
+  // The name of an open channel as diagnostics give it: the path the host was given (empty
+  // when the channel is not open).
   std::string_view name(int channel) const;
   bool isCharacterDevice(int channel) const;
 
@@ -112,11 +116,11 @@ class TextFile {
     bool device = false;
     bool dataAvailable = true;
     bool truncatePending = true;
-    std::size_t capacity = kBufferSize;  // 1 for a character device
+    std::size_t capacity = kBufferSize;  // 1 for reading a character device
     std::size_t size = 0;                // input: valid bytes; output: bytes waiting
     std::size_t position = 0;            // input: read position
     std::string canonical;
-    std::string typedName;
+    std::string path;  // as the host was given it
     // Aligned to a cache line: the host copies a whole buffer faster from there.
     alignas(64) std::array<char, kBufferSize> buffer{};
   };
@@ -135,7 +139,7 @@ class TextFile {
                : nullptr;
   }
   Channel& openChannel(int channel);
-  [[noreturn]] void raise(int number, const Channel& file);
+  [[noreturn]] void raise(int number, const Channel& file, std::string_view reason = {});
   void refill(Channel& file);
   // Writes the waiting bytes (with the pending truncation first).
   void flush(int channel, Channel& file);

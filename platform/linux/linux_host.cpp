@@ -9,7 +9,7 @@
 
 namespace platform {
 
-LinuxHost::LinuxHost() : streams_(signals_.wakeFd()) {
+LinuxHost::LinuxHost() : streams_(signals_.wakeFd()), files_(".", signals_.wakeFd()) {
   if (streams_.inputIsConsole() || streams_.outputIsConsole()) {
     session_ = std::make_unique<TerminalSession>(streams_.inputIsConsole() ? 0 : -1,
                                                  streams_.outputIsConsole() ? 1 : -1);

@@ -91,7 +91,8 @@ class Child {
 };
 
 // The built program on a pseudo-terminal of its own (its controlling terminal, standard input
-// and output), with standard error in a file.
+// and output), with standard error in a file. `environment` holds NAME=value settings for the
+// program beside the terminal type.
 class PtyChild {
  public:
   PtyChild(const std::string& directory, int rows, int columns, const PtyOptions& options = {});
