@@ -38,5 +38,5 @@ trap 'wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || tr
 wineserver -p </dev/null >/dev/null 2>&1
 timeout 300 wineboot -i </dev/null >/dev/null 2>&1
 
-ctest --test-dir build-win --output-on-failure --no-tests=error -j "$jobs"
-ctest --test-dir build-wine -L wine --output-on-failure --no-tests=error -j "$jobs"
+ctest --test-dir build-win --output-on-failure --no-tests=error --timeout 120 -j "$jobs"
+ctest --test-dir build-wine -L wine --output-on-failure --no-tests=error --timeout 300 -j "$jobs"

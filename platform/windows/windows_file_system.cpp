@@ -6,55 +6,6 @@
 
 namespace platform {
 
-FileFailure failureFromWin32(DWORD error) {
-  switch (error) {
-    case ERROR_SUCCESS:
-    case ERROR_HANDLE_EOF:
-      return FileFailure::none;
-    case ERROR_FILE_NOT_FOUND:
-      return FileFailure::notFound;
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_INVALID_NAME:
-    case ERROR_DIRECTORY:
-    case ERROR_BAD_NETPATH:
-    case ERROR_CANT_RESOLVE_FILENAME:
-      return FileFailure::pathNotFound;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_INVALID_ACCESS:
-    case ERROR_PRIVILEGE_NOT_HELD:
-      return FileFailure::accessDenied;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-    case ERROR_BUSY:
-    case ERROR_USER_MAPPED_FILE:
-    case ERROR_DELETE_PENDING:
-      return FileFailure::locked;
-    case ERROR_TOO_MANY_OPEN_FILES:
-    case ERROR_NO_SYSTEM_RESOURCES:
-      return FileFailure::noFreeHandle;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-    case ERROR_CANNOT_MAKE:
-    case ERROR_FILE_TOO_LARGE:
-      return FileFailure::noRoom;
-    case ERROR_NOT_READY:
-    case ERROR_CRC:
-    case ERROR_SEEK:
-    case ERROR_SECTOR_NOT_FOUND:
-    case ERROR_WRITE_FAULT:
-    case ERROR_READ_FAULT:
-    case ERROR_GEN_FAILURE:
-    case ERROR_IO_DEVICE:
-    case ERROR_DEVICE_NOT_CONNECTED:
-      return FileFailure::deviceError;
-    default:
-      return FileFailure::other;
-  }
-}
-
 namespace {
 
 // A handle's final path (\\?\C:\dir\name), empty when it has none.
@@ -95,6 +46,20 @@ std::wstring join(const std::wstring& directory, const std::wstring& name) {
 
 constexpr DWORD kMaxTransfer = 1u << 30;
 
+// The host's words for its own refusals.
+constexpr std::string_view kLeadsOutside = "Leads outside the start-up directory";
+constexpr std::string_view kLinkToNothing = "Symbolic link to a missing file";
+
+template <typename Result>
+Result refused(FileStatus status) {
+  Result result;
+  result.failure = status.failure;
+  result.reason = status.reason;
+  return result;
+}
+
+FileStatus lastStatus() { return statusFromWin32(GetLastError()); }
+
 }  // namespace
 
 WindowsFileSystem::WindowsFileSystem(const std::wstring& root) {
@@ -104,14 +69,15 @@ WindowsFileSystem::WindowsFileSystem(const std::wstring& root) {
                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (directory == INVALID_HANDLE_VALUE) {
     // Without the start-up directory every operation fails the way opening it did.
-    const DWORD error = GetLastError();
-    rootFailure_ =
-        error == ERROR_FILE_NOT_FOUND ? FileFailure::pathNotFound : failureFromWin32(error);
+    rootFailure_ = lastStatus();
+    if (rootFailure_.failure == FileFailure::notFound)
+      rootFailure_.failure = FileFailure::pathNotFound;
     return;
   }
   root_ = finalPath(directory);
+  if (root_.empty()) rootFailure_ = lastStatus();
+  if (root_.empty() && rootFailure_.ok()) rootFailure_ = {FileFailure::pathNotFound, {}};
   CloseHandle(directory);
-  if (root_.empty()) rootFailure_ = FileFailure::pathNotFound;
 }
 
 WindowsFileSystem::~WindowsFileSystem() {
@@ -126,8 +92,13 @@ std::wstring WindowsFileSystem::hostPath(std::string_view path) const {
   return join(root_, name);
 }
 
-bool WindowsFileSystem::beneathRoot(HANDLE file) const {
+bool WindowsFileSystem::beneathRoot(HANDLE file, bool rootToo) const {
   const std::wstring path = finalPath(file);
+  if (rootToo && path.size() == root_.size() &&
+      CompareStringOrdinal(path.data(), static_cast<int>(path.size()), root_.data(),
+                           static_cast<int>(root_.size()), TRUE) == CSTR_EQUAL) {
+    return true;
+  }
   std::wstring prefix = root_;
   if (prefix.empty() || prefix.back() != L'\\') prefix += L'\\';
   if (path.size() <= prefix.size()) return false;
@@ -150,27 +121,37 @@ HANDLE WindowsFileSystem::find(FileHandle handle) const {
   return handles_[static_cast<std::size_t>(handle)];
 }
 
-ListResult WindowsFileSystem::list(std::string_view directory) {
-  ListResult result;
-  if (rootFailure_ != FileFailure::none) {
-    result.failure = rootFailure_;
-    return result;
-  }
+ListResult WindowsFileSystem::list(std::string_view directory, Access access) {
+  if (!rootFailure_.ok()) return refused<ListResult>(rootFailure_);
   const std::wstring host = hostPath(directory);
+  if (access == Access::write) {
+    // Listed for writing below it: the directory itself must lie below the root.
+    const HANDLE opened = CreateFileW(host.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+      FileStatus status = lastStatus();
+      if (status.failure == FileFailure::notFound) status.failure = FileFailure::pathNotFound;
+      return refused<ListResult>(status);
+    }
+    const bool inside = beneathRoot(opened, true);
+    CloseHandle(opened);
+    if (!inside) return refused<ListResult>({FileFailure::accessDenied, kLeadsOutside});
+  }
+  ListResult result;
   WIN32_FIND_DATAW entry{};
   const HANDLE search = FindFirstFileExW(join(host, L"*").c_str(), FindExInfoBasic, &entry,
                                          FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
+    FileStatus status = lastStatus();
     const DWORD attributes = GetFileAttributesW(host.c_str());
     // A directory with no entries at all (a drive's root) has nothing to find.
-    if (error == ERROR_FILE_NOT_FOUND && attributes != INVALID_FILE_ATTRIBUTES &&
+    if (status.failure == FileFailure::notFound && attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       return result;
     }
-    result.failure =
-        error == ERROR_FILE_NOT_FOUND ? FileFailure::pathNotFound : failureFromWin32(error);
-    return result;
+    if (status.failure == FileFailure::notFound) status.failure = FileFailure::pathNotFound;
+    return refused<ListResult>(status);
   }
   do {
     const std::wstring_view name = entry.cFileName;
@@ -186,79 +167,74 @@ ListResult WindowsFileSystem::list(std::string_view directory) {
 }
 
 OpenResult WindowsFileSystem::openRead(std::string_view path) {
-  OpenResult result;
-  if (rootFailure_ != FileFailure::none) {
-    result.failure = rootFailure_;
-    return result;
-  }
+  if (!rootFailure_.ok()) return refused<OpenResult>(rootFailure_);
   // A directory cannot be opened this way: it is refused as access denied.
   const HANDLE file = CreateFileW(hostPath(path).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    result.failure = failureFromWin32(GetLastError());
-    return result;
-  }
+  if (file == INVALID_HANDLE_VALUE) return refused<OpenResult>(lastStatus());
+  OpenResult result;
   result.handle = keep(file);
   return result;
 }
 
 OpenResult WindowsFileSystem::openWrite(std::string_view path) {
-  OpenResult result;
-  if (rootFailure_ != FileFailure::none) {
-    result.failure = rootFailure_;
-    return result;
-  }
+  if (!rootFailure_.ok()) return refused<OpenResult>(rootFailure_);
   // Opened as it is (nothing cut yet) and shared for reading only: one writer at a time.
   const HANDLE file = CreateFileW(hostPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    result.failure = failureFromWin32(GetLastError());
-    return result;
-  }
+  if (file == INVALID_HANDLE_VALUE) return refused<OpenResult>(lastStatus());
   if (!beneathRoot(file)) {
     CloseHandle(file);
-    result.failure = FileFailure::accessDenied;
-    return result;
+    return refused<OpenResult>({FileFailure::accessDenied, kLeadsOutside});
   }
+  OpenResult result;
   result.handle = keep(file);
   return result;
 }
 
-FileFailure WindowsFileSystem::create(std::string_view path) {
-  if (rootFailure_ != FileFailure::none) return rootFailure_;
-  const HANDLE file = CreateFileW(hostPath(path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
-                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+FileStatus WindowsFileSystem::create(std::string_view path) {
+  if (!rootFailure_.ok()) return rootFailure_;
+  const std::wstring host = hostPath(path);
+  const HANDLE file = CreateFileW(host.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    // Someone else made it in the meantime: it exists now, which is what was asked for.
-    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return FileFailure::none;
-    return failureFromWin32(error);
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return statusFromWin32(error);
+    // Someone else made it in the meantime: it exists now, which is what was asked for. A link
+    // to nothing, though, exists without there being anything to open.
+    const HANDLE existing = CreateFileW(
+        host.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (existing != INVALID_HANDLE_VALUE) {
+      CloseHandle(existing);
+      return {};
+    }
+    const FileStatus status = lastStatus();
+    if (status.failure == FileFailure::notFound) return {FileFailure::accessDenied, kLinkToNothing};
+    return status;
   }
   if (!beneathRoot(file)) {
     // Made through a link that leads out: the file goes again, by this very handle.
     FILE_DISPOSITION_INFO disposition{TRUE};
     SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
     CloseHandle(file);
-    return FileFailure::accessDenied;
+    return {FileFailure::accessDenied, kLeadsOutside};
   }
   CloseHandle(file);
-  return FileFailure::none;
+  return {};
 }
 
 TransferResult WindowsFileSystem::read(FileHandle handle, char* buffer, std::size_t size) {
   TransferResult result;
   const HANDLE file = find(handle);
-  if (file == nullptr) {
-    result.failure = FileFailure::other;
-    return result;
-  }
+  if (file == nullptr) return refused<TransferResult>(statusFromWin32(ERROR_INVALID_HANDLE));
   DWORD got = 0;
   if (!ReadFile(file, buffer, static_cast<DWORD>(std::min<std::size_t>(size, kMaxTransfer)), &got,
                 nullptr)) {
     const DWORD error = GetLastError();
     // A pipe whose writer has gone has simply ended.
-    if (error != ERROR_BROKEN_PIPE) result.failure = failureFromWin32(error);
+    if (error != ERROR_BROKEN_PIPE) return refused<TransferResult>(statusFromWin32(error));
     return result;
   }
   result.count = got;
@@ -268,19 +244,20 @@ TransferResult WindowsFileSystem::read(FileHandle handle, char* buffer, std::siz
 TransferResult WindowsFileSystem::write(FileHandle handle, const char* bytes, std::size_t size) {
   TransferResult result;
   const HANDLE file = find(handle);
-  if (file == nullptr) {
-    result.failure = FileFailure::other;
-    return result;
-  }
+  if (file == nullptr) return refused<TransferResult>(statusFromWin32(ERROR_INVALID_HANDLE));
   while (result.count < size) {
     const DWORD part = static_cast<DWORD>(std::min<std::size_t>(size - result.count, kMaxTransfer));
     DWORD written = 0;
     if (!WriteFile(file, bytes + result.count, part, &written, nullptr)) {
-      result.failure = failureFromWin32(GetLastError());
+      const FileStatus status = lastStatus();
+      result.failure = status.failure;
+      result.reason = status.reason;
       break;
     }
     if (written == 0) {
-      result.failure = FileFailure::noRoom;
+      const FileStatus status = statusFromWin32(ERROR_DISK_FULL);
+      result.failure = status.failure;
+      result.reason = status.reason;
       break;
     }
     result.count += written;
@@ -302,13 +279,13 @@ TransferResult WindowsFileSystem::write(FileHandle handle, const char* bytes, st
   return result;
 }
 
-FileFailure WindowsFileSystem::truncate(FileHandle handle) {
+FileStatus WindowsFileSystem::truncate(FileHandle handle) {
   const HANDLE file = find(handle);
-  if (file == nullptr) return FileFailure::other;
+  if (file == nullptr) return statusFromWin32(ERROR_INVALID_HANDLE);
   if (!SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
-    return failureFromWin32(GetLastError());
+    return lastStatus();
   }
-  return FileFailure::none;
+  return {};
 }
 
 void WindowsFileSystem::close(FileHandle handle) {

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "platform/windows/wide_text.h"
+#include "platform/windows/win32_errors.h"
 
 namespace platform {
 
@@ -21,6 +25,22 @@ bool isConsole(HANDLE handle) {
 
 bool readerGone(DWORD error) {
   return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
+}
+
+// writeAll()'s result for output given up on (no Win32 error has this value).
+constexpr DWORD kGivenUp = 0xFFFFFFFF;
+
+// Writes all of `data` to `handle`: the error of a refusal, or 0.
+DWORD writeFully(HANDLE handle, const char* data, std::size_t size) {
+  while (size > 0) {
+    const DWORD part = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(handle, data, part, &written, nullptr)) return GetLastError();
+    if (written == 0) return ERROR_WRITE_FAULT;
+    data += written;
+    size -= written;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -53,6 +73,29 @@ struct WindowsStreams::Reader {
   }
 };
 
+// The thread that writes to a pipe: one block each time it is handed one.
+struct WindowsStreams::Writer {
+  HANDLE handle = nullptr;
+  HANDLE wanted = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  HANDLE done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  std::vector<char> block;
+  DWORD error = 0;
+  bool busy = false;  // a block is being written (or its write was given up on)
+
+  ~Writer() {
+    CloseHandle(wanted);
+    CloseHandle(done);
+  }
+
+  static void run(const std::shared_ptr<Writer>& self) {
+    for (;;) {
+      WaitForSingleObject(self->wanted, INFINITE);
+      self->error = writeFully(self->handle, self->block.data(), self->block.size());
+      SetEvent(self->done);
+    }
+  }
+};
+
 WindowsStreams::WindowsStreams(ConsoleControl& control)
     : control_(control),
       input_(standardHandle(STD_INPUT_HANDLE)),
@@ -62,25 +105,51 @@ WindowsStreams::WindowsStreams(ConsoleControl& control)
       outputConsole_(isConsole(output_)),
       out_(std::make_unique<char[]>(kBlock)),
       in_(std::make_unique<char[]>(kChunk)) {
-  // A disk file never keeps a read waiting; anything else may.
+  // A disk file never keeps a read waiting; anything else may. A pipe may keep a write waiting.
   inputOnThread_ = input_ != nullptr && !inputConsole_ && GetFileType(input_) != FILE_TYPE_DISK;
+  outputOnThread_ = output_ != nullptr && !outputConsole_ && GetFileType(output_) == FILE_TYPE_PIPE;
+  errorConsole_ = isConsole(error_);
 }
 
 WindowsStreams::~WindowsStreams() { flush(); }
 
-bool WindowsStreams::writeAll(const char* data, std::size_t size) {
-  if (output_ == nullptr) return true;
-  while (size > 0) {
-    const DWORD part = static_cast<DWORD>(std::min<std::size_t>(size, kBlock));
-    DWORD written = 0;
-    if (!WriteFile(output_, data, part, &written, nullptr) || written == 0) {
-      if (readerGone(GetLastError())) control_.requestStop(stopsignal::brokenPipe);
-      return false;
-    }
-    data += written;
-    size -= written;
+DWORD WindowsStreams::writeAll(const char* data, std::size_t size) {
+  if (output_ == nullptr) return 0;
+  if (outputOnThread_) return writeOnThread(data, size);
+  return writeFully(output_, data, size);
+}
+
+DWORD WindowsStreams::writeOnThread(const char* data, std::size_t size) {
+  if (!writer_) {
+    writer_ = std::make_shared<Writer>();
+    writer_->handle = output_;
+    std::thread(Writer::run, writer_).detach();
   }
-  return true;
+  if (writer_->busy) return kGivenUp;  // a write given up on still waits for its reader
+  writer_->block.assign(data, data + size);
+  writer_->busy = true;
+  SetEvent(writer_->wanted);
+  const HANDLE handles[] = {writer_->done, control_.wakeEvent()};
+  if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) != WAIT_OBJECT_0 &&
+      WaitForSingleObject(writer_->done, kStopGraceMs) != WAIT_OBJECT_0) {
+    // A stop request came and the reader took nothing within the grace: the rest is dropped.
+    return kGivenUp;
+  }
+  writer_->busy = false;
+  return writer_->error;
+}
+
+void WindowsStreams::writeOut(const char* data, std::size_t size) {
+  const DWORD error = writeAll(data, size);
+  if (error == 0) return;
+  outputBroken_ = true;
+  if (error == kGivenUp) return;
+  // A reader that has gone is a stop request of its own, as SIGPIPE is on Linux.
+  if (readerGone(error)) {
+    control_.requestStop(stopsignal::brokenPipe);
+    return;
+  }
+  outputFailure_ = statusFromWin32(error).reason;
 }
 
 void WindowsStreams::write(std::string_view bytes) {
@@ -88,7 +157,7 @@ void WindowsStreams::write(std::string_view bytes) {
   if (outSize_ + bytes.size() > kBlock) {
     flush();
     if (bytes.size() >= kBlock) {
-      if (!writeAll(bytes.data(), bytes.size())) outputBroken_ = true;
+      writeOut(bytes.data(), bytes.size());
       return;
     }
   }
@@ -97,9 +166,7 @@ void WindowsStreams::write(std::string_view bytes) {
 }
 
 void WindowsStreams::flush() {
-  if (outSize_ != 0 && !outputBroken_) {
-    if (!writeAll(out_.get(), outSize_)) outputBroken_ = true;
-  }
+  if (outSize_ != 0 && !outputBroken_) writeOut(out_.get(), outSize_);
   outSize_ = 0;
 }
 
@@ -148,10 +215,18 @@ std::optional<std::uint8_t> WindowsStreams::readByte() {
 
 void WindowsStreams::writeDiagnostic(std::string_view line) {
   if (error_ == nullptr) return;
-  std::string text(line);
-  text += '\n';
+  const std::wstring wide = wideName(line) + L"\n";
   DWORD written = 0;
-  WriteFile(error_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  if (errorConsole_) {
+    WriteConsoleW(error_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length,
+                      nullptr, nullptr);
+  writeFully(error_, utf8.data(), utf8.size());
 }
 
 }  // namespace platform

@@ -127,25 +127,41 @@ TEST(WineProcess, ArgumentsAreAnsweredAsOnLinux) {
   }
 }
 
+// A diagnostic line of the Linux program with the host's words for the failure put in
+// Windows' words: "quillborrow: <path>: <words> (<error>)".
+std::string inWindowsWords(const std::string& line, const std::string& words) {
+  const std::size_t afterPath = line.find(": ", line.find(": ") + 2);
+  const std::size_t error = line.rfind(" (");
+  if (afterPath == std::string::npos || error == std::string::npos || error < afterPath) {
+    return line;
+  }
+  return line.substr(0, afterPath + 2) + words + line.substr(error);
+}
+
 TEST(WineProcess, LoadingFailuresEndAsOnLinux) {
   struct Case {
     const char* what;
     std::function<void(const RunDirectory&)> spoil;
+    const char* words;  // Windows' words for the failure ("" for a failure of the program's)
   };
   const Case cases[] = {
-      {"no kamat folder", [](const RunDirectory& d) { fs::remove_all(d / "kamat"); }},
-      {"a list missing", [](const RunDirectory& d) { fs::remove(d / "kamat/tekee.dat"); }},
+      {"no kamat folder", [](const RunDirectory& d) { fs::remove_all(d / "kamat"); },
+       "The system cannot find the path specified"},
+      {"a list missing", [](const RunDirectory& d) { fs::remove(d / "kamat/tekee.dat"); },
+       "The system cannot find the file specified"},
       {"a list that is a folder",
        [](const RunDirectory& d) {
          fs::remove(d / "kamat/kohde.dat");
          fs::create_directory(d / "kamat/kohde.dat");
-       }},
+       },
+       "Access is denied"},
       {"a list of 602 items",
        [](const RunDirectory& d) {
          std::string items;
          for (int i = 0; i < 602; ++i) items += "sana\r\n";
          writeFile(d / "kamat/missa.dat", items);
-       }},
+       },
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -160,7 +176,10 @@ TEST(WineProcess, LoadingFailuresEndAsOnLinux) {
     EXPECT_EQ(got.exitCode, 1);
     EXPECT_EQ(got.exitCode, expected.exitCode);
     EXPECT_EQ(got.out, expected.out);
-    EXPECT_EQ(got.err, expected.err);
+    // The same line on standard error, the host's words aside.
+    ASSERT_FALSE(expected.err.empty());
+    const std::string line = expected.err.substr(0, expected.err.size() - 1);
+    EXPECT_EQ(got.err, (*c.words == '\0' ? line : inWindowsWords(line, c.words)) + "\n");
     EXPECT_FALSE(fs::exists(windows / "x.txt"));
   }
 }
@@ -177,6 +196,21 @@ TEST(WineProcess, NamesAreCodePage437InsideAndUnicodeOnTheDisk) {
   EXPECT_NE(got.out.find("P\x84\x84.TXT"), std::string::npos);
   const std::string file = readFile(windows / "p\xc3\xa4\xc3\xa4.txt");
   expectSentenceFile(file, 3, splitScreen(got.out).sentences);
+  EXPECT_TRUE(fs::exists(linux / "p\xc3\xa4\xc3\xa4.txt"));  // the Linux program's name too
+}
+
+// Screen text that cannot be written is a failure, not a success: the file is written whole
+// all the same, and the run ends with 1 and a line naming standard output.
+TEST(WineProcess, AFullStandardOutputIsAFailure) {
+  RunDirectory windows;
+  const auto got =
+      runWine(windows.path(), "o.txt\n1000\n\n", std::chrono::seconds(60), {}, "/dev/full");
+  ASSERT_FALSE(got.timedOut);
+  EXPECT_EQ(got.exitCode, 1);
+  EXPECT_EQ(got.err, "quillborrow: standard output: There is not enough space on the disk\n");
+  bool whole = false;
+  EXPECT_EQ(splitLines(readFile(windows / "o.txt"), whole).size(), 1002u);
+  EXPECT_TRUE(whole);
 }
 
 TEST(WineProcess, WritesNeverLeaveTheStartUpDirectory) {
@@ -185,31 +219,36 @@ TEST(WineProcess, WritesNeverLeaveTheStartUpDirectory) {
     const char* answer;
     // Sets the run directory up; the decoy outside is made before.
     std::function<void(const RunDirectory&, const std::string& outside)> arrange;
-    const char* decoy;    // the file outside that must stay as it was ("" for none)
-    const char* escapee;  // a file that must not appear outside ("" for none)
+    const char* diagnostic;  // the line on standard error
+    const char* escapee;     // a file that must not appear outside ("" for none)
   };
   const Case cases[] = {
       {"a link to a file outside", "out.txt",
        [](const RunDirectory& d, const std::string& o) {
          fs::create_symlink(o + "/target.txt", d / "out.txt");
        },
-       "target.txt", ""},
+       "out.txt: Leads outside the start-up directory", ""},
       {"a link to a folder outside", "sub\\x.txt",
        [](const RunDirectory& d, const std::string& o) {
          fs::create_directory_symlink(o, d / "sub");
        },
-       "target.txt", "x.txt"},
+       "sub/x.txt: Leads outside the start-up directory", "x.txt"},
       {"the lists' folder a link to a folder outside", "kamat\\x.txt",
        [](const RunDirectory& d, const std::string& o) {
          fs::rename(d / "kamat", o + "/lists");
          fs::create_directory_symlink(o + "/lists", d / "kamat");
        },
-       "target.txt", "lists/x.txt"},
+       "kamat/x.txt: Leads outside the start-up directory", "lists/x.txt"},
       {"a link named in other letters", "out.txt",
        [](const RunDirectory& d, const std::string& o) {
          fs::create_symlink(o + "/target.txt", d / "Out.txt");
        },
-       "target.txt", ""},
+       "Out.txt: Leads outside the start-up directory", ""},
+      {"a link to nothing", "out.txt",
+       [](const RunDirectory& d, const std::string& o) {
+         fs::create_symlink(o + "/missing.txt", d / "out.txt");
+       },
+       "out.txt: Symbolic link to a missing file", "missing.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -221,8 +260,9 @@ TEST(WineProcess, WritesNeverLeaveTheStartUpDirectory) {
     const auto got = runWine(windows.path(), std::string(c.answer) + "\n3\n\n");
     ASSERT_FALSE(got.timedOut);
     EXPECT_EQ(got.exitCode, 1);
-    EXPECT_NE(got.err.find("(error 75)"), std::string::npos) << got.err;
-    EXPECT_EQ(readFile(outside / c.decoy), decoy);
+    EXPECT_EQ(got.err, "quillborrow: " + std::string(c.diagnostic) +
+                           " (Path/File access error, error 75)\n");
+    EXPECT_EQ(readFile(outside / "target.txt"), decoy);
     if (*c.escapee != '\0') {
       EXPECT_FALSE(fs::exists(outside / c.escapee));
     }
@@ -258,7 +298,9 @@ TEST(WineProcess, ASecondWriterOfTheSameFileIsRefused) {
   const std::string held = readFile(same);
   const auto second = runWine(windows.path(), "same.txt\n5\n\n");
   EXPECT_EQ(second.exitCode, 1);
-  EXPECT_NE(second.err.find("Permission denied (error 70)"), std::string::npos) << second.err;
+  EXPECT_EQ(second.err,
+            "quillborrow: same.txt: The process cannot access the file because it is being used "
+            "by another process (Permission denied, error 70)\n");
   // The first run's file was not cut or written by the second.
   const std::string after = readFile(same);
   EXPECT_EQ(after.substr(0, held.size()), held);

@@ -66,10 +66,12 @@ int waitFor(pid_t pid, std::chrono::milliseconds limit, bool& timedOut) {
 }  // namespace
 
 WineResult runWine(const std::string& directory, const std::string& input,
-                   std::chrono::milliseconds limit, const std::vector<std::string>& arguments) {
+                   std::chrono::milliseconds limit, const std::vector<std::string>& arguments,
+                   const std::string& output) {
   const std::string scratch = makeTempDirectory();
   writeFile(scratch + "/in", input);
-  const int out = ::open((scratch + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  const std::string outPath = output.empty() ? scratch + "/out" : output;
+  const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (out < 0) throw std::runtime_error("output file");
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork");

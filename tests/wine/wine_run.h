@@ -20,10 +20,11 @@ struct WineResult {
 };
 
 // Runs the program in `directory` with `input` as its standard input (a file) and standard
-// output and error in files, so that both are redirected; at most `limit`.
+// output and error in files, so that both are redirected; at most `limit`. With `output`
+// named, standard output goes there instead (WineResult::out stays empty).
 WineResult runWine(const std::string& directory, const std::string& input,
                    std::chrono::milliseconds limit = std::chrono::seconds(60),
-                   const std::vector<std::string>& arguments = {});
+                   const std::vector<std::string>& arguments = {}, const std::string& output = {});
 
 // The program started with its standard output on a pipe that the test reads when it wants
 // (a pipe left unread holds the program in its next write), standard input from `input`

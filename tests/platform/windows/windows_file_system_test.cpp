@@ -7,6 +7,7 @@
 
 namespace {
 
+using platform::Access;
 using platform::FileFailure;
 using platform::WindowsFileSystem;
 
@@ -65,7 +66,7 @@ std::string contents(WindowsFileSystem& files, std::string_view path) {
 }
 
 void writeNew(WindowsFileSystem& files, std::string_view path, std::string_view bytes) {
-  ASSERT_EQ(files.create(path), FileFailure::none);
+  ASSERT_TRUE(files.create(path).ok());
   const platform::OpenResult opened = files.openWrite(path);
   ASSERT_TRUE(opened.ok());
   const platform::TransferResult put = files.write(opened.handle, bytes.data(), bytes.size());
@@ -84,12 +85,12 @@ TEST(WindowsFileSystem, CreatesWritesCutsAndReads) {
   EXPECT_EQ(contents(files, "out.txt"), block);
 
   // A create of a file that exists leaves it as it is; opening for writing cuts nothing.
-  EXPECT_EQ(files.create("out.txt"), FileFailure::none);
+  EXPECT_TRUE(files.create("out.txt").ok());
   const platform::OpenResult opened = files.openWrite("out.txt");
   ASSERT_TRUE(opened.ok());
   EXPECT_EQ(contents(files, "out.txt"), block);
   EXPECT_FALSE(files.isCharacterDevice(opened.handle));
-  EXPECT_EQ(files.truncate(opened.handle), FileFailure::none);
+  EXPECT_TRUE(files.truncate(opened.handle).ok());
   EXPECT_EQ(files.write(opened.handle, "new", 3).count, 3u);
   files.close(opened.handle);
   EXPECT_EQ(contents(files, "out.txt"), "new");
@@ -116,7 +117,7 @@ TEST(WindowsFileSystem, ListsEntriesWithCodePage437Names) {
     CloseHandle(file);
   }
   WindowsFileSystem files(dir.path());
-  platform::ListResult listing = files.list("");
+  platform::ListResult listing = files.list("", Access::read);
   ASSERT_EQ(listing.failure, FileFailure::none);
   std::sort(listing.entries.begin(), listing.entries.end(),
             [](const auto& a, const auto& b) { return a.name < b.name; });
@@ -127,8 +128,8 @@ TEST(WindowsFileSystem, ListsEntriesWithCodePage437Names) {
   EXPECT_EQ(listing.entries[1].name, "kuka.dat");
   EXPECT_FALSE(listing.entries[1].directory);
   EXPECT_EQ(listing.entries[2].name, "\x8eiti.txt");
-  EXPECT_EQ(files.list("Sub").entries.size(), 0u);
-  EXPECT_EQ(files.list("Sub").failure, FileFailure::none);
+  EXPECT_EQ(files.list("Sub", Access::read).entries.size(), 0u);
+  EXPECT_EQ(files.list("Sub", Access::read).failure, FileFailure::none);
 }
 
 TEST(WindowsFileSystem, NamesTheShellWouldTakeForDevicesAreFiles) {
@@ -139,7 +140,7 @@ TEST(WindowsFileSystem, NamesTheShellWouldTakeForDevicesAreFiles) {
     writeNew(files, name, "kept");
     EXPECT_EQ(contents(files, name), "kept");
   }
-  EXPECT_EQ(files.list("").entries.size(), 5u);
+  EXPECT_EQ(files.list("", Access::read).entries.size(), 5u);
 }
 
 TEST(WindowsFileSystem, ASecondWriterIsRefusedAndReadersAreNot) {
@@ -148,7 +149,10 @@ TEST(WindowsFileSystem, ASecondWriterIsRefusedAndReadersAreNot) {
   writeNew(files, "same.txt", "first");
   const platform::OpenResult first = files.openWrite("same.txt");
   ASSERT_TRUE(first.ok());
-  EXPECT_EQ(files.openWrite("same.txt").failure, FileFailure::locked);
+  const platform::OpenResult second = files.openWrite("same.txt");
+  EXPECT_EQ(second.failure, FileFailure::locked);
+  EXPECT_EQ(second.reason,
+            "The process cannot access the file because it is being used by another process");
   // Another program's writer as well (the share mode holds for every handle).
   const HANDLE other =
       CreateFileW((dir / L"same.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -167,52 +171,71 @@ TEST(WindowsFileSystem, RefusalsCarryTheReason) {
   ASSERT_TRUE(CreateDirectoryW((dir / L"sub").c_str(), nullptr));
   WindowsFileSystem files(dir.path());
   writeNew(files, "file.txt", "x");
-  EXPECT_EQ(files.openRead("missing.txt").failure, FileFailure::notFound);
+  const platform::OpenResult missing = files.openRead("missing.txt");
+  EXPECT_EQ(missing.failure, FileFailure::notFound);
+  EXPECT_EQ(missing.reason, "The system cannot find the file specified");
   EXPECT_EQ(files.openWrite("missing.txt").failure, FileFailure::notFound);
-  EXPECT_EQ(files.openRead("nodir/x.txt").failure, FileFailure::pathNotFound);
-  EXPECT_EQ(files.create("nodir/x.txt"), FileFailure::pathNotFound);
+  const platform::OpenResult noDirectory = files.openRead("nodir/x.txt");
+  EXPECT_EQ(noDirectory.failure, FileFailure::pathNotFound);
+  EXPECT_EQ(noDirectory.reason, "The system cannot find the path specified");
+  EXPECT_EQ(files.create("nodir/x.txt").failure, FileFailure::pathNotFound);
   EXPECT_EQ(files.openRead("file.txt/x.txt").failure, FileFailure::pathNotFound);
-  EXPECT_EQ(files.openRead("sub").failure, FileFailure::accessDenied);
+  const platform::OpenResult directory = files.openRead("sub");
+  EXPECT_EQ(directory.failure, FileFailure::accessDenied);
+  EXPECT_EQ(directory.reason, "Access is denied");
   EXPECT_EQ(files.openWrite("sub").failure, FileFailure::accessDenied);
-  EXPECT_EQ(files.list("nodir").failure, FileFailure::pathNotFound);
-  EXPECT_EQ(files.list("file.txt").failure, FileFailure::pathNotFound);
+  EXPECT_EQ(files.list("nodir", Access::read).failure, FileFailure::pathNotFound);
+  EXPECT_EQ(files.list("file.txt", Access::read).failure, FileFailure::pathNotFound);
   EXPECT_EQ(files.read(99, nullptr, 0).failure, FileFailure::other);
+  // A directory is listed for writing as for reading while it lies below the root.
+  EXPECT_EQ(files.list("sub", Access::write).failure, FileFailure::none);
+  EXPECT_EQ(files.list("", Access::write).failure, FileFailure::none);
+  EXPECT_EQ(files.list("nodir", Access::write).failure, FileFailure::pathNotFound);
 }
 
 TEST(WindowsFileSystem, WithoutItsRootEveryOperationFails) {
   ScratchDirectory dir;
   WindowsFileSystem files(dir / L"gone");
   EXPECT_TRUE(files.root().empty());
-  EXPECT_EQ(files.list("").failure, FileFailure::pathNotFound);
+  EXPECT_EQ(files.list("", Access::read).failure, FileFailure::pathNotFound);
   EXPECT_EQ(files.openRead("x").failure, FileFailure::pathNotFound);
   EXPECT_EQ(files.openWrite("x").failure, FileFailure::pathNotFound);
-  EXPECT_EQ(files.create("x"), FileFailure::pathNotFound);
+  EXPECT_EQ(files.create("x").failure, FileFailure::pathNotFound);
 }
 
 TEST(WindowsFileSystem, MapsWin32ErrorsByOneTable) {
   struct Case {
     DWORD error;
     FileFailure failure;
+    std::string_view words;
   };
   const Case cases[] = {
-      {ERROR_SUCCESS, FileFailure::none},
-      {ERROR_FILE_NOT_FOUND, FileFailure::notFound},
-      {ERROR_PATH_NOT_FOUND, FileFailure::pathNotFound},
-      {ERROR_INVALID_NAME, FileFailure::pathNotFound},
-      {ERROR_ACCESS_DENIED, FileFailure::accessDenied},
-      {ERROR_SHARING_VIOLATION, FileFailure::locked},
-      {ERROR_LOCK_VIOLATION, FileFailure::locked},
-      {ERROR_WRITE_PROTECT, FileFailure::locked},
-      {ERROR_TOO_MANY_OPEN_FILES, FileFailure::noFreeHandle},
-      {ERROR_DISK_FULL, FileFailure::noRoom},
-      {ERROR_HANDLE_DISK_FULL, FileFailure::noRoom},
-      {ERROR_CANNOT_MAKE, FileFailure::noRoom},
-      {ERROR_CRC, FileFailure::deviceError},
-      {ERROR_NOT_READY, FileFailure::deviceError},
-      {ERROR_INVALID_PARAMETER, FileFailure::other},
+      {ERROR_SUCCESS, FileFailure::none, ""},
+      {ERROR_FILE_NOT_FOUND, FileFailure::notFound, "The system cannot find the file specified"},
+      {ERROR_PATH_NOT_FOUND, FileFailure::pathNotFound,
+       "The system cannot find the path specified"},
+      {ERROR_INVALID_NAME, FileFailure::pathNotFound,
+       "The filename, directory name, or volume label syntax is incorrect"},
+      {ERROR_ACCESS_DENIED, FileFailure::accessDenied, "Access is denied"},
+      {ERROR_SHARING_VIOLATION, FileFailure::locked,
+       "The process cannot access the file because it is being used by another process"},
+      {ERROR_LOCK_VIOLATION, FileFailure::locked,
+       "The process cannot access the file because another process has locked a portion of "
+       "the file"},
+      {ERROR_WRITE_PROTECT, FileFailure::locked, "The media is write protected"},
+      {ERROR_TOO_MANY_OPEN_FILES, FileFailure::noFreeHandle, "The system cannot open the file"},
+      {ERROR_DISK_FULL, FileFailure::noRoom, "There is not enough space on the disk"},
+      {ERROR_HANDLE_DISK_FULL, FileFailure::noRoom, "The disk is full"},
+      {ERROR_CANNOT_MAKE, FileFailure::noRoom, "The directory or file cannot be created"},
+      {ERROR_CRC, FileFailure::deviceError, "Data error (cyclic redundancy check)"},
+      {ERROR_NOT_READY, FileFailure::deviceError, "The device is not ready"},
+      {ERROR_INVALID_PARAMETER, FileFailure::other, "The parameter is incorrect"},
+      {0x7FFF, FileFailure::other, "Unknown error"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::failureFromWin32(c.error), c.failure) << "error " << c.error;
+    const platform::FileStatus status = platform::statusFromWin32(c.error);
+    EXPECT_EQ(status.failure, c.failure) << "error " << c.error;
+    EXPECT_EQ(status.reason, c.words) << "error " << c.error;
   }
 }
 
