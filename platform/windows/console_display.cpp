@@ -86,6 +86,11 @@ void ConsoleDisplay::clearWindow() {
 
 void ConsoleDisplay::setMode(VideoMode, int, int) { clearFirst_ = true; }
 
+void ConsoleDisplay::resized() {
+  resized_ = true;
+  if (started_ && !finished_ && lastScreen_ != nullptr) present(*lastScreen_, true);
+}
+
 void ConsoleDisplay::present(ScreenBuffer& cells, bool complete) {
   if (finished_) {
     cells.clearDamage();
@@ -94,6 +99,7 @@ void ConsoleDisplay::present(ScreenBuffer& cells, bool complete) {
   const FramePacer::Clock::time_point now = FramePacer::Clock::now();
   if (!pacer_.frameDue(now, complete)) return;  // the frame waits; its damage stays
   if (!started_) begin();
+  lastScreen_ = &cells;
   if (resized_) {
     resized_ = false;
     takeWindowSize();

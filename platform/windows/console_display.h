@@ -41,8 +41,9 @@ class ConsoleDisplay : public Display {
   void bell() override;
   void finish(ScreenBuffer& cells) override;
 
-  // The console's window changed size: the next frame takes the new size.
-  void resized() { resized_ = true; }
+  // The console's window changed size: the screen is drawn again at once at the new size (a
+  // wait for a key makes no frames of its own).
+  void resized();
 
   // The part of the screen the window shows.
   const Viewport& viewport() const { return view_; }
@@ -59,6 +60,7 @@ class ConsoleDisplay : public Display {
   bool started_ = false;
   bool finished_ = false;
   bool resized_ = false;
+  ScreenBuffer* lastScreen_ = nullptr;  // the screen of the last frame
   bool clearFirst_ = true;
   COORD origin_{0, 0};    // the window's top left cell in the buffer
   SHORT windowRows_ = 0;  // the window's size

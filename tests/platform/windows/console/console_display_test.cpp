@@ -263,6 +263,26 @@ TEST(ConsoleDisplay, ASmallWindowShowsThePartAroundTheCursor) {
   }
 }
 
+TEST(ConsoleDisplay, ANewWindowSizeIsTakenAtOnce) {
+  SKIP_WITHOUT_CONSOLE();
+  ConsoleBuffer console(80, 50);
+  ConsoleDisplay display(console.handle());
+  ScreenBuffer screen;
+  screen.reset(80, 50, 49, Cell{0x20, 0x07});
+  for (int r = 1; r <= 50; ++r) putText(screen, r, 1, "row " + std::to_string(r), 0x07);
+  screen.cursorShape = CursorShape::underline;
+  screen.cursorRow = 45;
+  display.present(screen, true);
+  EXPECT_EQ(differences(console, screen), "");
+  // The window becomes 80 x 30 while the program waits for a key.
+  SMALL_RECT window{0, 0, 79, 29};
+  ASSERT_TRUE(SetConsoleWindowInfo(console.handle(), TRUE, &window));
+  ASSERT_TRUE(SetConsoleScreenBufferSize(console.handle(), COORD{80, 30}));
+  display.resized();
+  EXPECT_EQ(display.viewport().top, 16);
+  EXPECT_EQ(differences(console, screen, 16), "");
+}
+
 // While output streams, a frame comes at most once an interval (here: never a second one);
 // a complete frame, before a wait for a key, always and at once.
 TEST(ConsoleDisplay, StreamingFramesArePacedAndCompleteOnesAreNot) {
