@@ -70,13 +70,16 @@ WindowsFileSystem::WindowsFileSystem(const std::wstring& root) {
   if (directory == INVALID_HANDLE_VALUE) {
     // Without the start-up directory every operation fails the way opening it did.
     rootFailure_ = lastStatus();
-    if (rootFailure_.failure == FileFailure::notFound)
+    if (rootFailure_.failure == FileFailure::notFound) {
       rootFailure_.failure = FileFailure::pathNotFound;
+    }
     return;
   }
   root_ = finalPath(directory);
-  if (root_.empty()) rootFailure_ = lastStatus();
-  if (root_.empty() && rootFailure_.ok()) rootFailure_ = {FileFailure::pathNotFound, {}};
+  if (root_.empty()) {
+    rootFailure_ = lastStatus();
+    if (rootFailure_.ok()) rootFailure_ = {FileFailure::pathNotFound, {}};
+  }
   CloseHandle(directory);
 }
 
