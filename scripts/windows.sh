@@ -29,12 +29,14 @@ cmake --build build-wine -j "$jobs" --target qb_wine_tests
 
 # A fresh wine prefix of its own, its server kept up for the whole run and started (like the
 # services of the first program) with its output away from ctest, which would otherwise wait
-# for it after every test.
+# for it after every test. Wine's own temporary files and the tests' go in the same scratch
+# directory, which goes at the end.
 export WINEDEBUG=-all LC_ALL=C.UTF-8 WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-WINEPREFIX=$(mktemp -d -t quillborrow-wine.XXXXXX)
-export WINEPREFIX
+scratch=$(mktemp -d -t quillborrow-wine.XXXXXX)
+export WINEPREFIX="$scratch/prefix" TMPDIR="$scratch/tmp"
+mkdir -p "$WINEPREFIX" "$TMPDIR"
 trap 'wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || true;
-      rm -rf "$WINEPREFIX"' EXIT
+      rm -rf "$scratch"' EXIT
 wineserver -p </dev/null >/dev/null 2>&1
 timeout 300 wineboot -i </dev/null >/dev/null 2>&1
 
