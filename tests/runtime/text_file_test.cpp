@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/printers.h"
 #include "support/raised_error.h"
 #include "support/test_host.h"
 
@@ -286,8 +287,8 @@ TEST_F(FileFixture, HostFailuresMapThroughOneTable) {
       {Op::truncate, FileFailure::deviceError, Mode::output, true, 57, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "operation=" << static_cast<int>(c.operation)
-                                    << " failure=" << static_cast<int>(c.failure));
+    SCOPED_TRACE(testing::Message() << "operation=" << testing::PrintToString(c.operation)
+                                    << " failure=" << testing::PrintToString(c.failure));
     testing_support::TestHost host;
     runtime::ErrorTrap localTrap{host.host};
     TextFile local{host.files, localTrap};
