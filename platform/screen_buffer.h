@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,8 +33,10 @@ class ScreenBuffer {
   int rows() const { return rows_; }
   int ringRows() const { return ringRows_; }
 
-  Cell* row(int r) { return &cells_[storageIndex(r) * columns_]; }
-  const Cell* row(int r) const { return &cells_[storageIndex(r) * columns_]; }
+  Cell* row(int r) { return &cells_[storageIndex(r) * static_cast<std::size_t>(columns_)]; }
+  const Cell* row(int r) const {
+    return &cells_[storageIndex(r) * static_cast<std::size_t>(columns_)];
+  }
   Cell at(int r, int c) const { return row(r)[c - 1]; }
 
   // Row r for writing: the row counts as changed.
@@ -64,8 +67,8 @@ class ScreenBuffer {
   CursorShape cursorShape = CursorShape::hidden;
 
  private:
-  int storageIndex(int r) const {
-    return r <= ringRows_ ? (ringStart_ + r - 1) % ringRows_ : r - 1;
+  std::size_t storageIndex(int r) const {
+    return static_cast<std::size_t>(r <= ringRows_ ? (ringStart_ + r - 1) % ringRows_ : r - 1);
   }
   void damage(int r) {
     damaged_[storageIndex(r)] = 1;
