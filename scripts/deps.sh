@@ -22,7 +22,8 @@ install_missing() {
 install_missing cmake ninja-build g++ make
 if [[ "${1:-}" == "--test" ]]; then
   # locales: the tests make a Latin-1 locale of their own with localedef.
-  install_missing libgtest-dev libbenchmark-dev tmux libvterm-dev clang locales
+  # python3: the check of the word lists (scripts/check_kamat.py) is one of the tests.
+  install_missing libgtest-dev libbenchmark-dev tmux libvterm-dev clang locales python3
   # The sanitizer and fuzzer runtime of the clang installed (14 on Debian 12, 19 on Debian 13).
   clang_major=$(clang -dumpversion | cut -d. -f1)
   install_missing "libclang-rt-${clang_major}-dev"

@@ -2,8 +2,9 @@
 # Builds everything and runs every test twice: in a normal build (build/, the preset "test")
 # and in an AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/, the preset
 # "asan"). The presets (CMakePresets.json) name every option the builds rely on, whatever an
-# earlier configuration left in their caches, and a build that finds no tests fails.
-# QB_WERROR=ON in the environment makes every warning an error (CI sets it).
+# earlier configuration left in their caches, and a build that finds no tests fails. The
+# tests include the check of the word lists (scripts/check_kamat.py). QB_WERROR=ON in the
+# environment makes every warning an error (CI sets it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh --test
