@@ -120,7 +120,7 @@ TEST_P(NarrowWindow, ShowsWhatIsTyped) {
     sent += c;
     term.type(std::string(1, c));
     // After each character: it stands just left of the cursor, which is in the window.
-    const std::size_t seen = std::min<std::size_t>(sent.size(), window.columns - 1);
+    const std::size_t seen = std::min(sent.size(), static_cast<std::size_t>(window.columns - 1));
     const bool shown = term.waitFor([&](const Rows& rows) {
       int row = 0;
       int column = 0;

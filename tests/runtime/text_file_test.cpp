@@ -108,7 +108,8 @@ TEST_F(FileFixture, RoomInTheBufferIsFilledInPlace) {
   files.open("out.txt", 1, Mode::output);
   std::string expected;
   for (int i = 0; i < 20; ++i) {
-    const std::string line = std::string(30 + i, static_cast<char>('a' + i)) + "\r\n";
+    const std::string line =
+        std::string(static_cast<std::size_t>(30 + i), static_cast<char>('a' + i)) + "\r\n";
     char* room = files.outputRoom(1, line.size());
     if (room == nullptr) {
       files.writeText(1, line);
