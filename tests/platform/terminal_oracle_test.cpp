@@ -202,6 +202,7 @@ TEST_P(TerminalOracle, EmulatorShowsTheModelAfterEveryFrame) {
         const int column = pick(1, 80);
         const int length = pick(1, 81 - column);
         std::vector<Cell> run;
+        run.reserve(static_cast<std::size_t>(length));
         for (int i = 0; i < length; ++i)
           run.push_back({static_cast<std::uint8_t>(pick(0, 255)), attribute});
         screen.put(row, column, run.data(), length);

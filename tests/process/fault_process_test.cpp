@@ -43,7 +43,7 @@ const testing_support::SentenceChecker& sentences() {
   return checker;
 }
 
-std::string withoutLineEnds(std::string text) {
+std::string withoutLineEnds(const std::string& text) {
   std::string kept;
   kept.reserve(text.size());
   for (char c : text) {
