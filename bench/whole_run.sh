@@ -6,13 +6,14 @@
 #
 #   bench/whole_run.sh [build-dir] [runs] [counts...]
 set -euo pipefail
+# The build directory as given, from the directory the script was started in.
+build=$(realpath -m -- "${1:-$(dirname "$0")/../build}")
 cd "$(dirname "$0")/.."
-build=${1:-build}
 runs=${2:-5}
 shift $(( $# >= 2 ? 2 : $# ))
 counts=("$@")
 ((${#counts[@]})) || counts=(1000000 16777215)
-bin="$(pwd)/$build/quillborrow"
+bin="$build/quillborrow"
 [[ -x "$bin" ]] || { echo "no binary at $bin (build first)"; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillborrow-bench-XXXXXX")
