@@ -48,6 +48,8 @@ void PosixStreams::write(std::string_view bytes) {
 }
 
 void PosixStreams::flush() {
+  // Also with nothing to write: a flush comes before every wait for input.
+  if (beforeOutput_) beforeOutput_();
   if (outSize_ != 0 && !outputBroken_) {
     if (!writeAll(1, out_->bytes, outSize_)) outputBroken_ = true;
   }
@@ -80,6 +82,7 @@ std::optional<std::uint8_t> PosixStreams::readByte() {
 }
 
 void PosixStreams::writeDiagnostic(std::string_view line) {
+  if (beforeOutput_) beforeOutput_();
   std::string text(line);
   text += '\n';
   writeAll(2, text.data(), text.size());

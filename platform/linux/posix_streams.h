@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,7 +10,10 @@ namespace platform {
 
 // Standard input, output and error of the process. Output is kept in a large buffer and
 // written in big blocks. A standard output that can no longer be written (closed, a broken
-// pipe) drops further output silently.
+// pipe) drops further output silently. A routine set with beforeOutput() runs at every flush
+// (which comes before every wait for input) and before each write to standard output or error:
+// the files store what they hold back there, so that the host gets the screen text and the
+// files in the order they were made.
 class PosixStreams : public Streams {
  public:
   // `wakeFd`: a descriptor that becomes readable when a wait for input must end (or -1).
@@ -26,6 +30,7 @@ class PosixStreams : public Streams {
   void writeDiagnostic(std::string_view line) override;
 
   bool outputBroken() const { return outputBroken_; }
+  void beforeOutput(std::function<void()> routine) { beforeOutput_ = std::move(routine); }
 
  private:
   static constexpr std::size_t kBlock = 256 * 1024;
@@ -34,6 +39,7 @@ class PosixStreams : public Streams {
     char bytes[kBlock];
   };
   int wakeFd_;
+  std::function<void()> beforeOutput_;
   bool inputConsole_;
   bool outputConsole_;
   bool outputBroken_ = false;

@@ -1,0 +1,168 @@
+#include "platform/linux/write_behind.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "platform/linux/linux_file_system.h"
+
+namespace platform {
+
+namespace {
+
+// The unit of the file service's writes: the file-size limit is honoured in whole units.
+constexpr off_t kUnit = 512;
+constexpr off_t kNoCap = std::numeric_limits<off_t>::max();
+
+}  // namespace
+
+std::unique_ptr<WriteBehind> WriteBehind::start(int fd, const Settings& settings) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || (status & O_ACCMODE) == O_RDONLY) return nullptr;
+  // Appends land at the end whatever the position says.
+  const off_t position = (status & O_APPEND) != 0 ? st.st_size : ::lseek(fd, 0, SEEK_CUR);
+  // Over existing data a write may need room of its own on some file systems (copy on
+  // write), which no reservation promises.
+  if (position < 0 || position != st.st_size) return nullptr;
+  off_t cap = kNoCap;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    const auto most = static_cast<off_t>(
+        std::min<rlim_t>(limit.rlim_cur, static_cast<rlim_t>(std::numeric_limits<off_t>::max())));
+    cap = most > position ? position + (most - position) / kUnit * kUnit : position;
+  }
+  if (settings.batchBytes == 0 || settings.stepBytes <= 0) return nullptr;
+  return std::unique_ptr<WriteBehind>(new WriteBehind(fd, settings, position, cap));
+}
+
+WriteBehind::WriteBehind(int fd, const Settings& settings, off_t position, off_t cap)
+    : fd_(fd),
+      settings_(settings),
+      written_(position),
+      reservedEnd_(position),
+      cap_(cap),
+      pages_(new Page[(settings.batchBytes + sizeof(Page) - 1) / sizeof(Page)]),
+      batch_(pages_[0].bytes) {
+  ends_.reserve(settings.batchBytes / kUnit + 1);
+}
+
+WriteBehind::~WriteBehind() = default;
+
+std::optional<TransferResult> WriteBehind::write(const char* bytes, std::size_t size) {
+  if (!direct_) {
+    const off_t end = written_ + static_cast<off_t>(held_ + size);
+    if (size <= settings_.batchBytes && (end <= reservedEnd_ || reserve(end))) {
+      if (held_ + size > settings_.batchBytes) {
+        if (const FileFailure failure = writeHeld(); failure != FileFailure::none) {
+          return TransferResult{0, failure};
+        }
+      }
+      std::memcpy(batch_ + held_, bytes, size);
+      held_ += size;
+      ends_.push_back(static_cast<std::uint32_t>(held_));
+      return TransferResult{size, FileFailure::none};
+    }
+    // From here on every write goes directly, after what is held.
+    direct_ = true;
+    const FileFailure failure = writeHeld();
+    releaseUnused();
+    if (failure != FileFailure::none) return TransferResult{0, failure};
+    return std::nullopt;
+  }
+  if (held_ > 0) {
+    if (const FileFailure failure = writeHeld(); failure != FileFailure::none) {
+      return TransferResult{0, failure};
+    }
+  }
+  return std::nullopt;
+}
+
+bool WriteBehind::reserve(off_t end) {
+  const off_t length = std::min(settings_.stepBytes, cap_ - reservedEnd_);
+  if (length <= 0 || reservedEnd_ + length < end || !roomBeside(length)) return false;
+  int result = 0;
+  do {
+    result = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, reservedEnd_, length);
+  } while (result != 0 && errno == EINTR);
+  // A failed reservation may have kept part of what it asked for (ext4 does): it is given
+  // back once what is held has gone out.
+  reserved_ = true;
+  if (result != 0) return false;
+  reservedEnd_ += length;
+  return true;
+}
+
+bool WriteBehind::roomBeside(off_t length) const {
+  struct statfs fs {};
+  if (::fstatfs(fd_, &fs) != 0 || fs.f_blocks == 0) return false;
+  const auto unit = static_cast<unsigned long long>(fs.f_frsize != 0 ? fs.f_frsize : fs.f_bsize);
+  const auto needed = static_cast<unsigned long long>(length + settings_.spareBytes);
+  return static_cast<unsigned long long>(fs.f_bavail) >= (needed + unit - 1) / unit;
+}
+
+FileFailure WriteBehind::flush() { return held_ > 0 ? writeHeld() : FileFailure::none; }
+
+FileFailure WriteBehind::writeHeld() {
+  std::size_t stored = 0;
+  FileFailure failure = FileFailure::none;
+  while (stored < held_) {
+    const ssize_t n = ::write(fd_, batch_ + stored, held_ - stored);
+    if (n > 0) {
+      stored += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    failure = n < 0 ? failureFromErrno(errno) : FileFailure::noRoom;
+    break;
+  }
+  if (failure == FileFailure::none) {
+    written_ += static_cast<off_t>(held_);
+    held_ = 0;
+    ends_.clear();
+    return FileFailure::none;
+  }
+  // The file keeps the whole writes that were stored; a torn one is cut off again, and it and
+  // the writes after it stay held. The file is written directly from here on.
+  direct_ = true;
+  const auto whole = std::upper_bound(ends_.begin(), ends_.end(), stored);
+  std::size_t kept = whole == ends_.begin() ? 0 : *(whole - 1);
+  if (stored > kept) {
+    const off_t end = written_ + static_cast<off_t>(kept);
+    // Where the torn part cannot be taken back, the file keeps it and the rest of that write
+    // stays held, so that nothing is written twice.
+    if (::ftruncate(fd_, end) != 0 || ::lseek(fd_, end, SEEK_SET) != end) kept = stored;
+  }
+  written_ += static_cast<off_t>(kept);
+  std::memmove(batch_, batch_ + kept, held_ - kept);
+  held_ -= kept;
+  ends_.erase(ends_.begin(), std::upper_bound(ends_.begin(), ends_.end(), kept));
+  for (std::uint32_t& e : ends_) e -= static_cast<std::uint32_t>(kept);
+  return failure;
+}
+
+void WriteBehind::releaseUnused() {
+  if (!reserved_) return;
+  // Cut to the file's size, not to the end of what was written: a file that is longer for
+  // another reason keeps its length.
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return;
+  while (::ftruncate(fd_, st.st_size) != 0 && errno == EINTR) {
+  }
+  reserved_ = false;
+}
+
+void WriteBehind::finish() {
+  flush();
+  releaseUnused();
+}
+
+}  // namespace platform
