@@ -60,6 +60,12 @@ Child::Child(const std::string& directory, const ChildOptions& options)
   int pipeFds[2] = {-1, -1};
   if (output_ == ChildOutput::pipe && ::pipe(pipeFds) != 0) throw std::runtime_error("pipe");
 
+  std::vector<std::string> command = options.command;
+  if (command.empty()) command.push_back(QB_BINARY);
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
   parentKilobytes_ = residentKilobytes();
   started_ = std::chrono::steady_clock::now();
   pid_ = ::fork();
@@ -92,7 +98,7 @@ Child::Child(const std::string& directory, const ChildOptions& options)
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) ::signal(s, SIG_DFL);
     if (options.setup) options.setup();
-    ::execl(QB_BINARY, QB_BINARY, static_cast<char*>(nullptr));
+    ::execv(argv[0], argv.data());
     ::_exit(127);
   }
   if (output_ == ChildOutput::pipe) {

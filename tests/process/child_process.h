@@ -38,6 +38,8 @@ struct ChildOptions {
   ChildOutput output = ChildOutput::file;
   // Runs in the child after fork, before the program starts (limits, signals, user).
   std::function<void()> setup;
+  // The program and its arguments; the built program when empty.
+  std::vector<std::string> command;
 };
 
 struct ChildResult {
