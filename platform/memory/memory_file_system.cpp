@@ -226,6 +226,14 @@ FileFailure MemoryFileSystem::truncate(FileHandle handle) {
   return FileFailure::none;
 }
 
+FileFailure MemoryFileSystem::flush(FileHandle handle) {
+  flushes_.push_back(writes());
+  const auto h = handles_.find(handle);
+  if (h == handles_.end()) return FileFailure::other;
+  if (const Failure* f = failureFor(Operation::flush, h->second.path)) return f->failure;
+  return FileFailure::none;
+}
+
 void MemoryFileSystem::close(FileHandle handle) { handles_.erase(handle); }
 
 bool MemoryFileSystem::isCharacterDevice(FileHandle handle) {
