@@ -246,7 +246,7 @@ bool TextScreen::movesToNextRow(int length, int column) const {
 
 void TextScreen::putPlainCells(std::string_view text) {
   platform::Cell* cell = cells_.change(cells_.cursorRow) + (cells_.cursorColumn - 1);
-  for (char c : text) *cell++ = {static_cast<std::uint8_t>(c), attribute_};
+  platform::textCells(cell, text.data(), static_cast<int>(text.size()), attribute_);
   cells_.cursorColumn += static_cast<int>(text.size());
 }
 

@@ -1,10 +1,30 @@
 #include "platform/linux/terminal_display.h"
 
+#include <time.h>
+
 namespace platform {
 
 namespace {
 
 constexpr auto kFrameInterval = std::chrono::microseconds(16'667);
+
+// The frame clock. Every line at the terminal asks it, so it is the coarse monotonic clock, a
+// read of memory where the fine one reads the processor's counter. It lags the fine clock by
+// up to its resolution, which is added to the interval, so that frames are never closer than
+// kFrameInterval.
+std::chrono::steady_clock::time_point frameClock() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return std::chrono::steady_clock::time_point(std::chrono::seconds(now.tv_sec) +
+                                               std::chrono::nanoseconds(now.tv_nsec));
+}
+
+std::chrono::nanoseconds frameClockResolution() {
+  timespec resolution{};
+  if (::clock_getres(CLOCK_MONOTONIC_COARSE, &resolution) != 0)
+    return std::chrono::milliseconds(10);
+  return std::chrono::seconds(resolution.tv_sec) + std::chrono::nanoseconds(resolution.tv_nsec);
+}
 
 }  // namespace
 
@@ -70,11 +90,12 @@ void TerminalDisplay::present(ScreenBuffer& cells, bool complete) {
       session_.writeSome(pending_);
       if (!pending_.empty()) return;
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (started_ && now - lastFrame_ < kFrameInterval) return;
+    static const std::chrono::nanoseconds kLag = frameClockResolution();
+    const auto now = frameClock();
+    if (started_ && now - lastFrame_ < kFrameInterval + kLag) return;
     lastFrame_ = now;
   } else {
-    lastFrame_ = std::chrono::steady_clock::now();
+    lastFrame_ = frameClock();
   }
   if (!started_) begin();
   takeEvents();
