@@ -84,6 +84,15 @@ void ScreenBuffer::scrollUp(int top, int bottom, Cell fill) {
   damage(bottom);
 }
 
+void ScreenBuffer::scrollRingAway(int times, Cell fill) {
+  ringStart_ = (ringStart_ + times % ringRows_) % ringRows_;
+  pendingScrolls_ += times;
+  for (int r = 1; r <= ringRows_; ++r) {
+    fillCells(row(r), columns_, fill);
+    damage(r);
+  }
+}
+
 void ScreenBuffer::clearDamage() {
   std::fill(damaged_.begin(), damaged_.end(), 0);
   pendingScrolls_ = 0;

@@ -55,6 +55,9 @@ class ScreenBuffer {
 
   // Rows top to bottom move up by one; row top's contents are lost, row bottom becomes fill.
   void scrollUp(int top, int bottom, Cell fill);
+  // The ring moves up `times` rows at once, at least ringRows() of them: what it held is lost
+  // and every row of it becomes fill, as after so many scrollUp(1, ringRows(), fill).
+  void scrollRingAway(int times, Cell fill);
 
   // Damage since the display last took a frame.
   bool rowDamaged(int r) const { return damaged_[storageIndex(r)] != 0; }

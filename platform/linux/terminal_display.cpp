@@ -19,6 +19,14 @@ std::chrono::steady_clock::time_point frameClock() {
                                                std::chrono::nanoseconds(now.tv_nsec));
 }
 
+std::chrono::nanoseconds frameClockResolution();
+
+// Whether a frame may follow one taken at `last`.
+bool intervalPassed(std::chrono::steady_clock::time_point last) {
+  static const std::chrono::nanoseconds kLag = frameClockResolution();
+  return frameClock() - last >= kFrameInterval + kLag;
+}
+
 std::chrono::nanoseconds frameClockResolution() {
   timespec resolution{};
   if (::clock_getres(CLOCK_MONOTONIC_COARSE, &resolution) != 0)
@@ -90,10 +98,8 @@ void TerminalDisplay::present(ScreenBuffer& cells, bool complete) {
       session_.writeSome(pending_);
       if (!pending_.empty()) return;
     }
-    static const std::chrono::nanoseconds kLag = frameClockResolution();
-    const auto now = frameClock();
-    if (started_ && now - lastFrame_ < kFrameInterval + kLag) return;
-    lastFrame_ = now;
+    if (started_ && !intervalPassed(lastFrame_)) return;
+    lastFrame_ = frameClock();
   } else {
     lastFrame_ = frameClock();
   }
@@ -104,6 +110,10 @@ void TerminalDisplay::present(ScreenBuffer& cells, bool complete) {
   // A complete frame also sees that the terminal has taken what was still waiting.
   if (out_.empty() && (pending_.empty() || !complete)) return;
   send(complete);
+}
+
+bool TerminalDisplay::frameDue() const {
+  return finished_ || !started_ || !pending_.empty() || intervalPassed(lastFrame_);
 }
 
 void TerminalDisplay::refresh() {
