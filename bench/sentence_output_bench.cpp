@@ -34,7 +34,9 @@ class CountingStreams : public platform::Streams {
   bool outputIsConsole() const override { return console_; }
   void write(std::string_view bytes) override { written += bytes.size(); }
   void flush() override {}
+  std::string_view outputFailure() const override { return {}; }
   std::optional<std::uint8_t> readByte() override { return std::nullopt; }
+  bool inputBuffered() const override { return false; }
   void writeDiagnostic(std::string_view) override {}
   std::size_t written = 0;
 
@@ -68,7 +70,7 @@ class DroppingFileSystem : public platform::LinuxFileSystem {
                                  std::size_t size) override {
     benchmark::DoNotOptimize(bytes);
     dropped += size;
-    return {size, platform::FileFailure::none};
+    return {size, platform::FileFailure::none, {}};
   }
   std::size_t dropped = 0;
 };
@@ -100,8 +102,9 @@ void generate(benchmark::State& state, Target target) {
   platform::ManualInterrupts interrupts;
   DroppingFileSystem droppingFiles(workspace.root.c_str());
   platform::LinuxFileSystem realFiles(
-      workspace.root.c_str(), target == Target::fileDirect ? platform::FileWrites::direct
-                                                           : platform::FileWrites::writeBehind);
+      workspace.root.c_str(), -1, platform::LinuxFileSystem::Containment::kernel,
+      target == Target::fileDirect ? platform::FileWrites::direct
+                                   : platform::FileWrites::writeBehind);
   platform::FileSystem& files =
       target == Target::programOnly ? static_cast<platform::FileSystem&>(droppingFiles) : realFiles;
   platform::Host host{display, keyboard, streams, clock, interrupts, files};

@@ -8,7 +8,10 @@ time the screen has been quiet for a moment; then runs it with standard output g
 received and, with --frames, the frames (write calls on the terminal, counted in a third run
 under strace, with that run's own frame rate).
 
-    bench/terminal_run.py [--count 1000000] [--dir DIR_WITH_KAMAT] [--frames] [BINARY]
+    bench/terminal_run.py [--count 1000000] [--dir DIR_WITH_KAMAT] [--frames] [--bell] [BINARY]
+
+With --bell every entry of kuka.dat ends in a BEL byte, so that every sentence shown rings the
+bell: the terminal should still get at most one bell a frame.
 
 The bound the terminal should keep: the terminal run at most 1.5 times the redirected one,
 at most about 60 frames a second, each at most one full repaint.
@@ -42,6 +45,7 @@ def run_at_terminal(binary, workdir, count, prefix=()):
     fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 80, 0, 0))
     start = time.monotonic()
     received = 0
+    bells = 0
     typing = 0.0  # time spent waiting to type, not counted
     pending = answers(count)
     quiet_since = time.monotonic()
@@ -56,6 +60,7 @@ def run_at_terminal(binary, workdir, count, prefix=()):
             if not data:
                 break
             received += len(data)
+            bells += data.count(b"\a")
             quiet_since = time.monotonic()
             # Answer the cursor position request of the end as a terminal does.
             if b"\x1b[6n" in tail[-3:] + data:
@@ -67,7 +72,7 @@ def run_at_terminal(binary, workdir, count, prefix=()):
             quiet_since = time.monotonic()
     _, status = os.waitpid(pid, 0)
     os.close(master)
-    return time.monotonic() - start - typing, received, status
+    return time.monotonic() - start - typing, received, status, bells
 
 
 def run_redirected(binary, workdir, count):
@@ -82,7 +87,7 @@ def count_frames(binary, workdir, count):
     if shutil.which("strace") is None:
         return None
     log = os.path.join(workdir, "strace.log")
-    traced, received, _ = run_at_terminal(binary, workdir, count,
+    traced, received, _, _ = run_at_terminal(binary, workdir, count,
                                    ("strace", "-f", "-qq", "-e", "trace=write", "-o", log))
     frames = 0
     with open(log, errors="replace") as f:
@@ -100,6 +105,7 @@ def main():
     parser.add_argument("--count", type=int, default=1000000)
     parser.add_argument("--dir", default=ROOT, help="a directory with kamat/ in it")
     parser.add_argument("--frames", action="store_true")
+    parser.add_argument("--bell", action="store_true", help="a BEL in every kuka.dat entry")
     args = parser.parse_args()
     if not os.path.isdir(os.path.join(args.dir, "kamat")):
         print("no kamat/ in %s: the program cannot generate sentences there" % args.dir)
@@ -107,11 +113,17 @@ def main():
     try:
         if os.path.isdir(os.path.join(args.dir, "kamat")):
             shutil.copytree(os.path.join(args.dir, "kamat"), os.path.join(workdir, "kamat"))
-        terminal, received, status = run_at_terminal(args.binary, workdir, args.count)
+        if args.bell:
+            kuka = os.path.join(workdir, "kamat", "kuka.dat")
+            with open(kuka, "rb") as f:
+                lines = f.read().split(b"\r\n")
+            with open(kuka, "wb") as f:
+                f.write(b"\r\n".join(line + b"\a" if line else line for line in lines))
+        terminal, received, status, bells = run_at_terminal(args.binary, workdir, args.count)
         redirected = run_redirected(args.binary, workdir, args.count)
         print("sentences        %d" % args.count)
-        print("at a terminal    %.3f s, %d bytes received, exit status %d"
-              % (terminal, received, os.waitstatus_to_exitcode(status)))
+        print("at a terminal    %.3f s, %d bytes received, %d bells, exit status %d"
+              % (terminal, received, bells, os.waitstatus_to_exitcode(status)))
         print("redirected       %.3f s" % redirected)
         print("ratio            %.2f (bound 1.5; the pauses before typing are not counted)"
               % (terminal / redirected if redirected > 0 else float("inf")))

@@ -37,29 +37,27 @@ class CountingFileSystem : public platform::FileSystem {
   std::size_t written = 0;
   int writeCalls = 0;
 
-  platform::ListResult list(std::string_view) override { return {}; }
+  platform::ListResult list(std::string_view, platform::Access) override { return {}; }
   platform::OpenResult openRead(std::string_view) override {
     position_ = 0;
-    return {3, platform::FileFailure::none};
+    return {3, platform::FileFailure::none, {}};
   }
   platform::OpenResult openWrite(std::string_view) override {
-    return {4, platform::FileFailure::none};
+    return {4, platform::FileFailure::none, {}};
   }
-  platform::FileFailure create(std::string_view) override { return platform::FileFailure::none; }
+  platform::FileStatus create(std::string_view) override { return {}; }
   platform::TransferResult read(platform::FileHandle, char* buffer, std::size_t size) override {
     const std::size_t n = std::min(size, text_.size() - position_);
     std::memcpy(buffer, text_.data() + position_, n);
     position_ += n;
-    return {n, platform::FileFailure::none};
+    return {n, platform::FileFailure::none, {}};
   }
   platform::TransferResult write(platform::FileHandle, const char*, std::size_t size) override {
     written += size;
     ++writeCalls;
-    return {size, platform::FileFailure::none};
+    return {size, platform::FileFailure::none, {}};
   }
-  platform::FileFailure truncate(platform::FileHandle) override {
-    return platform::FileFailure::none;
-  }
+  platform::FileStatus truncate(platform::FileHandle) override { return {}; }
   void close(platform::FileHandle) override {}
   bool isCharacterDevice(platform::FileHandle) override { return false; }
 
@@ -108,9 +106,9 @@ void BM_WriteSentencesToFile(benchmark::State& state) {
   std::filesystem::create_directories(root);
   BenchHost rig;
   runtime::ErrorTrap trap{rig.host};
-  platform::LinuxFileSystem host(root.c_str(), state.range(0) != 0
-                                                   ? platform::FileWrites::writeBehind
-                                                   : platform::FileWrites::direct);
+  platform::LinuxFileSystem host(
+      root.c_str(), -1, platform::LinuxFileSystem::Containment::kernel,
+      state.range(0) != 0 ? platform::FileWrites::writeBehind : platform::FileWrites::direct);
   runtime::TextFile files{host, trap};
   const std::string_view pieces[] = {"Vanha opettaja",
                                      " ",

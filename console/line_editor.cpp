@@ -256,7 +256,9 @@ void LineEditor::changed(std::size_t from, std::size_t oldLength, EditResult& re
 }
 
 void LineEditor::beep(EditResult& result) {
-  result.steps.push_back({EditStep::Kind::beep, line_, cursor_});
+  EditStep step;
+  step.kind = EditStep::Kind::beep;
+  result.steps.push_back(std::move(step));
 }
 
 }  // namespace console

@@ -35,7 +35,8 @@ enum class EditKey {
 };
 
 // One thing the screen side has to show after a key: the line and cursor index as they stand
-// after this step.
+// after this step (a beep, which changes neither, carries neither: a full line refusing a long
+// run of typed characters beeps once for each).
 struct EditStep {
   enum class Kind {
     redraw,           // the line changed from `from` on; it was `oldLength` bytes long before

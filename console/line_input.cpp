@@ -13,7 +13,8 @@ namespace console {
 namespace {
 
 constexpr int kInputPastEnd = 62;
-constexpr std::uint8_t kCursorRight = 28;  // TextScreen's cursor steps
+constexpr std::string_view kStandardInput = "standard input";  // what the diagnostic names
+constexpr std::uint8_t kCursorRight = 28;                      // TextScreen's cursor steps
 constexpr std::uint8_t kCursorLeft = 29;
 constexpr std::uint8_t kCarriageReturn = 13;
 constexpr std::uint8_t kLineFeed = 10;
@@ -152,7 +153,7 @@ platform::KeyPress LineInput::editorKey() {
       const std::optional<std::uint8_t> byte = inputByte();
       if (!byte) {
         trap_.checkStop();
-        trap_.raiseError(kInputPastEnd);
+        trap_.raiseError(kInputPastEnd, kStandardInput);
       }
       const bool afterCarriageReturn = afterCarriageReturn_;
       afterCarriageReturn_ = *byte == kCarriageReturn;
@@ -175,7 +176,7 @@ platform::KeyPress LineInput::editorKey() {
     if (key) return *key;
     // The wait was cut short: a stop request, or no keyboard left to read from.
     trap_.checkStop();
-    trap_.raiseError(kInputPastEnd);
+    trap_.raiseError(kInputPastEnd, kStandardInput);
   }
 }
 
@@ -187,6 +188,9 @@ void LineInput::showCursor() {
 }
 
 std::optional<std::uint8_t> LineInput::inputByte() {
+  // Only a byte that has to be waited for is a wait for a key: bytes already read in come
+  // without a frame each (a long piped line would otherwise cost a frame per byte).
+  if (host_.streams.inputBuffered()) return host_.streams.readByte();
   showCursor();
   const std::optional<std::uint8_t> byte = host_.streams.readByte();
   screen_.setCursorShape(platform::CursorShape::hidden);

@@ -99,7 +99,7 @@ void roundToDigits(Decimal& d, std::size_t keep) {
       std::size_t i = keep;
       while (i > 0 && d.digits[i - 1] == '9') d.digits[--i] = '0';
       if (i == 0) {
-        d.digits = "1";
+        d.digits.assign(1, '1');
         d.exponent += static_cast<int>(keep);
       } else {
         ++d.digits[i - 1];
@@ -121,14 +121,14 @@ std::string notation(const Decimal& d) {
       const auto whole = static_cast<std::size_t>(e + n);
       text = d.digits.substr(0, whole) + "." + d.digits.substr(whole);
     } else {
-      text = ".";
+      text.assign(1, '.');
       text.append(static_cast<std::size_t>(-(e + n)), '0');
       text += d.digits;
     }
     return text;
   }
   text = d.digits.substr(0, 1);
-  if (n > 1) text += "." + d.digits.substr(1);
+  if (n > 1) text.append(1, '.').append(d.digits, 1);
   const int power = e + n - 1;
   text += power >= 0 ? "E+" : "E-";
   const std::string magnitude = std::to_string(std::abs(power));

@@ -398,8 +398,7 @@ void TextScreen::putChar(std::uint8_t character) {
   }
   switch (character) {
     case 7:
-      present(true);
-      host_.display.bell();
+      ring();
       break;
     case 9:
       do {
@@ -507,8 +506,7 @@ void TextScreen::teletype(std::uint8_t byte) {
   };
   switch (byte) {
     case 7:
-      present(true);
-      host_.display.bell();
+      ring();
       return;
     case 8:
       if (column > 1) --column;
@@ -530,6 +528,13 @@ void TextScreen::teletype(std::uint8_t byte) {
   cell.character = byte;
   cells_.put(row, column, cell);
   ++column;
+}
+
+void TextScreen::ring() {
+  // The bell goes with the frame that shows what was written before it; the display paces
+  // that frame as any other (a bell in every line shown must not cost a frame each).
+  host_.display.bell();
+  host_.display.present(cells_, false);
 }
 
 void TextScreen::present(bool complete) {

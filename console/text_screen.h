@@ -110,6 +110,7 @@ class TextScreen : public runtime::ConsoleOutput {
   void resetCells(int columns, int rows);
   void redirectedBytes(std::string_view text);
   void teletype(std::uint8_t byte);
+  void ring();
   void exitRoutine();
   platform::Cell blank() const { return {0x20, attribute_}; }
 

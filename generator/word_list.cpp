@@ -54,9 +54,9 @@ void WordListSet::load(int number) {
   int items = 0;
   while (!files_.atEnd(kChannel)) {
     std::string item = scanner_.readString(kChannel);
-    if (items == WordList::kEntries) trap_.raiseError(kTooManyItems, file);
+    if (items == WordList::kEntries) trap_.raiseError(kTooManyItems, files_.name(kChannel));
     if (!item.empty()) {
-      strings_.claim(item.size(), file);
+      strings_.claim(item.size(), files_.name(kChannel));
       list.claimed_ += item.size();
       list.entries_[static_cast<std::size_t>(items)] = std::move(item);
     }

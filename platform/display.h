@@ -43,6 +43,8 @@ class Display {
   // Whether present(cells, false) now could show a frame. While it could not, the screen model
   // may keep the lines it streams out of the grid (they are in the grid before any frame).
   virtual bool frameDue() const { return true; }
+  // Sounds the bell. A display that lets frames wait may ring it with its next frame, and ring
+  // the bells asked for before that frame once.
   virtual void bell() = 0;
   // The last frame at the end of the program; the console is left as a shell expects it.
   virtual void finish(ScreenBuffer& cells) = 0;

@@ -16,9 +16,17 @@ class Streams {
   // Standard output, buffered: flushed before any wait for input and at the end.
   virtual void write(std::string_view bytes) = 0;
   virtual void flush() = 0;
+  // Why standard output lost text: the host's own words for the first write it refused (a
+  // short English text in ASCII of static storage duration, "No space left on device"); empty
+  // while everything has gone out. After such a failure further output is dropped. A reader
+  // that has gone while its loss is a stop request (see Interrupts) is no failure here.
+  virtual std::string_view outputFailure() const = 0;
   // One byte of standard input; empty at its end (or when a stop request cut the wait short).
   virtual std::optional<std::uint8_t> readByte() = 0;
-  // One line of diagnostics on standard error (the line end is added).
+  // Whether readByte() has a byte at hand, without any wait.
+  virtual bool inputBuffered() const = 0;
+  // One line of diagnostics on standard error (the line end is added). The line is code page
+  // 437 like every string of the program; the host writes it in its own encoding.
   virtual void writeDiagnostic(std::string_view line) = 0;
 };
 

@@ -29,11 +29,11 @@ void ErrorTrap::setHandler(Routine handler) {
   if (!handler_ && handling_ && !terminating_ && errorCode_ != 0) fatalReport(errorCode_);
 }
 
-void ErrorTrap::raiseError(int number, std::string_view subject) {
+void ErrorTrap::raiseError(int number, std::string_view subject, std::string_view reason) {
   if (entryRecovery_) throw RuntimeError(number);
 
   errorCode_ = static_cast<std::uint16_t>(number);
-  failures_.push_back({number, std::string(subject)});
+  failures_.push_back({number, std::string(subject), std::string(reason)});
   if (!abandoning_) {
     // A routine that raises in turn (its error is the one that goes on) must not leave the
     // list switched off for later raises.
@@ -107,18 +107,32 @@ void ErrorTrap::terminate(int exitCode) {
   runList(endList_);
   runList(exitList_);
   if (failed_) {
-    for (const Failure& failure : failures_) {
-      std::string line = "quillborrow: ";
-      line += failure.number >= 1 && failure.number <= 255
-                  ? errorText(failure.number)
-                  : messageText(static_cast<std::uint16_t>(failure.number));
-      line += " (error " + std::to_string(failure.number) + ")";
-      if (!failure.subject.empty()) line += ": " + failure.subject;
-      host_.streams.writeDiagnostic(line);
-    }
+    for (const Failure& failure : failures_) host_.streams.writeDiagnostic(diagnostic(failure));
     failures_.clear();
   }
+  // The exit list has written the last of the screen text.
+  if (const std::string_view lost = host_.streams.outputFailure(); !lost.empty()) {
+    host_.streams.writeDiagnostic(std::string(kProgramName) +
+                                  ": standard output: " + std::string(lost));
+    if (exitCode == exitcode::normal) exitCode = exitcode::failure;
+  }
   throw ProgramEnd{exitCode};
+}
+
+std::string ErrorTrap::diagnostic(const Failure& failure) {
+  const std::string_view text = failure.number >= 1 && failure.number <= 255
+                                    ? errorText(failure.number)
+                                    : messageText(static_cast<std::uint16_t>(failure.number));
+  const std::string number = "error " + std::to_string(failure.number);
+  std::string line(kProgramName);
+  line += ": ";
+  if (!failure.subject.empty()) line += failure.subject + ": ";
+  if (failure.reason.empty()) {
+    line += std::string(text) + " (" + number + ")";
+  } else {
+    line += failure.reason + " (" + std::string(text) + ", " + number + ")";
+  }
+  return line;
 }
 
 void ErrorTrap::runList(std::vector<Routine>& list) {

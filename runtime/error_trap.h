@@ -42,6 +42,13 @@ inline constexpr int signalBase = 128;  // + the signal number of a stop request
 // then the exit list, then the diagnostic on standard error; run() then returns the exit code.
 // Errors raised while the handler runs or while the program ends reach no handler: they get
 // the fatal report.
+//
+// The diagnostic has one line per error raised on the way to the end, in the host's terms
+// first and the run-time's after: "quillborrow: kamat/kuka.dat: No such file or directory
+// (Path not found, error 76)"; without a host reason "quillborrow: kamat/missa.dat: Input past
+// end of file (error 62)". When standard output lost text (its host reported a failure), a
+// last line says so ("quillborrow: standard output: No space left on device") and a run that
+// would have ended with exit code 0 ends with 1.
 class ErrorTrap {
  public:
   using Routine = std::function<void()>;
@@ -57,9 +64,11 @@ class ErrorTrap {
   // handled, that error is raised again with no handler: the fatal report).
   void setHandler(Routine handler);
 
-  // Raises run-time error `number`. `subject` names what failed (a file name) for the
-  // diagnostic line on standard error.
-  [[noreturn]] void raiseError(int number, std::string_view subject = {});
+  // Raises run-time error `number`. For the diagnostic line on standard error, `subject` names
+  // what failed (the path of a file as the host was given it, or a name as typed) and
+  // `reason` is the host's own words for why, when a host refusal lies behind the error.
+  [[noreturn]] void raiseError(int number, std::string_view subject = {},
+                               std::string_view reason = {});
 
   // While set, every raise is thrown straight to the keyboard entry that set it (it catches
   // RuntimeError around the conversion of a typed line); nothing else happens.
@@ -72,6 +81,8 @@ class ErrorTrap {
   [[noreturn]] void breakStop();
   // A safe point: ends the program when a stop request (a signal) is pending.
   void checkStop();
+  // Whether a stop request has come (the program ends at its next safe point, or is ending).
+  bool stopRequested() const { return host_.interrupts.pendingStop() != 0; }
 
   // Routines of the three lists, run front to back.
   void onAbandon(Routine routine) { abandonList_.push_back(std::move(routine)); }
@@ -91,6 +102,8 @@ class ErrorTrap {
 
   // The module name shown in the fatal report.
   static constexpr std::string_view kModuleName = "QUILLBOR";
+  // The name the diagnostic lines begin with.
+  static constexpr std::string_view kProgramName = "quillborrow";
 
  private:
   struct ProgramEnd {
@@ -99,8 +112,10 @@ class ErrorTrap {
   struct Failure {
     int number;
     std::string subject;
+    std::string reason;
   };
 
+  static std::string diagnostic(const Failure& failure);
   [[noreturn]] void fatalReport(int number);
   [[noreturn]] void terminate(int exitCode);
   void writeConsole(std::string_view bytes);

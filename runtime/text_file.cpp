@@ -183,7 +183,7 @@ TextFile::~TextFile() {
 
 std::string_view TextFile::name(int channel) const {
   const Channel* file = find(channel);
-  return file == nullptr ? std::string_view() : std::string_view(file->typedName);
+  return file == nullptr ? std::string_view() : std::string_view(file->path);
 }
 
 bool TextFile::isCharacterDevice(int channel) const {
@@ -191,10 +191,10 @@ bool TextFile::isCharacterDevice(int channel) const {
   return file != nullptr && file->device;
 }
 
-void TextFile::raise(int number, const Channel& file) {
+void TextFile::raise(int number, const Channel& file, std::string_view reason) {
   // The name is copied first: the raise may free the channel (abandon routines run).
-  const std::string subject = file.typedName;
-  trap_.raiseError(number, subject);
+  const std::string subject = file.path;
+  trap_.raiseError(number, subject, reason);
 }
 
 TextFile::Channel& TextFile::openChannel(int channel) {
@@ -221,50 +221,63 @@ void TextFile::open(std::string_view name, int channel, Mode mode) {
   }
 
   // Each component is looked up without regard to case: the entry spelt as typed wins, then
-  // the first in byte order. A missing last component keeps its typed spelling.
+  // the first in byte order; in a directory that may not be listed the name is tried as typed.
+  // From a component on that cannot lead further (no entry, not a directory) the rest is taken
+  // as typed, and the host's open tells what is wrong with it. Output is looked up as it is
+  // written: below the root only.
+  const platform::Access access =
+      mode == Mode::input ? platform::Access::read : platform::Access::write;
   std::string path;
+  bool lookingUp = true;
   for (std::size_t i = 0; i < canonical.components.size(); ++i) {
     const std::string& typed = canonical.components[i];
-    const bool last = i + 1 == canonical.components.size();
     std::string chosen = typed;
-    const platform::ListResult listing = files_.list(path);
-    if (listing.failure == FileFailure::none) {
+    if (lookingUp) {
+      const platform::ListResult listing = files_.list(path, access);
       const platform::DirectoryEntry* match = nullptr;
-      for (const platform::DirectoryEntry& entry : listing.entries) {
-        if (!equalIgnoringCase(entry.name, typed)) continue;
-        if (entry.name == typed) {
-          match = &entry;
-          break;
+      if (listing.failure == FileFailure::none) {
+        for (const platform::DirectoryEntry& entry : listing.entries) {
+          if (!equalIgnoringCase(entry.name, typed)) continue;
+          if (entry.name == typed) {
+            match = &entry;
+            break;
+          }
+          if (match == nullptr || entry.name < match->name) match = &entry;
         }
-        if (match == nullptr || entry.name < match->name) match = &entry;
+        if (match != nullptr) chosen = match->name;
+        lookingUp = match != nullptr && match->directory;
+      } else {
+        lookingUp = listing.failure != FileFailure::notFound &&
+                    listing.failure != FileFailure::pathNotFound;
       }
-      if (match != nullptr) chosen = match->name;
-      if (!last && (match == nullptr || !match->directory)) trap_.raiseError(76, name);
-    } else if (listing.failure == FileFailure::notFound ||
-               listing.failure == FileFailure::pathNotFound) {
-      trap_.raiseError(76, name);
     }
-    // Otherwise (a directory that may not be listed) the name is tried as typed.
     if (!path.empty()) path.push_back('/');
     path += chosen;
   }
+  // What the diagnostic names: the path the host was given.
+  const std::string_view subject = path.empty() ? name : std::string_view(path);
 
   platform::OpenResult opened;
   if (mode == Mode::input) {
     opened = files_.openRead(path);
-    if (!opened.ok())
-      trap_.raiseError(fileErrorNumber(FileOperation::openInput, opened.failure), name);
+    if (!opened.ok()) {
+      trap_.raiseError(fileErrorNumber(FileOperation::openInput, opened.failure), subject,
+                       opened.reason);
+    }
   } else {
     opened = files_.openWrite(path);
     if (opened.failure == FileFailure::notFound) {
-      const FileFailure created = files_.create(path);
-      if (created != FileFailure::none) {
-        trap_.raiseError(fileErrorNumber(FileOperation::create, created), name);
+      const platform::FileStatus created = files_.create(path);
+      if (!created.ok()) {
+        trap_.raiseError(fileErrorNumber(FileOperation::create, created.failure), subject,
+                         created.reason);
       }
       opened = files_.openWrite(path);
     }
-    if (!opened.ok())
-      trap_.raiseError(fileErrorNumber(FileOperation::openOutput, opened.failure), name);
+    if (!opened.ok()) {
+      trap_.raiseError(fileErrorNumber(FileOperation::openOutput, opened.failure), subject,
+                       opened.reason);
+    }
   }
 
   std::unique_ptr<Channel> file;
@@ -272,21 +285,26 @@ void TextFile::open(std::string_view name, int channel, Mode mode) {
     file = std::make_unique<Channel>();
   } catch (const std::bad_alloc&) {
     files_.close(opened.handle);
-    trap_.raiseError(7, name);
+    trap_.raiseError(7, subject);
   }
   file->mode = mode;
   file->handle = opened.handle;
   file->device = files_.isCharacterDevice(opened.handle);
-  file->capacity = file->device ? 1 : kBufferSize;
+  // Output to a device goes through the whole buffer as to a disk file: a FIFO or a device
+  // written to one byte at a time costs a host write per byte.
+  file->capacity = file->device && mode == Mode::input ? 1 : kBufferSize;
   file->canonical = std::move(canonical.text);
-  file->typedName = std::string(name);
+  file->path = std::string(subject);
   channels_[channel] = std::move(file);
 }
 
 void TextFile::refill(Channel& file) {
+  // A list that never ends (a device, a huge file) must not keep a stop request waiting.
+  trap_.checkStop();
   const platform::TransferResult got = files_.read(file.handle, file.buffer.data(), file.capacity);
+  if (got.count == 0) trap_.checkStop();  // the read may have been cut short by one
   if (got.count == 0 && got.failure != FileFailure::none) {
-    raise(fileErrorNumber(FileOperation::read, got.failure), file);
+    raise(fileErrorNumber(FileOperation::read, got.failure), file, got.reason);
   }
   file.size = got.count;
   file.position = 0;
@@ -349,15 +367,15 @@ void TextFile::endLine(int channel) {
 
 void TextFile::endStatementChecked(int channel) {
   Channel& file = openChannel(channel);
-  if (file.mode == Mode::output && file.device) flush(channel, file);
+  if (file.mode == Mode::output && file.device && file.capacity == 1) flush(channel, file);
 }
 
 void TextFile::putDeviceBytes(int channel, Channel& file, std::string_view bytes) {
+  // Raw transfer: every byte as it is, except the end-of-file mark, which is dropped.
   for (char c : bytes) {
     if (static_cast<std::uint8_t>(c) == kEndOfFileMark) continue;
     if (file.size == file.capacity) flush(channel, file);
-    file.buffer[0] = c;
-    file.size = 1;
+    file.buffer[file.size++] = c;
   }
 }
 
@@ -365,8 +383,8 @@ void TextFile::flush(int channel, Channel& file) {
   if (file.truncatePending) {
     file.truncatePending = false;
     if (!file.device) {
-      const FileFailure cut = files_.truncate(file.handle);
-      if (cut != FileFailure::none) raise(fileErrorNumber(FileOperation::truncate, cut), file);
+      const platform::FileStatus cut = files_.truncate(file.handle);
+      if (!cut.ok()) raise(fileErrorNumber(FileOperation::truncate, cut.failure), file, cut.reason);
     }
   }
   if (file.size == 0) return;
@@ -378,18 +396,26 @@ void TextFile::flush(int channel, Channel& file) {
     file.size = 0;
     return;
   }
-  if (file.device) raise(57, file);  // a failed transfer on a character device
+  if (file.device) {
+    // A reader that took nothing more once the program was asked to stop: the stop ends the
+    // program (unless it is ending already), and what the reader did not take is gone.
+    if (trap_.stopRequested()) {
+      trap_.checkStop();
+      return;
+    }
+    raise(57, file, put.reason);  // a failed transfer on a character device
+  }
   const int number = fileErrorNumber(FileOperation::write, put.failure);
   if (number == 61) {
     // Disk full: the channel is closed and freed before the error is raised.
-    const std::string subject = file.typedName;
+    const std::string subject = file.path;
     release(channel);
-    trap_.raiseError(61, subject);
+    trap_.raiseError(61, subject, put.reason);
   }
   // The bytes not stored stay waiting.
   std::memmove(file.buffer.data(), file.buffer.data() + put.count, waiting - put.count);
   file.size = waiting - put.count;
-  raise(number, file);
+  raise(number, file, put.reason);
 }
 
 void TextFile::close(std::initializer_list<int> channels) {
@@ -414,15 +440,15 @@ void TextFile::closeChannel(int channel) {
 }
 
 void TextFile::writeOut(int channel, Channel& file) {
-  const FileFailure failure = files_.flush(file.handle);
-  if (failure == FileFailure::none) return;
-  const int number = fileErrorNumber(FileOperation::write, failure);
+  const platform::FileStatus stored = files_.flush(file.handle);
+  if (stored.ok()) return;
+  const int number = fileErrorNumber(FileOperation::write, stored.failure);
   if (number == 61) {
-    const std::string subject = file.typedName;
+    const std::string subject = file.path;
     release(channel);
-    trap_.raiseError(61, subject);
+    trap_.raiseError(61, subject, stored.reason);
   }
-  raise(number, file);
+  raise(number, file, stored.reason);
 }
 
 void TextFile::release(int channel) noexcept {

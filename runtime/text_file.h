@@ -45,9 +45,12 @@ int fileErrorNumber(FileOperation operation, platform::FileFailure failure);
 // bytes produced, plus one at close). A host may hold written buffers back and store them later
 // (they count as written): closing an output channel has it store them, and so does every
 // raised error, before the error is handled. Every failure raises a run-time error through the
-// trap, with the file name as typed for the diagnostic. The service puts closeAll() in the
-// trap's end list and, in its abandon list, the writing-out of a character device's pending
-// byte and of what the host holds back.
+// trap; the diagnostic names the file by the path the host was given (the name as typed where no
+// host path was reached) and quotes the host's reason for a refusal. Reading is a safe point
+// for stop requests: one that is pending ends the program before each host read, and after a
+// read that a stop request cut short. The service puts closeAll() in the trap's end list and, in
+// its abandon list, the writing-out of a character device's pending output and of what the host
+// holds back.
 class TextFile {
  public:
   enum class Mode { input, output };
@@ -101,7 +104,8 @@ class TextFile {
   void closeAll();
 
   bool isOpen(int channel) const { return find(channel) != nullptr; }
-  // The name as typed of an open channel (empty when it is not open).
+  // The name of an open channel as diagnostics give it: the path the host was given (empty
+  // when the channel is not open).
   std::string_view name(int channel) const;
   bool isCharacterDevice(int channel) const;
 
@@ -115,11 +119,11 @@ class TextFile {
     bool device = false;
     bool dataAvailable = true;
     bool truncatePending = true;
-    std::size_t capacity = kBufferSize;  // 1 for a character device
+    std::size_t capacity = kBufferSize;  // 1 for reading a character device
     std::size_t size = 0;                // input: valid bytes; output: bytes waiting
     std::size_t position = 0;            // input: read position
     std::string canonical;
-    std::string typedName;
+    std::string path;  // as the host was given it
     // Aligned to a cache line: the host copies a whole buffer faster from there.
     alignas(64) std::array<char, kBufferSize> buffer{};
   };
@@ -138,7 +142,7 @@ class TextFile {
                : nullptr;
   }
   Channel& openChannel(int channel);
-  [[noreturn]] void raise(int number, const Channel& file);
+  [[noreturn]] void raise(int number, const Channel& file, std::string_view reason = {});
   void refill(Channel& file);
   // Writes the waiting bytes (with the pending truncation first).
   void flush(int channel, Channel& file);

@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks for building (and, with --test, for testing).
 set -euo pipefail
-packages=(cmake ninja-build g++ make)
-if [[ "${1:-}" == "--test" ]]; then
-  packages+=(libgtest-dev libbenchmark-dev tmux libvterm-dev clang libclang-rt-14-dev)
-fi
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
+
+SUDO=""
+[[ $(id -u) -ne 0 ]] && SUDO="sudo"
+updated=0
+install_missing() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
   echo "installing: ${missing[*]}"
-  SUDO=""
-  [[ $(id -u) -ne 0 ]] && SUDO="sudo"
-  $SUDO apt-get update -qq
+  if ((updated == 0)); then
+    $SUDO apt-get update -qq
+    updated=1
+  fi
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+
+install_missing cmake ninja-build g++ make
+if [[ "${1:-}" == "--test" ]]; then
+  # locales: the tests make a Latin-1 locale of their own with localedef.
+  install_missing libgtest-dev libbenchmark-dev tmux libvterm-dev clang locales
+  # The sanitizer and fuzzer runtime of the clang installed (14 on Debian 12, 19 on Debian 13).
+  clang_major=$(clang -dumpversion | cut -d. -f1)
+  install_missing "libclang-rt-${clang_major}-dev"
 fi

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/linux/cp437.h"
-
 namespace platform {
 
 namespace {
@@ -34,8 +32,20 @@ void FrameWriter::setWindow(int rows, int columns) {
 }
 
 void FrameWriter::start(std::string& out) {
-  out += "\x1b[?7l";
+  out += takeOverSequence();
+  // The shell's lines go up into the terminal's history rather than being erased: as many
+  // line feeds as the window has rows, from wherever the shell left the cursor, scroll every
+  // row down to the cursor's out of the window and leave it blank.
+  sgr_.reset(out);
+  out.append(static_cast<std::size_t>(windowRows_ > 0 ? windowRows_ : 24), '\n');
+  termRow_ = 0;
+  termColumn_ = 0;
+}
+
+std::string FrameWriter::takeOverSequence() const {
+  std::string out = "\x1b[?7l";
   if (profile_.metaSendsEscape) out += "\x1b[?1036s\x1b[?1036h";
+  return out;
 }
 
 void FrameWriter::invalidate() { clearFirst_ = true; }
@@ -43,12 +53,12 @@ void FrameWriter::invalidate() { clearFirst_ = true; }
 void FrameWriter::copyModel(const ScreenBuffer& screen) {
   // A screen of another size is a new screen: its viewport starts again at the top.
   if (screen.rows() != modelRows_ || screen.columns() != modelColumns_) {
-    top_ = 1;
+    view_.top = 1;
+    view_.left = 1;
     clearFirst_ = true;
   }
   modelRows_ = screen.rows();
   modelColumns_ = screen.columns();
-  ringRows_ = screen.ringRows();
   model_.resize(static_cast<std::size_t>(modelRows_) * static_cast<std::size_t>(modelColumns_));
   for (int r = 1; r <= modelRows_; ++r) {
     std::copy(screen.row(r), screen.row(r) + modelColumns_,
@@ -61,50 +71,33 @@ void FrameWriter::copyModel(const ScreenBuffer& screen) {
 
 void FrameWriter::frame(std::string& out, ScreenBuffer& screen) {
   copyModel(screen);
-  const int scrolls = screen.pendingScrolls();
   screen.clearDamage();
-  render(out, scrolls);
+  render(out);
 }
 
 void FrameWriter::redraw(std::string& out) {
   if (model_.empty()) return;
   clearFirst_ = true;
-  render(out, 0);
+  render(out);
 }
 
-void FrameWriter::render(std::string& out, int scrolls) {
-  const int rows = std::min(modelRows_, windowRows_ > 0 ? windowRows_ : modelRows_);
-  const int columns = std::min(modelColumns_, windowColumns_ > 0 ? windowColumns_ : modelColumns_);
-  if (rows != shownRows_ || columns != shownColumns_) clearFirst_ = true;
-
-  // The viewport: the whole screen when the window is large enough, else the window's
-  // height around the cursor row, moving only when the cursor would leave it.
-  int top = top_;
-  if (modelRows_ <= rows) {
-    top = 1;
-  } else {
-    if (cursorRow_ < top) top = cursorRow_;
-    if (cursorRow_ > top + rows - 1) top = cursorRow_ - rows + 1;
-    top = std::clamp(top, 1, modelRows_ - rows + 1);
-  }
-  if (top != top_) {
-    top_ = top;
+void FrameWriter::render(std::string& out) {
+  // The viewport: the whole screen when the window is large enough, else the window's size
+  // around the cursor, moving only when the cursor would leave it.
+  const Viewport view = Viewport::follow(view_, {modelRows_, modelColumns_},
+                                         {windowRows_, windowColumns_}, cursorRow_, cursorColumn_);
+  if (view.rows != view_.rows || view.columns != view_.columns) clearFirst_ = true;
+  if (view.top != view_.top || view.left != view_.left) {
     std::fill(shadow_.begin(), shadow_.end(), Shown{kUnknown, 0});
-    scrolls = 0;
   }
+  view_ = view;
 
   const std::size_t mark = out.size();
   if (clearFirst_) {
     clearFirst_ = false;
-    shownRows_ = rows;
-    shownColumns_ = columns;
-    shadow_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns),
+    shadow_.assign(static_cast<std::size_t>(view_.rows) * static_cast<std::size_t>(view_.columns),
                    Shown{kUnknown, 0});
-    sgr_.reset(out);
-    out += "\x1b[H\x1b[2J";
-    termRow_ = 1;
-    termColumn_ = 1;
-    scrolls = 0;
+    eraseFrom(out, 1);
   }
 
   // The differences, and a full repaint instead when that comes out shorter.
@@ -113,9 +106,9 @@ void FrameWriter::render(std::string& out, int scrolls) {
   const int rowBefore = termRow_;
   const int columnBefore = termColumn_;
   const std::size_t cellsMark = out.size();
-  renderCells(out, scrolls);
+  renderCells(out);
   const std::size_t diffBytes = out.size() - cellsMark;
-  if (diffBytes > static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns)) {
+  if (diffBytes > static_cast<std::size_t>(view_.rows) * static_cast<std::size_t>(view_.columns)) {
     const SgrEncoder sgrDiff = sgr_;
     const int rowDiff = termRow_;
     const int columnDiff = termColumn_;
@@ -125,7 +118,7 @@ void FrameWriter::render(std::string& out, int scrolls) {
     termRow_ = rowBefore;
     termColumn_ = columnBefore;
     scratch_.clear();
-    renderCells(scratch_, 0);
+    renderCells(scratch_);
     if (scratch_.size() < diffBytes) {
       out.resize(cellsMark);
       out += scratch_;
@@ -143,25 +136,21 @@ void FrameWriter::render(std::string& out, int scrolls) {
   placeCursor(out);
 }
 
-void FrameWriter::renderCells(std::string& out, int scrolls) {
-  if (scrolls > 0) {
-    const int first = std::max(1, top_);
-    const int last = std::min(ringRows_, top_ + shownRows_ - 1);
-    if (last - first + 1 > scrolls) scroll(out, first - top_ + 1, last - top_ + 1, scrolls);
-  }
-  for (int r = 1; r <= shownRows_; ++r) {
-    const int screenRow = top_ + r - 1;
-    for (int c = 1; c <= shownColumns_; ++c) {
-      const Cell cell = model(screenRow, c);
+void FrameWriter::renderCells(std::string& out) {
+  for (int r = 1; r <= view_.rows; ++r) {
+    const int screenRow = view_.top + r - 1;
+    const int left = view_.left - 1;
+    for (int c = 1; c <= view_.columns; ++c) {
+      const Cell cell = model(screenRow, left + c);
       const Shown& now = shown(r, c);
       if (now.character == cell.character && now.attribute == cell.attribute) continue;
       // A short run of unchanged cells in the same colour is cheaper written than skipped.
       bool fill = termRow_ == r && termColumn_ >= 1 && termColumn_ < c && c - termColumn_ <= 3;
       for (int g = termColumn_; fill && g < c; ++g) {
-        fill = model(screenRow, g).attribute == cell.attribute;
+        fill = model(screenRow, left + g).attribute == cell.attribute;
       }
       if (fill) {
-        for (int g = termColumn_; g < c; ++g) putCell(out, r, g, model(screenRow, g));
+        for (int g = termColumn_; g < c; ++g) putCell(out, r, g, model(screenRow, left + g));
       } else {
         moveTo(out, r, c);
       }
@@ -170,30 +159,21 @@ void FrameWriter::renderCells(std::string& out, int scrolls) {
   }
 }
 
-void FrameWriter::scroll(std::string& out, int first, int last, int count) {
-  // Colours first: the lines that come in take the current background on many terminals.
+void FrameWriter::eraseFrom(std::string& out, int row) {
+  // In the terminal's own colours. Not with "erase display" from the top: terminals that keep
+  // a history (tmux, VTE) move what a clear of the whole window erases into it.
   sgr_.reset(out);
   const int windowRows = windowRows_ > 0 ? windowRows_ : modelRows_;
-  const bool region = first != 1 || last != windowRows;
-  if (region) {
+  if (row == 1) {
+    out += "\x1b[H\x1b[K";
+    if (windowRows > 1) out += "\x1b[2H\x1b[J\x1b[H";
+  } else {
     out += "\x1b[";
-    number(out, first);
-    out += ';';
-    number(out, last);
-    out += 'r';
+    number(out, row);
+    out += "H\x1b[J";
   }
-  out += "\x1b[";
-  number(out, last);
-  out += 'H';
-  out.append(static_cast<std::size_t>(count), '\n');
-  if (region) out += "\x1b[r";
-  termRow_ = 0;
-  termColumn_ = 0;
-  for (int r = first; r <= last; ++r) {
-    for (int c = 1; c <= shownColumns_; ++c) {
-      shown(r, c) = r + count <= last ? shown(r + count, c) : Shown{kUnknown, 0};
-    }
-  }
+  termRow_ = row;
+  termColumn_ = 1;
 }
 
 void FrameWriter::moveTo(std::string& out, int row, int column) {
@@ -221,7 +201,7 @@ void FrameWriter::moveTo(std::string& out, int row, int column) {
 
 void FrameWriter::putCell(std::string& out, int row, int column, Cell cell) {
   sgr_.select(out, cell.attribute);
-  out += cp437Glyph(cell.character);
+  out += profile_.glyphs.glyph(cell.character);
   shown(row, column) = Shown{cell.character, cell.attribute};
   const int windowColumns = windowColumns_ > 0 ? windowColumns_ : modelColumns_;
   if (column >= windowColumns) {
@@ -234,13 +214,15 @@ void FrameWriter::putCell(std::string& out, int row, int column, Cell cell) {
 }
 
 void FrameWriter::placeCursor(std::string& out) {
-  const int row = cursorRow_ - top_ + 1;
-  if (cursorShape_ == CursorShape::hidden || row < 1 || row > shownRows_) {
+  const int row = cursorRow_ - view_.top + 1;
+  const int column = cursorColumn_ - view_.left + 1;
+  if (cursorShape_ == CursorShape::hidden || row < 1 || row > view_.rows || column < 1 ||
+      column > view_.columns) {
     if (cursorVisible_) out += "\x1b[?25l";
     cursorVisible_ = false;
     return;
   }
-  moveTo(out, row, std::min(cursorColumn_, shownColumns_));
+  moveTo(out, row, column);
   setShape(out, cursorShape_);
   if (!cursorVisible_) out += "\x1b[?25h";
   cursorVisible_ = true;
@@ -282,18 +264,21 @@ void FrameWriter::finish(std::string& out) {
   cursorVisible_ = true;
   if (profile_.metaSendsEscape) out += "\x1b[?1036r";
   int last = 0;
-  for (int r = shownRows_; r >= 1 && last == 0; --r) {
-    const int screenRow = top_ + r - 1;
-    for (int c = 1; c <= shownColumns_; ++c) {
-      const Cell cell = model(screenRow, c);
+  for (int r = view_.rows; r >= 1 && last == 0; --r) {
+    const int screenRow = view_.top + r - 1;
+    for (int c = 1; c <= view_.columns; ++c) {
+      const Cell cell = model(screenRow, view_.left + c - 1);
       if (!blankCharacter(cell.character) || (cell.attribute & 0x70) != 0) {
         last = r;
         break;
       }
     }
   }
-  if (last == 0) {
-    out += "\x1b[H";
+  // Nothing stays painted below the last used row, and the shell's prompt comes right below
+  // it (on the bottom row of the window, a line feed makes room).
+  const int windowRows = windowRows_ > 0 ? windowRows_ : modelRows_;
+  if (last < windowRows) {
+    eraseFrom(out, last + 1);
   } else {
     out += "\x1b[";
     number(out, last);

@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "platform/linux/cp437.h"
-
 namespace platform {
 
 namespace {
@@ -123,13 +121,6 @@ void reportedCharacter(int code, Modifiers m, std::deque<KeyPress>& keys) {
   keys.push_back(controlOrCharacter(b));
 }
 
-std::size_t utf8Length(std::uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
 }  // namespace
 
 KeyDecoder::Modifiers KeyDecoder::modifiers(int parameter, bool alt) const {
@@ -183,18 +174,11 @@ std::size_t KeyDecoder::decodeOne(std::string_view bytes, bool timedOut) {
       push(controlOrCharacter(b0));
       return 1;
     }
-    // A UTF-8 character: its code page 437 byte, if the PC has that glyph.
-    const std::size_t length = utf8Length(b0);
-    if (length == 0) return 1;
-    if (bytes.size() < length) return timedOut ? bytes.size() : 0;
-    const std::string_view glyph = bytes.substr(0, length);
-    for (int c = 0x80; c <= 0xFF; ++c) {
-      if (cp437Glyph(static_cast<std::uint8_t>(c)) == glyph) {
-        push({static_cast<std::uint8_t>(c), 0});
-        break;
-      }
-    }
-    return length;
+    // A character of the locale's set: its code page 437 byte, if the PC has that glyph.
+    const GlyphSet::Typed typed = glyphs_.typed(bytes);
+    if (typed.kind == GlyphSet::Typed::Kind::incomplete) return timedOut ? bytes.size() : 0;
+    if (typed.kind == GlyphSet::Typed::Kind::character) push({typed.character, 0});
+    return typed.length;
   }
   if (bytes.size() == 1) {
     if (!timedOut) return 0;

@@ -7,13 +7,16 @@
 #include <vector>
 
 #include "platform/keyboard.h"
+#include "platform/linux/glyph_set.h"
 
 namespace platform {
 
 // Turns the bytes a terminal sends for key presses (xterm, VT220, Linux console and rxvt
-// sequences, with modifiers; UTF-8 characters) into PC key presses: a code page 437
-// character code and the key's scan code. Terminal replies (cursor reports, device
-// attributes, mode reports) and mouse, focus and paste markers are swallowed.
+// sequences, with modifiers; characters in the locale's set, UTF-8 by default) into PC key
+// presses: a code page 437 character code and the key's scan code. A glyph typed is its
+// character, the house (U+2302) included: byte 127 is typed so, as 0x7F is Backspace. Terminal
+// replies (cursor reports, device attributes, mode reports) and mouse, focus and paste markers are
+// swallowed.
 //
 // A lone Esc is told from the start of a sequence by time: the caller passes the time of
 // every read and asks for the keys once deadline() has passed. Pure: no clock, no I/O.
@@ -29,7 +32,9 @@ class KeyDecoder {
     bool ctrl = false;
   };
 
-  explicit KeyDecoder(Millis escapeDelay = kEscapeDelay) : escapeDelay_(escapeDelay) {}
+  explicit KeyDecoder(Millis escapeDelay = kEscapeDelay, GlyphSet glyphs = {})
+      : escapeDelay_(escapeDelay), glyphs_(std::move(glyphs)) {}
+  explicit KeyDecoder(GlyphSet glyphs) : KeyDecoder(kEscapeDelay, std::move(glyphs)) {}
 
   // Bytes read from the terminal at time `now`.
   void feed(std::string_view bytes, Millis now);
@@ -73,6 +78,7 @@ class KeyDecoder {
   void push(KeyPress key) { keys_.push_back(key); }
 
   Millis escapeDelay_;
+  GlyphSet glyphs_;
   std::string pending_;
   Millis pendingSince_ = 0;
   std::deque<KeyPress> keys_;

@@ -2,11 +2,24 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/openat2.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <deque>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/linux/host_reason.h"
+#include "platform/linux/host_text.h"
 
 namespace platform {
 
@@ -22,6 +35,7 @@ FileFailure failureFromErrno(int error) {
     case EACCES:
     case EPERM:
     case EISDIR:
+    case EXDEV:
       return FileFailure::accessDenied;
     case EROFS:
     case EBUSY:
@@ -39,6 +53,8 @@ FileFailure failureFromErrno(int error) {
     case EFBIG:
       return FileFailure::noRoom;
     case EIO:
+    case ENXIO:
+    case ENODEV:
       return FileFailure::deviceError;
     default:
       return FileFailure::other;
@@ -47,21 +63,102 @@ FileFailure failureFromErrno(int error) {
 
 namespace {
 
-// The path for openat(): the root itself is ".".
-std::string hostPath(std::string_view path) {
-  return path.empty() ? std::string(".") : std::string(path);
+// The host's words where the host itself has none that fit.
+constexpr std::string_view kLeadsOutside = "Leads outside the start-up directory";
+constexpr std::string_view kLinkToNothing = "Symbolic link to a missing file";
+constexpr std::string_view kLocked = "Locked by another writer";
+constexpr std::string_view kNotTaken = "Not taken by its reader before the stop";
+
+// How long a FIFO or device that takes nothing may hold up the end once a stop request came.
+constexpr int kStopGraceMs = 50;
+
+// Links followed in one lookup at most, as the kernel counts them.
+constexpr int kMaxLinks = 40;
+
+FileStatus statusFromErrno(int error) {
+  if (error == EXDEV) return {FileFailure::accessDenied, kLeadsOutside};
+  return {failureFromErrno(error), hostReason(error)};
 }
+
+// The host form of a path: UTF-8, and "." for the root itself.
+std::string hostPath(std::string_view path) {
+  return path.empty() ? std::string(".") : hostText(path);
+}
+
+std::deque<std::string> components(std::string_view path) {
+  std::deque<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t slash = std::min(path.find('/', start), path.size());
+    parts.emplace_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return parts;
+}
+
+bool readable(int fd) {
+  if (fd < 0) return false;
+  pollfd ready{fd, POLLIN, 0};
+  return ::poll(&ready, 1, 0) == 1;
+}
+
+// Closes what it holds when it goes.
+struct Descriptors {
+  std::vector<int> fds;
+  ~Descriptors() { clear(); }
+  void clear() {
+    for (int fd : fds) ::close(fd);
+    fds.clear();
+  }
+  void pop() {
+    ::close(fds.back());
+    fds.pop_back();
+  }
+};
 
 }  // namespace
 
-LinuxFileSystem::LinuxFileSystem(const char* root, FileWrites writes) : writes_(writes) {
+LinuxFileSystem::LinuxFileSystem(const char* root, int wakeFd, Containment containment,
+                                 FileWrites writes)
+    : wakeFd_(wakeFd), containment_(containment), writes_(writes) {
   root_ = ::open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // A directory that may be searched but not read still serves names spelt as on the host.
   if (root_ < 0) root_ = ::open(root, O_PATH | O_DIRECTORY | O_CLOEXEC);
   // Without the start-up directory every operation fails the way opening it did (no file
   // handle left, for instance).
-  if (root_ < 0)
-    rootFailure_ = errno == ENOENT ? FileFailure::pathNotFound : failureFromErrno(errno);
+  if (root_ < 0) {
+    const int error = errno;
+    rootFailure_ = statusFromErrno(error);
+    if (error == ENOENT) rootFailure_.failure = FileFailure::pathNotFound;
+    return;
+  }
+  // Absolute names for the root, for links spelt as absolute paths that stay below it.
+  const auto addPath = [this](const char* path) {
+    if (path == nullptr || path[0] != '/') return;
+    std::deque<std::string> parts = components(path);
+    std::vector<std::string> kept;
+    for (std::string& part : parts) {
+      if (part == "..") return;  // not a plain name for it
+      if (!part.empty() && part != ".") kept.push_back(std::move(part));
+    }
+    for (const auto& known : rootPaths_) {
+      if (known == kept) return;
+    }
+    rootPaths_.push_back(std::move(kept));
+  };
+  if (char* real = ::realpath(root, nullptr)) {
+    addPath(real);
+    std::free(real);
+  }
+  // The shell's name for the working directory, when it names this very directory.
+  if (const char* pwd = std::getenv("PWD"); pwd != nullptr && std::string_view(root) == ".") {
+    struct stat named {};
+    struct stat actual {};
+    if (::stat(pwd, &named) == 0 && ::fstat(root_, &actual) == 0 && named.st_dev == actual.st_dev &&
+        named.st_ino == actual.st_ino) {
+      addPath(pwd);
+    }
+  }
 }
 
 LinuxFileSystem::~LinuxFileSystem() {
@@ -71,96 +168,274 @@ LinuxFileSystem::~LinuxFileSystem() {
   if (root_ >= 0) ::close(root_);
 }
 
-ListResult LinuxFileSystem::list(std::string_view directory) {
+bool LinuxFileSystem::belowRoot(const std::string& target, std::string& rest) const {
+  std::deque<std::string> parts = components(target);
+  std::vector<std::string> names;
+  for (std::string& part : parts) {
+    if (!part.empty() && part != ".") names.push_back(std::move(part));
+  }
+  for (const auto& root : rootPaths_) {
+    if (names.size() < root.size()) continue;
+    bool inside = true;
+    for (std::size_t i = 0; inside && i < root.size(); ++i) inside = names[i] == root[i];
+    if (!inside) continue;
+    rest.clear();
+    for (std::size_t i = root.size(); i < names.size(); ++i) {
+      if (!rest.empty()) rest.push_back('/');
+      rest += names[i];
+    }
+    if (rest.empty()) rest.push_back('.');
+    return true;
+  }
+  return false;
+}
+
+int LinuxFileSystem::openBeneath(const std::string& path, int flags, mode_t mode) {
+  if (root_ < 0) return -EBADF;
+  if (containment_ == Containment::kernel) {
+    open_how how{};
+    how.flags = static_cast<unsigned long long>(flags | O_CLOEXEC);
+    how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    for (int attempt = 0;; ++attempt) {
+      const long fd = ::syscall(SYS_openat2, root_, path.c_str(), &how, sizeof how);
+      if (fd >= 0) return static_cast<int>(fd);
+      const int error = errno;
+      if (error == EINTR) continue;
+      // A rename elsewhere made the kernel unsure of a "..": it asks for another try.
+      if (error == EAGAIN && attempt < 16) continue;
+      if (error == ENOSYS) {
+        containment_ = Containment::componentWalk;
+        break;
+      }
+      // The kernel refuses every absolute link and every link of the system's own; the walk
+      // decides whether this one stays inside after all.
+      if (error == EXDEV || error == ELOOP) break;
+      return -error;
+    }
+  }
+  return walkBeneath(path, flags, mode);
+}
+
+int LinuxFileSystem::walkBeneath(const std::string& path, int flags, mode_t mode) {
+  // The directories entered, below the root; ".." leaves the last of them.
+  Descriptors entered;
+  std::deque<std::string> pending = components(path);
+  int links = 0;
+  while (!pending.empty()) {
+    const std::string name = std::move(pending.front());
+    pending.pop_front();
+    const bool last = pending.empty();
+    const char* opening = name.c_str();
+    if (name.empty() || name == ".") {
+      if (!last) continue;
+      opening = ".";  // the directory reached is what is opened
+    } else if (name == "..") {
+      if (entered.fds.empty()) return -EXDEV;
+      entered.pop();
+      if (!last) continue;
+      opening = ".";
+    }
+    const int at = entered.fds.empty() ? root_ : entered.fds.back();
+    int fd = -1;
+    do {
+      fd = last ? ::openat(at, opening, flags | O_NOFOLLOW | O_CLOEXEC, mode)
+                : ::openat(at, opening, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    // A descriptor of a place rather than a file is the link itself, not what it leads to.
+    struct stat opened {};
+    if (fd >= 0 && last && (flags & O_PATH) != 0 && ::fstat(fd, &opened) == 0 &&
+        S_ISLNK(opened.st_mode)) {
+      ::close(fd);
+      fd = -1;
+      errno = ELOOP;
+    }
+    if (fd >= 0) {
+      if (last) return fd;
+      entered.fds.push_back(fd);
+      continue;
+    }
+    const int error = errno;
+    // A link shows as "too many links" (the last name) or "not a directory" (one on the way).
+    if (error != ELOOP && error != ENOTDIR) return -error;
+    char target[4096];
+    const ssize_t length = ::readlinkat(at, opening, target, sizeof target);
+    if (length < 0) return -error;  // not a link after all
+    if (static_cast<std::size_t>(length) == sizeof target) return -ENAMETOOLONG;
+    if (++links > kMaxLinks) return -ELOOP;
+    // The links of the system's own lead to open files anywhere, whatever their text says.
+    struct statfs where {};
+    if (::fstatfs(at, &where) == 0 && where.f_type == PROC_SUPER_MAGIC) return -EXDEV;
+    std::string text(target, static_cast<std::size_t>(length));
+    if (text[0] == '/') {
+      std::string rest;
+      if (!belowRoot(text, rest)) return -EXDEV;
+      entered.clear();
+      text = std::move(rest);
+    }
+    std::deque<std::string> more = components(text);
+    pending.insert(pending.begin(), more.begin(), more.end());
+  }
+  return -ENOENT;  // an empty path names nothing
+}
+
+ListResult LinuxFileSystem::list(std::string_view directory, Access access) {
   ListResult result;
   if (root_ < 0) {
-    result.failure = rootFailure_;
+    result.failure = rootFailure_.failure;
+    result.reason = rootFailure_.reason;
     return result;
   }
-  const int fd = ::openat(root_, hostPath(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string name = hostPath(directory);
+  int fd = -1;
+  if (access == Access::write) {
+    fd = openBeneath(name, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) errno = -fd;
+  } else {
+    fd = ::openat(root_, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
   if (fd < 0) {
     const int error = errno;
-    result.failure = error == ENOENT ? FileFailure::pathNotFound : failureFromErrno(error);
+    const FileStatus status = statusFromErrno(error);
+    result.failure = error == ENOENT ? FileFailure::pathNotFound : status.failure;
+    result.reason = status.reason;
     return result;
   }
   DIR* dir = ::fdopendir(fd);
   if (dir == nullptr) {
-    result.failure = failureFromErrno(errno);
+    const FileStatus status = statusFromErrno(errno);
+    result.failure = status.failure;
+    result.reason = status.reason;
     ::close(fd);
     return result;
   }
   while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
+    const std::string_view hostName = entry->d_name;
+    if (hostName == "." || hostName == "..") continue;
+    // A name the program could not spell cannot be matched either.
+    std::optional<std::string> spelt = programText(hostName);
+    if (!spelt) continue;
     bool isDirectory = entry->d_type == DT_DIR;
     if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
       struct stat st {};
       isDirectory = ::fstatat(fd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
     }
-    result.entries.push_back({std::string(name), isDirectory});
+    result.entries.push_back({std::move(*spelt), isDirectory});
   }
   ::closedir(dir);
   return result;
 }
 
-FileFailure LinuxFileSystem::openFailure(std::string_view path, int error) const {
-  if (error != ENOENT) return failureFromErrno(error);
+FileStatus LinuxFileSystem::openFailure(const std::string& path, int error) const {
+  FileStatus status = statusFromErrno(error);
+  if (error != ENOENT) return status;
   const std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return FileFailure::notFound;
+  if (slash == std::string::npos) return status;
   struct stat st {};
-  const std::string parent(path.substr(0, slash));
+  const std::string parent = path.substr(0, slash);
   if (::fstatat(root_, parent.c_str(), &st, 0) != 0 || !S_ISDIR(st.st_mode)) {
-    return FileFailure::pathNotFound;
+    status.failure = FileFailure::pathNotFound;
   }
-  return FileFailure::notFound;
+  return status;
 }
 
-OpenResult LinuxFileSystem::open(std::string_view path, int flags) {
+OpenResult LinuxFileSystem::openRead(std::string_view path) {
   OpenResult result;
   if (root_ < 0) {
-    result.failure = rootFailure_;
+    result.failure = rootFailure_.failure;
+    result.reason = rootFailure_.reason;
     return result;
   }
-  // Non-blocking for the open only, so that a FIFO without a partner cannot hang the program.
+  // Non-blocking, so that neither the open nor a read of a FIFO or a device can hang the
+  // program: a read with no data waits in read() for data or a stop request.
   const std::string name = hostPath(path);
   int fd = -1;
   do {
-    fd = ::openat(root_, name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    fd = ::openat(root_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    result.failure = openFailure(path, errno);
+    const FileStatus status = openFailure(name, errno);
+    result.failure = status.failure;
+    result.reason = status.reason;
     return result;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
     result.failure = FileFailure::accessDenied;
+    result.reason = hostReason(EISDIR);
     return result;
   }
-  const int status = ::fcntl(fd, F_GETFL);
-  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   result.handle = fd;
   return result;
 }
 
-OpenResult LinuxFileSystem::openRead(std::string_view path) { return open(path, O_RDONLY); }
+OpenResult LinuxFileSystem::openWrite(std::string_view path) {
+  OpenResult result;
+  if (root_ < 0) {
+    result.failure = rootFailure_.failure;
+    result.reason = rootFailure_.reason;
+    return result;
+  }
+  // Non-blocking for the open only, so that a FIFO without a reader is refused at once.
+  const std::string name = hostPath(path);
+  const int fd = openBeneath(name, O_WRONLY | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    const FileStatus status = openFailure(name, -fd);
+    result.failure = status.failure;
+    result.reason = status.reason;
+    return result;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    result.failure = FileFailure::accessDenied;
+    result.reason = hostReason(EISDIR);
+    return result;
+  }
+  // One writer at a time: the lock comes before the file is cut (the file service truncates
+  // it at its first write), so a second run never touches the first one's file. A file
+  // system that keeps no locks is written unguarded.
+  if (S_ISREG(st.st_mode)) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0 && (errno == EAGAIN || errno == EACCES)) {
+      ::close(fd);
+      result.failure = FileFailure::locked;
+      result.reason = kLocked;
+      return result;
+    }
+  }
+  // A disk file is written with waits; a FIFO or a device keeps writing without them, so that
+  // a reader that stops reading cannot hold up a stop request (see write()).
+  if (S_ISREG(st.st_mode)) {
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  }
+  result.handle = fd;
+  return result;
+}
 
-OpenResult LinuxFileSystem::openWrite(std::string_view path) { return open(path, O_WRONLY); }
-
-FileFailure LinuxFileSystem::create(std::string_view path) {
+FileStatus LinuxFileSystem::create(std::string_view path) {
   if (root_ < 0) return rootFailure_;
   const std::string name = hostPath(path);
-  int fd = -1;
-  do {
-    fd = ::openat(root_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    // Someone else made it in the meantime: it exists now, which is what was asked for.
-    if (errno == EEXIST) return FileFailure::none;
-    return openFailure(path, errno);
+  // Never through a link: an existing entry, a link included, is not made anew.
+  const int fd = openBeneath(name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666);
+  if (fd >= 0) {
+    ::close(fd);
+    return {};
   }
-  ::close(fd);
-  return FileFailure::none;
+  if (-fd != EEXIST) return openFailure(name, -fd);
+  // Someone else made it in the meantime: it exists now, which is what was asked for. A link
+  // to nothing, though, exists without there being anything to open.
+  const int existing = openBeneath(name, O_PATH);
+  if (existing >= 0) {
+    ::close(existing);
+    return {};
+  }
+  if (-existing == ENOENT) return {FileFailure::accessDenied, kLinkToNothing};
+  return statusFromErrno(-existing);
 }
 
 TransferResult LinuxFileSystem::read(FileHandle handle, char* buffer, std::size_t size) {
@@ -171,10 +446,29 @@ TransferResult LinuxFileSystem::read(FileHandle handle, char* buffer, std::size_
       result.count = static_cast<std::size_t>(n);
       return result;
     }
-    if (errno != EINTR) {
-      result.failure = failureFromErrno(errno);
-      return result;
+    const int error = errno;
+    // A stop request cuts a wait short: the read comes back empty.
+    if (error == EINTR) {
+      if (readable(wakeFd_)) return result;
+      continue;
     }
+    if (error == EAGAIN) {
+      // A FIFO or device without data yet: wait for it, or for a stop request.
+      pollfd fds[2] = {{handle, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+      const int ready = ::poll(fds, wakeFd_ >= 0 ? 2 : 1, -1);
+      if (ready > 0 && (fds[1].revents & POLLIN) != 0 && wakeFd_ >= 0) return result;
+      if (ready < 0 && errno != EINTR) {
+        const FileStatus status = statusFromErrno(errno);
+        result.failure = status.failure;
+        result.reason = status.reason;
+        return result;
+      }
+      continue;
+    }
+    const FileStatus status = statusFromErrno(error);
+    result.failure = status.failure;
+    result.reason = status.reason;
+    return result;
   }
 }
 
@@ -183,6 +477,7 @@ TransferResult LinuxFileSystem::write(FileHandle handle, const char* bytes, std:
     if (const std::optional<TransferResult> taken = behind->write(bytes, size)) return *taken;
   }
   TransferResult result;
+  bool stopping = false;
   while (result.count < size) {
     const ssize_t n = ::write(handle, bytes + result.count, size - result.count);
     if (n > 0) {
@@ -190,7 +485,20 @@ TransferResult LinuxFileSystem::write(FileHandle handle, const char* bytes, std:
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      // A FIFO or device that takes nothing now: wait for it, but once a stop request has
+      // come only briefly.
+      pollfd fds[2] = {{handle, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
+      const nfds_t watched = !stopping && wakeFd_ >= 0 ? 2 : 1;
+      const int ready = ::poll(fds, watched, stopping ? kStopGraceMs : -1);
+      if (watched == 2 && (fds[1].revents & POLLIN) != 0) stopping = true;
+      if (ready != 0 || !stopping) continue;
+      result.failure = FileFailure::deviceError;
+      result.reason = kNotTaken;
+      break;
+    }
     result.failure = n < 0 ? failureFromErrno(errno) : FileFailure::noRoom;
+    if (n < 0) result.reason = hostReason(errno);
     break;
   }
   // A write to a disk file that fails part-way leaves nothing of itself behind: what it did
@@ -208,7 +516,7 @@ TransferResult LinuxFileSystem::write(FileHandle handle, const char* bytes, std:
   return result;
 }
 
-FileFailure LinuxFileSystem::truncate(FileHandle handle) {
+FileStatus LinuxFileSystem::truncate(FileHandle handle) {
   retire(handle);
   // An empty file is left as it is. Cutting a file to nothing marks it, on some file systems,
   // for a write-out of everything when it is closed, which costs a fresh file dearly.
@@ -217,7 +525,7 @@ FileFailure LinuxFileSystem::truncate(FileHandle handle) {
     return FileFailure::none;
   }
   while (::ftruncate(handle, 0) != 0) {
-    if (errno != EINTR) return failureFromErrno(errno);
+    if (errno != EINTR) return statusFromErrno(errno);
   }
   return FileFailure::none;
 }
@@ -245,11 +553,11 @@ void LinuxFileSystem::retire(FileHandle handle) {
   }
 }
 
-FileFailure LinuxFileSystem::flush(FileHandle handle) {
+FileStatus LinuxFileSystem::flush(FileHandle handle) {
   for (Gathered& gathered : gathered_) {
     if (gathered.handle == handle && gathered.writes) return gathered.writes->flush();
   }
-  return FileFailure::none;
+  return {};
 }
 
 void LinuxFileSystem::flushAll() {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -11,35 +14,61 @@ namespace platform {
 // The host's failure reason for an errno value: the one table from POSIX codes to FileFailure.
 FileFailure failureFromErrno(int error);
 
-// The real files, rooted at the directory the program was started in. Paths never climb out
-// of it (the file service hands down no "." or ".." components); entries are reached with
-// openat() from the root's descriptor, so a later change of the working directory does not
-// move the root.
+// The real files, rooted at the directory the program was started in. Entries are reached from
+// the root's descriptor, so a later change of the working directory does not move the root.
+//
+// Names are code page 437 inside the program and UTF-8 on the host: they are translated on the
+// way in, and a listing gives the code page 437 form of each host name (a name without one is
+// left out, so nothing can match it).
+//
+// Whatever is opened for writing or created, and every listing for writing, is resolved below
+// the root and never leaves it: a symbolic link is followed only as long as it stays inside
+// (one spelt as an absolute path is followed when that path names a place below the root), a
+// ".." never climbs above the root, and the system's links to open files (/proc/self/fd/...)
+// are not followed at all. The kernel does this (openat2 with RESOLVE_BENEATH); where it cannot
+// (older kernels: ENOSYS) the components are walked one by one without following links, which
+// also decides the cases the kernel refuses outright. A name refused for leading out is
+// accessDenied. Reading follows links anywhere (the word lists may live elsewhere).
+//
+// A file opened for writing is locked (an open-file-description lock on the whole file, never
+// waited for): a second writer, in this process or another, is refused as locked. Reads of a
+// FIFO or a device that has no data yet wait for it, or for `wakeFd` (a stop request).
 //
 // Writes to a regular file are gathered behind the handle (WriteBehind) and reach the file in
 // large batches, when the batch is full, at flush() and at close; every write reports what a
 // direct write would. `writes` chooses direct writes instead (for tests that compare the two).
 class LinuxFileSystem : public FileSystem {
  public:
-  // Roots the file system at `root` (the working directory by default).
-  explicit LinuxFileSystem(const char* root = ".", FileWrites writes = FileWrites::writeBehind);
+  // How names for writing are kept below the root.
+  enum class Containment {
+    kernel,         // openat2, falling back to the walk where the kernel has none
+    componentWalk,  // the walk always
+  };
+
+  // Roots the file system at `root` (the working directory by default). `wakeFd` becomes
+  // readable when a stop request arrives (or -1).
+  explicit LinuxFileSystem(const char* root = ".", int wakeFd = -1,
+                           Containment containment = Containment::kernel,
+                           FileWrites writes = FileWrites::writeBehind);
   ~LinuxFileSystem() override;
   LinuxFileSystem(const LinuxFileSystem&) = delete;
   LinuxFileSystem& operator=(const LinuxFileSystem&) = delete;
 
-  ListResult list(std::string_view directory) override;
+  ListResult list(std::string_view directory, Access access) override;
   OpenResult openRead(std::string_view path) override;
   OpenResult openWrite(std::string_view path) override;
-  FileFailure create(std::string_view path) override;
+  FileStatus create(std::string_view path) override;
   TransferResult read(FileHandle handle, char* buffer, std::size_t size) override;
   TransferResult write(FileHandle handle, const char* bytes, std::size_t size) override;
-  FileFailure truncate(FileHandle handle) override;
+  FileStatus truncate(FileHandle handle) override;
   void close(FileHandle handle) override;
   bool isCharacterDevice(FileHandle handle) override;
-  FileFailure flush(FileHandle handle) override;
+  FileStatus flush(FileHandle handle) override;
   // Flushes every handle; a failure stays held and is reported by the handle's next write or
   // flush.
   void flushAll();
+
+  Containment containment() const { return containment_; }
 
  private:
   struct Gathered {
@@ -51,15 +80,26 @@ class LinuxFileSystem : public FileSystem {
   // Writes out what the handle holds and forgets it.
   void retire(FileHandle handle);
 
-  OpenResult open(std::string_view path, int flags);
-  // The failure for an open of `path` that failed with `error`: a missing entry whose
+  // Opens the host path (UTF-8, below the root) without leaving the root: a descriptor, or
+  // minus the errno (EXDEV for a name that leads out).
+  int openBeneath(const std::string& hostPath, int flags, mode_t mode = 0);
+  int walkBeneath(const std::string& hostPath, int flags, mode_t mode);
+  // The rest of an absolute link target below the root, or false when it names a place
+  // outside.
+  bool belowRoot(const std::string& target, std::string& rest) const;
+  // The failure for an open of `hostPath` that failed with `error`: a missing entry whose
   // directory is missing too is a missing path.
-  FileFailure openFailure(std::string_view path, int error) const;
+  FileStatus openFailure(const std::string& hostPath, int error) const;
 
   int root_ = -1;
-  FileFailure rootFailure_ = FileFailure::none;
+  FileStatus rootFailure_;
+  int wakeFd_ = -1;
+  Containment containment_ = Containment::kernel;
   FileWrites writes_;
   std::vector<Gathered> gathered_;
+  // The root as absolute paths (its real path, and the shell's name for it when that differs),
+  // each split into its components.
+  std::vector<std::vector<std::string>> rootPaths_;
 };
 
 }  // namespace platform

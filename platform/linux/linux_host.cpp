@@ -1,5 +1,7 @@
 #include "platform/linux/linux_host.h"
 
+#include <unistd.h>
+
 #include "platform/linux/headless_display.h"
 #include "platform/linux/terminal_display.h"
 #include "platform/linux/terminal_keyboard.h"
@@ -8,7 +10,8 @@
 namespace platform {
 
 LinuxHost::LinuxHost(const LinuxHostOptions& options)
-    : streams_(signals_.wakeFd()), files_(".", options.writes) {
+    : streams_(signals_.wakeFd()),
+      files_(".", signals_.wakeFd(), LinuxFileSystem::Containment::kernel, options.writes) {
   // The files store what they hold back before the screen text goes out, and before every
   // wait for input.
   streams_.beforeOutput([this] { files_.flushAll(); });
@@ -26,11 +29,20 @@ LinuxHost::LinuxHost(const LinuxHostOptions& options)
     display_ = std::make_unique<HeadlessDisplay>();
   }
   auto keyboard = std::make_unique<TerminalKeyboard>(session_.get(), signals_.wakeFd(),
-                                                     profile.cursor == CursorStyle::linuxConsole);
+                                                     profile.cursor == CursorStyle::linuxConsole,
+                                                     profile.glyphs);
   if (terminal != nullptr) keyboard->onRefresh = [terminal] { terminal->refresh(); };
   keyboard_ = std::move(keyboard);
   Clock& clock = options.clock != nullptr ? *options.clock : clock_;
   host_ = std::make_unique<Host>(Host{*display_, *keyboard_, streams_, clock, signals_, files_});
+}
+
+std::string LinuxHost::refusal() {
+  if ((::isatty(0) == 1 || ::isatty(1) == 1) && !environmentTerminalAddressesCursor()) {
+    return "the terminal (TERM=dumb) cannot place the cursor: run the program at a terminal "
+           "that can, or with standard input and output both redirected";
+  }
+  return {};
 }
 
 LinuxHost::~LinuxHost() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/host.h"
 #include "platform/linux/linux_file_system.h"
@@ -29,6 +30,11 @@ class LinuxHost {
   LinuxHost& operator=(const LinuxHost&) = delete;
 
   Host& host() { return *host_; }
+
+  // Why the program cannot run with the streams and terminal it was started with, or empty:
+  // a terminal that cannot place the cursor (TERM=dumb) as standard input or output. Looked
+  // at before a host is made, so that nothing is drawn and no terminal mode is touched.
+  static std::string refusal();
 
  private:
   SignalStops signals_;

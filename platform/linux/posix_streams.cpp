@@ -1,28 +1,47 @@
 #include "platform/linux/posix_streams.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux/host_reason.h"
+#include "platform/linux/host_text.h"
+
 namespace platform {
 
 namespace {
 
-// Writes all of `data` to fd; false when the descriptor refuses it.
-bool writeAll(int fd, const char* data, std::size_t size) {
+// Writes all of `data` to fd; the errno of a refusal, or 0.
+int writeFully(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return errno;
     }
+    if (n == 0) return EIO;
     data += n;
     size -= static_cast<std::size_t>(n);
   }
-  return true;
+  return 0;
 }
+
+bool readable(int fd) {
+  if (fd < 0) return false;
+  pollfd ready{fd, POLLIN, 0};
+  return ::poll(&ready, 1, 0) == 1;
+}
+
+// How long a reader that takes nothing may hold up the end once a stop request has come.
+constexpr int kStopGraceMs = 50;
+
+// writeAll()'s result for output given up because a stop request came while the reader took
+// nothing: no failure of the output (the run ends by the stop), only the rest not written.
+constexpr int kGivenUp = -1;
 
 }  // namespace
 
@@ -30,16 +49,54 @@ PosixStreams::PosixStreams(int wakeFd)
     : wakeFd_(wakeFd),
       inputConsole_(::isatty(0) == 1),
       outputConsole_(::isatty(1) == 1),
-      out_(std::make_unique_for_overwrite<Block>()) {}
+      out_(std::make_unique_for_overwrite<Block>()) {
+  // A pipe gets a description of its own to write through without waiting (the shell's stays
+  // as it is), so that a reader that stops reading cannot hold up a stop request.
+  struct stat st {};
+  if (!outputConsole_ && ::fstat(1, &st) == 0 && S_ISFIFO(st.st_mode)) {
+    const int own = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (own >= 0) outFd_ = own;
+  }
+}
 
-PosixStreams::~PosixStreams() { flush(); }
+PosixStreams::~PosixStreams() {
+  flush();
+  if (outFd_ != 1) ::close(outFd_);
+}
+
+int PosixStreams::writeAll(const char* data, std::size_t size) const {
+  bool stopping = false;
+  while (size > 0) {
+    const ssize_t n = ::write(outFd_, data, size);
+    if (n > 0) {
+      data += n;
+      size -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n == 0) return EIO;
+    const int error = errno;
+    if (error == EINTR) {
+      // A write that waits on a reader (a descriptor that could not be had without waits)
+      // is not taken up again after a stop request.
+      if (readable(wakeFd_)) return kGivenUp;
+      continue;
+    }
+    if (error != EAGAIN) return error;
+    pollfd fds[2] = {{outFd_, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
+    const nfds_t watched = !stopping && wakeFd_ >= 0 ? 2 : 1;
+    const int ready = ::poll(fds, watched, stopping ? kStopGraceMs : -1);
+    if (ready == 0 && stopping) return kGivenUp;
+    if (watched == 2 && (fds[1].revents & POLLIN) != 0) stopping = true;
+  }
+  return 0;
+}
 
 void PosixStreams::write(std::string_view bytes) {
   if (outputBroken_) return;
   if (outSize_ + bytes.size() > kBlock) {
     flush();
     if (bytes.size() >= kBlock) {
-      if (!writeAll(1, bytes.data(), bytes.size())) outputBroken_ = true;
+      writeOut(bytes.data(), bytes.size());
       return;
     }
   }
@@ -50,10 +107,19 @@ void PosixStreams::write(std::string_view bytes) {
 void PosixStreams::flush() {
   // Also with nothing to write: a flush comes before every wait for input.
   if (beforeOutput_) beforeOutput_();
-  if (outSize_ != 0 && !outputBroken_) {
-    if (!writeAll(1, out_->bytes, outSize_)) outputBroken_ = true;
-  }
+  if (outSize_ != 0 && !outputBroken_) writeOut(out_->bytes, outSize_);
   outSize_ = 0;
+}
+
+void PosixStreams::writeOut(const char* data, std::size_t size) {
+  const int error = writeAll(data, size);
+  if (error == 0) return;
+  outputBroken_ = true;
+  if (error == kGivenUp) return;
+  // A reader that has gone is a stop request of its own (SIGPIPE); only where that signal was
+  // ignored does the broken pipe count as lost output.
+  if (error == EPIPE && readable(wakeFd_)) return;
+  outputFailure_ = hostReason(error);
 }
 
 std::optional<std::uint8_t> PosixStreams::readByte() {
@@ -83,9 +149,9 @@ std::optional<std::uint8_t> PosixStreams::readByte() {
 
 void PosixStreams::writeDiagnostic(std::string_view line) {
   if (beforeOutput_) beforeOutput_();
-  std::string text(line);
+  std::string text = hostText(line);
   text += '\n';
-  writeAll(2, text.data(), text.size());
+  writeFully(2, text.data(), text.size());
 }
 
 }  // namespace platform

@@ -9,11 +9,16 @@
 namespace platform {
 
 // Standard input, output and error of the process. Output is kept in a large buffer and
-// written in big blocks. A standard output that can no longer be written (closed, a broken
-// pipe) drops further output silently. A routine set with beforeOutput() runs at every flush
-// (which comes before every wait for input) and before each write to standard output or error:
-// the files store what they hold back there, so that the host gets the screen text and the
-// files in the order they were made.
+// written in big blocks; a pipe's reader gets a short time to take what is left once a stop
+// request has come, and then the rest is dropped. A standard output that can no longer be
+// written drops further output;
+// the refusal is kept as the output's failure (a full disk, a file-size limit, an I/O error),
+// except a broken pipe while a stop request is pending (SIGPIPE, which ends the run anyway).
+// Diagnostics are code page 437 like the rest of the program's text and go to standard error
+// in UTF-8. A routine set with beforeOutput() runs at every flush (which comes before every
+// wait for input) and before each write to standard output or error: the files store what they
+// hold back there, so that the host gets the screen text and the files in the order they were
+// made.
 class PosixStreams : public Streams {
  public:
   // `wakeFd`: a descriptor that becomes readable when a wait for input must end (or -1).
@@ -26,13 +31,21 @@ class PosixStreams : public Streams {
   bool outputIsConsole() const override { return outputConsole_; }
   void write(std::string_view bytes) override;
   void flush() override;
+  std::string_view outputFailure() const override { return outputFailure_; }
   std::optional<std::uint8_t> readByte() override;
+  bool inputBuffered() const override { return inPos_ < inLen_; }
   void writeDiagnostic(std::string_view line) override;
 
   bool outputBroken() const { return outputBroken_; }
   void beforeOutput(std::function<void()> routine) { beforeOutput_ = std::move(routine); }
 
  private:
+  // Writes all of `data` to standard output; on a refusal the output is broken from then on.
+  void writeOut(const char* data, std::size_t size);
+  // The errno of a refusal, 0 when all went out, or a negative value when the rest was given
+  // up because a stop request came while the reader took nothing.
+  int writeAll(const char* data, std::size_t size) const;
+
   static constexpr std::size_t kBlock = 256 * 1024;
   // Aligned to a cache line, as the file buffers are: the kernel copies it faster.
   struct alignas(64) Block {
@@ -40,9 +53,11 @@ class PosixStreams : public Streams {
   };
   int wakeFd_;
   std::function<void()> beforeOutput_;
+  int outFd_ = 1;  // standard output, or a description of its own for a pipe
   bool inputConsole_;
   bool outputConsole_;
   bool outputBroken_ = false;
+  std::string_view outputFailure_;
   bool inputEnded_ = false;
   std::unique_ptr<Block> out_;
   std::size_t outSize_ = 0;

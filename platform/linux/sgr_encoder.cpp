@@ -23,7 +23,46 @@ void SgrEncoder::foreground(std::string& out, int colour) const {
   }
 }
 
+void SgrEncoder::selectMonochrome(std::string& out, std::uint8_t attribute) {
+  // A lit background shows as reverse video (a bar stays a bar), a bright foreground as bold.
+  const std::uint8_t rendition = monochromeRendition(attribute);
+  if (known_ && rendition == current_) return;
+  out += "\x1b[";
+  if (!known_) {
+    out += '0';
+    if ((rendition & kBold) != 0) out += ";1";
+    if ((rendition & kBlink) != 0) out += ";5";
+    if ((rendition & kReverse) != 0) out += ";7";
+  } else {
+    bool first = true;
+    auto change = [&](std::uint8_t bit, const char* on, const char* off) {
+      if ((rendition & bit) == (current_ & bit)) return;
+      if (!first) out += ';';
+      first = false;
+      out += (rendition & bit) != 0 ? on : off;
+    };
+    change(kBold, "1", "22");
+    change(kBlink, "5", "25");
+    change(kReverse, "7", "27");
+  }
+  out += 'm';
+  known_ = true;
+  current_ = rendition;
+}
+
+std::uint8_t SgrEncoder::monochromeRendition(std::uint8_t attribute) {
+  std::uint8_t rendition = 0;
+  if ((attribute & 0x08) != 0) rendition |= kBold;
+  if ((attribute & 0x80) != 0) rendition |= kBlink;
+  if ((attribute & 0x70) != 0) rendition |= kReverse;
+  return rendition;
+}
+
 void SgrEncoder::select(std::string& out, std::uint8_t attribute) {
+  if (mode_ == ColourMode::monochrome) {
+    selectMonochrome(out, attribute);
+    return;
+  }
   if (known_ && attribute == current_) return;
   const int fg = attribute & 15;
   const int bg = (attribute >> 4) & 7;

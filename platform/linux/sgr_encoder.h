@@ -8,7 +8,10 @@
 namespace platform {
 
 // Turns PC attributes (bits 0-3 foreground, 4-6 background, 7 blink) into SGR sequences,
-// sending only what differs from the attribute the terminal already has.
+// sending only what differs from the attribute the terminal already has. Without colours
+// (ColourMode::monochrome) an attribute is shown as a monochrome PC display shows it: normal,
+// bright as bold, blinking, and in reverse video where the background is lit (any background
+// but black, which is lighter than its foreground or, as in the title bar, a bar of colour).
 class SgrEncoder {
  public:
   explicit SgrEncoder(ColourMode mode) : mode_(mode) {}
@@ -24,11 +27,17 @@ class SgrEncoder {
   static int ansiColour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
 
  private:
+  static constexpr std::uint8_t kBold = 1;
+  static constexpr std::uint8_t kBlink = 2;
+  static constexpr std::uint8_t kReverse = 4;
+
   void foreground(std::string& out, int colour) const;
+  void selectMonochrome(std::string& out, std::uint8_t attribute);
+  static std::uint8_t monochromeRendition(std::uint8_t attribute);
 
   ColourMode mode_;
   bool known_ = false;
-  std::uint8_t current_ = 0;
+  std::uint8_t current_ = 0;  // the attribute, or without colours its rendition
 };
 
 }  // namespace platform

@@ -33,16 +33,23 @@ SignalStops::SignalStops() {
     gWakePipe[0] = gWakePipe[1] = -1;
   }
   for (int i = 0; i < 4; ++i) {
+    ::sigaction(kSignals[i], nullptr, &previous_[i]);
+    if (previous_[i].sa_handler == SIG_IGN) continue;
     struct sigaction action = {};
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a blocking call returns EINTR
     action.sa_handler = onStopSignal;
-    ::sigaction(kSignals[i], &action, &previous_[i]);
+    ::sigaction(kSignals[i], &action, nullptr);
   }
+  struct sigaction ignore = {};
+  sigemptyset(&ignore.sa_mask);
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &previousFileSize_);
 }
 
 SignalStops::~SignalStops() {
   for (int i = 0; i < 4; ++i) ::sigaction(kSignals[i], &previous_[i], nullptr);
+  ::sigaction(SIGXFSZ, &previousFileSize_, nullptr);
   for (int& fd : gWakePipe) {
     if (fd >= 0) ::close(fd);
     fd = -1;

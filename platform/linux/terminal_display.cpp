@@ -6,38 +6,33 @@ namespace platform {
 
 namespace {
 
-constexpr auto kFrameInterval = std::chrono::microseconds(16'667);
-
 // The frame clock. Every line at the terminal asks it, so it is the coarse monotonic clock, a
 // read of memory where the fine one reads the processor's counter. It lags the fine clock by
 // up to its resolution, which is added to the interval, so that frames are never closer than
-// kFrameInterval.
-std::chrono::steady_clock::time_point frameClock() {
+// FramePacer::kInterval.
+FramePacer::Clock::time_point frameClock() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return std::chrono::steady_clock::time_point(std::chrono::seconds(now.tv_sec) +
-                                               std::chrono::nanoseconds(now.tv_nsec));
+  return FramePacer::Clock::time_point(std::chrono::seconds(now.tv_sec) +
+                                       std::chrono::nanoseconds(now.tv_nsec));
 }
 
-std::chrono::nanoseconds frameClockResolution();
-
-// Whether a frame may follow one taken at `last`.
-bool intervalPassed(std::chrono::steady_clock::time_point last) {
-  static const std::chrono::nanoseconds kLag = frameClockResolution();
-  return frameClock() - last >= kFrameInterval + kLag;
-}
-
-std::chrono::nanoseconds frameClockResolution() {
+FramePacer::Clock::duration frameClockResolution() {
   timespec resolution{};
-  if (::clock_getres(CLOCK_MONOTONIC_COARSE, &resolution) != 0)
+  if (::clock_getres(CLOCK_MONOTONIC_COARSE, &resolution) != 0) {
     return std::chrono::milliseconds(10);
-  return std::chrono::seconds(resolution.tv_sec) + std::chrono::nanoseconds(resolution.tv_nsec);
+  }
+  return std::chrono::duration_cast<FramePacer::Clock::duration>(
+      std::chrono::seconds(resolution.tv_sec) + std::chrono::nanoseconds(resolution.tv_nsec));
 }
 
 }  // namespace
 
 TerminalDisplay::TerminalDisplay(TerminalSession& session, TerminalProfile profile, int wakeFd)
-    : session_(session), writer_(profile), wakeFd_(wakeFd) {}
+    : session_(session),
+      writer_(profile),
+      wakeFd_(wakeFd),
+      pacer_(FramePacer::kInterval + frameClockResolution()) {}
 
 TerminalDisplay::~TerminalDisplay() {
   if (started_ && !finished_) {
@@ -52,12 +47,10 @@ void TerminalDisplay::begin() {
   int columns = 0;
   session_.windowSize(rows, columns);
   writer_.setWindow(rows, columns);
-  std::string takeOver;
-  writer_.start(takeOver);
+  writer_.start(out_);
   std::string emergency = writer_.restoreSequence();
   emergency += "\x1b[999;1H\r\n";
-  session_.setEmergencyBytes(emergency, takeOver);
-  out_ += takeOver;
+  session_.setEmergencyBytes(emergency, writer_.takeOverSequence());
 }
 
 void TerminalDisplay::takeEvents() {
@@ -87,25 +80,26 @@ void TerminalDisplay::send(bool wait) {
   out_.clear();
 }
 
+void TerminalDisplay::frameMade() {
+  if (pacer_.frameMade(frameClock())) out_ += '\a';
+}
+
 void TerminalDisplay::present(ScreenBuffer& cells, bool complete) {
   if (finished_) {
     cells.clearDamage();
     return;
   }
-  if (!complete) {
-    // The terminal still has the last frame to take: this one waits (its damage stays).
-    if (!pending_.empty()) {
-      session_.writeSome(pending_);
-      if (!pending_.empty()) return;
-    }
-    if (started_ && !intervalPassed(lastFrame_)) return;
-    lastFrame_ = frameClock();
-  } else {
-    lastFrame_ = frameClock();
+  // While output streams the terminal may still have the last frame to take: this one waits
+  // (its damage stays).
+  if (!complete && !pending_.empty()) {
+    session_.writeSome(pending_);
+    if (!pending_.empty()) return;
   }
+  if (!pacer_.frameDue(frameClock(), complete)) return;
   if (!started_) begin();
   takeEvents();
   writer_.frame(out_, cells);
+  frameMade();
   if (!out_.empty()) ++frames_;
   // A complete frame also sees that the terminal has taken what was still waiting.
   if (out_.empty() && (pending_.empty() || !complete)) return;
@@ -113,7 +107,7 @@ void TerminalDisplay::present(ScreenBuffer& cells, bool complete) {
 }
 
 bool TerminalDisplay::frameDue() const {
-  return finished_ || !started_ || !pending_.empty() || intervalPassed(lastFrame_);
+  return finished_ || !started_ || !pending_.empty() || pacer_.frameDue(frameClock(), false);
 }
 
 void TerminalDisplay::refresh() {
@@ -130,14 +124,13 @@ void TerminalDisplay::refresh() {
     writer_.setWindow(rows, columns);
   }
   writer_.redraw(out_);
+  frameMade();
   ++frames_;
   send(true);
 }
 
 void TerminalDisplay::bell() {
-  if (finished_) return;
-  out_ += '\a';
-  send(true);
+  if (!finished_) pacer_.ringBell();
 }
 
 void TerminalDisplay::finish(ScreenBuffer& cells) {
@@ -151,6 +144,7 @@ void TerminalDisplay::finish(ScreenBuffer& cells) {
   }
   takeEvents();
   writer_.frame(out_, cells);
+  frameMade();
   writer_.finish(out_);
   ++frames_;
   bytes_ += out_.size();

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "platform/display.h"
+#include "platform/frame_pacer.h"
 #include "platform/linux/frame_writer.h"
 #include "platform/linux/terminal_session.h"
 
@@ -13,10 +13,11 @@ namespace platform {
 // The text screen on a terminal: a VGA-class display drawn at the top left of the main
 // screen (never the alternate one), so the last screen stays visible after the end.
 //
-// Frames are coalesced: while output streams, at most about 60 a second, and a frame waits
-// while the terminal has not taken the last one, so the program never waits for the
-// terminal; a complete frame is written whole before any wait for a key, on the bell and at
-// the end. A resize or a return from suspension redraws completely.
+// Frames are paced (FramePacer): while output streams, at most about 60 a second, and a frame
+// waits while the terminal has not taken the last one, so the program never waits for the
+// terminal; a complete frame is written whole before any wait for a key and at the end. Bells
+// ring with the next frame, at most one a frame. A resize or a return from suspension redraws
+// completely.
 class TerminalDisplay : public Display {
  public:
   // `wakeFd` becomes readable on a stop request (it cuts waits for the terminal short).
@@ -46,13 +47,15 @@ class TerminalDisplay : public Display {
   void begin();
   void takeEvents();
   void send(bool wait);
+  // The bell after the frame being built, when one is waiting; the frame counts as made.
+  void frameMade();
 
   TerminalSession& session_;
   FrameWriter writer_;
   int wakeFd_;
   bool started_ = false;
   bool finished_ = false;
-  std::chrono::steady_clock::time_point lastFrame_{};
+  FramePacer pacer_;
   std::string out_;      // the frame being built
   std::string pending_;  // bytes the terminal has not taken yet
   std::uint64_t frames_ = 0;

@@ -11,11 +11,13 @@
 
 namespace platform {
 
-TerminalKeyboard::TerminalKeyboard(TerminalSession* session, int wakeFd, bool linuxConsole)
+TerminalKeyboard::TerminalKeyboard(TerminalSession* session, int wakeFd, bool linuxConsole,
+                                   GlyphSet glyphs)
     : session_(session),
       fd_(session != nullptr && session->hasInput() ? session->inputFd() : -1),
       wakeFd_(wakeFd),
-      linuxConsole_(linuxConsole) {}
+      linuxConsole_(linuxConsole),
+      decoder_(std::move(glyphs)) {}
 
 KeyDecoder::Millis TerminalKeyboard::now() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(

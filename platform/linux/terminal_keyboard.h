@@ -16,7 +16,9 @@ class TerminalKeyboard : public Keyboard {
   // `wakeFd` becomes readable on a stop request: a wait then returns empty. On the Linux
   // console (`linuxConsole`) the modifier keys are read from the console with each read, as
   // its sequences do not carry them.
-  TerminalKeyboard(TerminalSession* session, int wakeFd, bool linuxConsole = false);
+  // `glyphs`: the locale's character set, in which the terminal sends typed characters.
+  TerminalKeyboard(TerminalSession* session, int wakeFd, bool linuxConsole = false,
+                   GlyphSet glyphs = {});
   TerminalKeyboard(const TerminalKeyboard&) = delete;
   TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
 

@@ -18,10 +18,11 @@ std::string_view env(const char* name) {
 }  // namespace
 
 TerminalProfile detectTerminalProfile(std::string_view term, std::string_view colorTerm,
-                                      std::string_view tmux, std::string_view vteVersion) {
+                                      std::string_view tmux, std::string_view vteVersion,
+                                      std::string_view noColor) {
   TerminalProfile profile;
   if (term == "linux" || startsWith(term, "linux-")) {
-    profile.colours = ColourMode::linuxConsole;
+    profile.colours = noColor.empty() ? ColourMode::linuxConsole : ColourMode::monochrome;
     profile.cursor = CursorStyle::linuxConsole;
     return profile;
   }
@@ -34,6 +35,7 @@ TerminalProfile detectTerminalProfile(std::string_view term, std::string_view co
       startsWith(term, "st-") || term == "st" || term.find("256color") != std::string_view::npos ||
       term.find("direct") != std::string_view::npos;
   profile.colours = known16 || !colorTerm.empty() ? ColourMode::sixteen : ColourMode::eight;
+  if (!noColor.empty()) profile.colours = ColourMode::monochrome;
 
   // Shape codes only where they are known to be taken: elsewhere they show as a stray "q".
   const bool vteWithShapes =
@@ -48,7 +50,14 @@ TerminalProfile detectTerminalProfile(std::string_view term, std::string_view co
 }
 
 TerminalProfile environmentTerminalProfile() {
-  return detectTerminalProfile(env("TERM"), env("COLORTERM"), env("TMUX"), env("VTE_VERSION"));
+  TerminalProfile profile = detectTerminalProfile(env("TERM"), env("COLORTERM"), env("TMUX"),
+                                                  env("VTE_VERSION"), env("NO_COLOR"));
+  profile.glyphs = GlyphSet::forCodeset(environmentCodeset());
+  return profile;
 }
+
+bool terminalAddressesCursor(std::string_view term) { return term != "dumb"; }
+
+bool environmentTerminalAddressesCursor() { return terminalAddressesCursor(env("TERM")); }
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/linux/host_reason.h"
 #include "platform/linux/linux_file_system.h"
 
 namespace platform {
@@ -62,25 +63,25 @@ std::optional<TransferResult> WriteBehind::write(const char* bytes, std::size_t 
     const off_t end = written_ + static_cast<off_t>(held_ + size);
     if (size <= settings_.batchBytes && (end <= reservedEnd_ || reserve(end))) {
       if (held_ + size > settings_.batchBytes) {
-        if (const FileFailure failure = writeHeld(); failure != FileFailure::none) {
-          return TransferResult{0, failure};
+        if (const FileStatus stored = writeHeld(); !stored.ok()) {
+          return TransferResult{0, stored.failure, stored.reason};
         }
       }
       std::memcpy(batch_ + held_, bytes, size);
       held_ += size;
       ends_.push_back(static_cast<std::uint32_t>(held_));
-      return TransferResult{size, FileFailure::none};
+      return TransferResult{size, FileFailure::none, {}};
     }
     // From here on every write goes directly, after what is held.
     direct_ = true;
-    const FileFailure failure = writeHeld();
+    const FileStatus stored = writeHeld();
     releaseUnused();
-    if (failure != FileFailure::none) return TransferResult{0, failure};
+    if (!stored.ok()) return TransferResult{0, stored.failure, stored.reason};
     return std::nullopt;
   }
   if (held_ > 0) {
-    if (const FileFailure failure = writeHeld(); failure != FileFailure::none) {
-      return TransferResult{0, failure};
+    if (const FileStatus stored = writeHeld(); !stored.ok()) {
+      return TransferResult{0, stored.failure, stored.reason};
     }
   }
   return std::nullopt;
@@ -109,11 +110,11 @@ bool WriteBehind::roomBeside(off_t length) const {
   return static_cast<unsigned long long>(fs.f_bavail) >= (needed + unit - 1) / unit;
 }
 
-FileFailure WriteBehind::flush() { return held_ > 0 ? writeHeld() : FileFailure::none; }
+FileStatus WriteBehind::flush() { return held_ > 0 ? writeHeld() : FileStatus{}; }
 
-FileFailure WriteBehind::writeHeld() {
+FileStatus WriteBehind::writeHeld() {
   std::size_t stored = 0;
-  FileFailure failure = FileFailure::none;
+  FileStatus failure;
   while (stored < held_) {
     const ssize_t n = ::write(fd_, batch_ + stored, held_ - stored);
     if (n > 0) {
@@ -121,14 +122,19 @@ FileFailure WriteBehind::writeHeld() {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    failure = n < 0 ? failureFromErrno(errno) : FileFailure::noRoom;
+    if (n < 0) {
+      const int error = errno;
+      failure = {failureFromErrno(error), hostReason(error)};
+    } else {
+      failure = FileFailure::noRoom;
+    }
     break;
   }
-  if (failure == FileFailure::none) {
+  if (failure.ok()) {
     written_ += static_cast<off_t>(held_);
     held_ = 0;
     ends_.clear();
-    return FileFailure::none;
+    return {};
   }
   // The file keeps the whole writes that were stored; a torn one is cut off again, and it and
   // the writes after it stay held. The file is written directly from here on.

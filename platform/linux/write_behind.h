@@ -58,7 +58,7 @@ class WriteBehind {
   // out what is held is this write's: nothing of it is taken.
   std::optional<TransferResult> write(const char* bytes, std::size_t size);
   // Hands everything held to the host.
-  FileFailure flush();
+  FileStatus flush();
   // Before the file is closed or cut: flushes (best effort: a failure has been reported by
   // flush() already) and gives back the reserved space that was not used.
   void finish();
@@ -73,7 +73,7 @@ class WriteBehind {
   // file then goes directly).
   bool reserve(off_t end);
   bool roomBeside(off_t length) const;
-  FileFailure writeHeld();
+  FileStatus writeHeld();
   void releaseUnused();
 
   int fd_;

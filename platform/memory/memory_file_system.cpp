@@ -64,8 +64,8 @@ std::string MemoryFileSystem::contents(std::string_view path) const {
 }
 
 void MemoryFileSystem::fail(Operation operation, std::string_view path, FileFailure failure,
-                            std::size_t afterBytes) {
-  failures_.push_back({operation, std::string(path), failure, afterBytes});
+                            std::size_t afterBytes, std::string_view reason) {
+  failures_.push_back({operation, std::string(path), failure, afterBytes, reason});
 }
 
 const MemoryFileSystem::Failure* MemoryFileSystem::failureFor(Operation operation,
@@ -86,10 +86,11 @@ FileFailure MemoryFileSystem::checkParent(std::string_view path) const {
   }
 }
 
-ListResult MemoryFileSystem::list(std::string_view directory) {
+ListResult MemoryFileSystem::list(std::string_view directory, Access) {
   ListResult result;
   if (const Failure* f = failureFor(Operation::list, directory)) {
     result.failure = f->failure;
+    result.reason = f->reason;
     return result;
   }
   const auto it = nodes_.find(std::string(directory));
@@ -117,6 +118,7 @@ OpenResult MemoryFileSystem::open(std::string_view path, bool writable) {
   OpenResult result;
   if (const Failure* f = failureFor(writable ? Operation::openWrite : Operation::openRead, path)) {
     result.failure = f->failure;
+    result.reason = f->reason;
     return result;
   }
   if (const FileFailure parent = checkParent(path); parent != FileFailure::none) {
@@ -145,9 +147,9 @@ OpenResult MemoryFileSystem::openRead(std::string_view path) { return open(path,
 
 OpenResult MemoryFileSystem::openWrite(std::string_view path) { return open(path, true); }
 
-FileFailure MemoryFileSystem::create(std::string_view path) {
+FileStatus MemoryFileSystem::create(std::string_view path) {
   ++creates_;
-  if (const Failure* f = failureFor(Operation::create, path)) return f->failure;
+  if (const Failure* f = failureFor(Operation::create, path)) return {f->failure, f->reason};
   if (const FileFailure parent = checkParent(path); parent != FileFailure::none) return parent;
   const auto it = nodes_.find(std::string(path));
   if (it != nodes_.end() && it->second.kind == Kind::directory) return FileFailure::accessDenied;
@@ -167,6 +169,7 @@ TransferResult MemoryFileSystem::read(FileHandle handle, char* buffer, std::size
   const Failure* f = failureFor(Operation::read, file.path);
   if (f != nullptr && file.moved >= f->afterBytes) {
     result.failure = f->failure;
+    result.reason = f->reason;
     return result;
   }
   const auto n = nodes_.find(file.path);
@@ -212,25 +215,32 @@ TransferResult MemoryFileSystem::write(FileHandle handle, const char* bytes, std
   file.moved += count;
   spaceLeft_ -= count;
   result.count = count;
-  if (count < size) result.failure = f != nullptr ? f->failure : FileFailure::noRoom;
+  if (count < size) {
+    result.failure = f != nullptr ? f->failure : FileFailure::noRoom;
+    if (f != nullptr) result.reason = f->reason;
+  }
   return result;
 }
 
-FileFailure MemoryFileSystem::truncate(FileHandle handle) {
+FileStatus MemoryFileSystem::truncate(FileHandle handle) {
   ++truncates_;
   const auto h = handles_.find(handle);
   if (h == handles_.end() || !h->second.writable) return FileFailure::other;
-  if (const Failure* f = failureFor(Operation::truncate, h->second.path)) return f->failure;
+  if (const Failure* f = failureFor(Operation::truncate, h->second.path)) {
+    return {f->failure, f->reason};
+  }
   Node& node = nodes_[h->second.path];
   if (node.kind == Kind::file) node.data.clear();
   return FileFailure::none;
 }
 
-FileFailure MemoryFileSystem::flush(FileHandle handle) {
+FileStatus MemoryFileSystem::flush(FileHandle handle) {
   flushes_.push_back(writes());
   const auto h = handles_.find(handle);
   if (h == handles_.end()) return FileFailure::other;
-  if (const Failure* f = failureFor(Operation::flush, h->second.path)) return f->failure;
+  if (const Failure* f = failureFor(Operation::flush, h->second.path)) {
+    return {f->failure, f->reason};
+  }
   return FileFailure::none;
 }
 

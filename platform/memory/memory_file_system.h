@@ -31,10 +31,11 @@ class MemoryFileSystem : public FileSystem {
   // A file's contents, or what was written to a device; empty when there is no such entry.
   std::string contents(std::string_view path) const;
 
-  // Every `operation` on `path` fails with `failure` from now on (an empty path matches every
-  // path). For read and write the failure comes after `afterBytes` bytes have moved.
+  // Every `operation` on `path` fails with `failure` (in the host's words `reason`) from now on
+  // (an empty path matches every path). For read and write the failure comes after
+  // `afterBytes` bytes have moved.
   void fail(Operation operation, std::string_view path, FileFailure failure,
-            std::size_t afterBytes = 0);
+            std::size_t afterBytes = 0, std::string_view reason = {});
   void clearFailures() { failures_.clear(); }
   // Writes store at most this many more bytes in all; beyond it a write comes up short.
   void setSpaceLeft(std::size_t bytes) { spaceLeft_ = bytes; }
@@ -50,17 +51,17 @@ class MemoryFileSystem : public FileSystem {
   // For each flush(), how many writes had been made before it.
   const std::vector<int>& flushes() const { return flushes_; }
 
-  ListResult list(std::string_view directory) override;
+  ListResult list(std::string_view directory, Access access) override;
   OpenResult openRead(std::string_view path) override;
   OpenResult openWrite(std::string_view path) override;
-  FileFailure create(std::string_view path) override;
+  FileStatus create(std::string_view path) override;
   TransferResult read(FileHandle handle, char* buffer, std::size_t size) override;
   TransferResult write(FileHandle handle, const char* bytes, std::size_t size) override;
-  FileFailure truncate(FileHandle handle) override;
+  FileStatus truncate(FileHandle handle) override;
   void close(FileHandle handle) override;
   bool isCharacterDevice(FileHandle handle) override;
   // Holds nothing back: records the call, and fails on demand.
-  FileFailure flush(FileHandle handle) override;
+  FileStatus flush(FileHandle handle) override;
 
  private:
   enum class Kind { file, directory, device };
@@ -81,6 +82,7 @@ class MemoryFileSystem : public FileSystem {
     std::string path;
     FileFailure failure;
     std::size_t afterBytes;
+    std::string_view reason;
   };
 
   const Failure* failureFor(Operation operation, std::string_view path) const;

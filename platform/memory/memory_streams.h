@@ -14,6 +14,8 @@ class MemoryStreams : public Streams {
       : inputConsole_(inputIsConsole), outputConsole_(outputIsConsole) {}
 
   void setInput(std::string_view bytes) { input_ = bytes; }
+  // From now on standard output reports this failure (the host's words for it).
+  void failOutput(std::string_view reason) { outputFailure_ = reason; }
 
   bool inputIsConsole() const override { return inputConsole_; }
   bool outputIsConsole() const override { return outputConsole_; }
@@ -23,7 +25,9 @@ class MemoryStreams : public Streams {
     pending_.clear();
     ++flushes_;
   }
+  std::string_view outputFailure() const override { return outputFailure_; }
   std::optional<std::uint8_t> readByte() override;
+  bool inputBuffered() const override { return inputPos_ < input_.size(); }
   void writeDiagnostic(std::string_view line) override {
     diagnostics_ += line;
     diagnostics_ += '\n';
@@ -44,6 +48,7 @@ class MemoryStreams : public Streams {
   std::string output_;
   std::string diagnostics_;
   int flushes_ = 0;
+  std::string_view outputFailure_;
 };
 
 }  // namespace platform

@@ -88,8 +88,7 @@ TEST(MainFlowLoading, AFailingListLeavesItsLabelAloneThenTheMessage) {
   EXPECT_EQ(std::vector<std::string>(frame.rows.begin() + 7, frame.rows.begin() + 14), expected);
   EXPECT_EQ(frame.attributes[9], 0x07);   // the label, in the loading colour
   EXPECT_EQ(frame.attributes[10], 0x0F);  // the message in bright white on black
-  EXPECT_EQ(rig.streams.diagnostics(),
-            "quillborrow: File not found (error 53): kamat\\kohde.dat\n");
+  EXPECT_EQ(rig.streams.diagnostics(), "quillborrow: kamat/kohde.dat: File not found (error 53)\n");
 }
 
 TEST(MainFlowLoading, TheEndClosesTheListLeftOpenByAFailure) {
@@ -102,7 +101,7 @@ TEST(MainFlowLoading, TheEndClosesTheListLeftOpenByAFailure) {
   EXPECT_EQ(code, 1);
   EXPECT_EQ(rig.files.openHandles(), 0);
   EXPECT_EQ(rig.streams.diagnostics(),
-            "quillborrow: Subscript out of range (error 9): kamat\\kuka.dat\n");
+            "quillborrow: kamat/kuka.dat: Subscript out of range (error 9)\n");
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ TEST(MainFlow, CountsWithAFractionAndRefusedAnswers) {
   EXPECT_EQ(work.rows[ask + 9], " Creating A,B ....    ( 2.5 lines + notice:  4.5 )");
   EXPECT_EQ(work.rows[ask + 10], "");
   EXPECT_EQ(work.rows[ask + 11], " Jokin tiedosto puuttuu/on lukukelvoton/vaurioitunut tai");
-  EXPECT_EQ(rig.streams.diagnostics(), "quillborrow: Bad file name (error 64): a,b\n");
+  EXPECT_EQ(rig.streams.diagnostics(), "quillborrow: a,b: Bad file name (error 64)\n");
 }
 
 TEST(MainFlow, EmptyAnswersGiveAnEmptyNameAndZero) {

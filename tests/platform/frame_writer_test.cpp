@@ -39,9 +39,10 @@ struct SmallScreen : ::testing::Test {
 
 TEST_F(SmallScreen, FirstFrameTakesOverAndPaintsEveryCell) {
   EXPECT_EQ(first,
-            "\x1b[?7l"              // autowrap off
-            "\x1b[?25l"             // cursor hidden while painting
-            "\x1b[0m\x1b[H\x1b[2J"  // the window cleared
+            "\x1b[?7l"       // autowrap off
+            "\x1b[0m\n\n\n"  // the shell's lines scrolled up into the history
+            "\x1b[?25l"      // cursor hidden while painting
+            "\x1b[0m\x1b[H\x1b[K\x1b[2H\x1b[J\x1b[H"  // the window erased, not into the history
             "\x1b[0;37;40m    \x1b[2H    \x1b[3H    ");
   EXPECT_EQ(frame(), "");  // nothing changed, nothing sent
 }
@@ -74,7 +75,9 @@ TEST_F(SmallScreen, SendsOnlyTheChangedCells) {
   }
 }
 
-TEST(FrameWriter, ScrollsGoOutAsLineFeedsInsideTheScrollRegion) {
+// Terminals move the rows that a scroll pushes out at the top into their history, whether they
+// were ever shown whole or not: the text area's scrolls are drawn in place instead.
+TEST(FrameWriter, ScrollsAreDrawnInPlace) {
   // 20 x 4, rows 1-3 scroll, the window one row taller.
   FrameWriter writer(profile());
   ScreenBuffer screen;
@@ -98,22 +101,8 @@ TEST(FrameWriter, ScrollsGoOutAsLineFeedsInsideTheScrollRegion) {
   text(3, "new");
   out.clear();
   writer.frame(out, screen);
-  // Colours reset, region rows 1-3, two line feeds, then only the rows that came in.
-  const std::string expected = std::string("\x1b[0m\x1b[1;3r\x1b[3H\n\n\x1b[r") +
-                               "\x1b[2H\x1b[0;37;40m" + std::string(20, ' ') + "\x1b[3Hnew" +
-                               std::string(17, ' ');
-  EXPECT_EQ(out, expected);
-  // A window exactly as tall as the scrolling rows needs no region.
-  FrameWriter exact(profile());
-  exact.setWindow(3, 20);
-  screen.reset(20, 3, 3, Cell{0x20, 0x07});
-  out.clear();
-  exact.frame(out, screen);
-  screen.scrollUp(1, 3, Cell{0x20, 0x07});
-  text(3, "x");
-  out.clear();
-  exact.frame(out, screen);
-  EXPECT_EQ(out, "\x1b[0m\x1b[3H\n\x1b[3H\x1b[0;37;40mx" + std::string(19, ' '));
+  // Each row rewritten where it differs; no line feed, no scroll region.
+  EXPECT_EQ(out, "\x1b[Hthree\x1b[2H   \x1b[3Hnew  ");
 }
 
 TEST_F(SmallScreen, ShowsAndShapesTheCursor) {
@@ -137,7 +126,14 @@ TEST_F(SmallScreen, FinishPutsModesBackAndLeavesTheCursorBelowTheLastUsedRow) {
   writer.frame(out, screen);
   out.clear();
   writer.finish(out);
-  EXPECT_EQ(out, "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[2H\r\n");
+  // Modes back; below row 2 erased in the terminal's colours; the cursor on row 3.
+  EXPECT_EQ(out, "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[0m\x1b[3H\x1b[J");
+  // The last row of the window used: a line feed makes room for the prompt.
+  text(3, 1, "end", 0x07);
+  writer.frame(out, screen);
+  out.clear();
+  writer.finish(out);
+  EXPECT_TRUE(out.ends_with("\x1b[?7h\x1b[3H\r\n")) << out;
 }
 
 TEST(FrameWriter, BlankScreenFinishesAtTheTopWithoutShapeReset) {
@@ -148,7 +144,7 @@ TEST(FrameWriter, BlankScreenFinishesAtTheTopWithoutShapeReset) {
   writer.frame(out, screen);
   out.clear();
   writer.finish(out);
-  EXPECT_EQ(out, "\x1b[0m\x1b[?25h\x1b[?7h\x1b[H");
+  EXPECT_EQ(out, "\x1b[0m\x1b[?25h\x1b[?7h\x1b[0m\x1b[H\x1b[K\x1b[2H\x1b[J\x1b[H");
 }
 
 TEST(FrameWriter, LinuxConsoleCursorCodesAndNoneWhereUnknown) {
@@ -191,26 +187,41 @@ TEST(FrameWriter, RepaintsWhenThatIsCheaperThanTheDifferences) {
   std::string repaint;
   fresh.frame(repaint, screen);
   EXPECT_LE(diff.size(), repaint.size());
-  EXPECT_EQ(diff.find("\x1b[2J"), std::string::npos);  // no clearing: the cells are overwritten
+  EXPECT_EQ(diff.find("\x1b[J"), std::string::npos);  // no erasing: the cells are overwritten
 }
 
-// A window lower than the screen shows the rows around the cursor; the viewport moves only when
-// the cursor would leave it.
-TEST(FrameWriter, SmallWindowKeepsTheCursorRowVisible) {
+// A window smaller than the screen shows the part around the cursor, sideways too, so that
+// what is typed next to the cursor is in view.
+TEST(FrameWriter, SmallWindowShowsThePartAroundTheCursor) {
   FrameWriter writer(profile());
   ScreenBuffer screen;
   screen.reset(80, 50, 49, Cell{0x20, 0x07});
-  writer.setWindow(24, 80);
-  const struct {
-    int cursorRow;
-    int top;
-  } steps[] = {{1, 1}, {24, 1}, {25, 2}, {49, 26}, {40, 26}, {26, 26}, {10, 10}, {50, 27}};
-  for (const auto& step : steps) {
-    screen.cursorRow = step.cursorRow;
-    std::string out;
-    writer.frame(out, screen);
-    EXPECT_EQ(writer.viewportTop(), step.top) << "cursor row " << step.cursorRow;
+  writer.setWindow(5, 20);
+  const std::string typed = "Tiedosto, johon lauseet tallennetaan: lauseet.txt";
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    screen.put(3, static_cast<int>(i) + 1, Cell{static_cast<std::uint8_t>(typed[i]), 0x0A});
   }
+  screen.cursorRow = 3;
+  screen.cursorColumn = static_cast<int>(typed.size()) + 1;  // after the last character typed
+  screen.cursorShape = CursorShape::underline;
+  std::string out;
+  writer.frame(out, screen);
+  EXPECT_EQ(writer.viewport(), (platform::Viewport{1, 31, 5, 20, 3}));
+  EXPECT_NE(out.find(typed.substr(30)), std::string::npos) << "columns 31 to 49 shown";
+  EXPECT_EQ(out.find(typed.substr(0, 30)), std::string::npos) << "columns left of them not";
+  EXPECT_TRUE(out.ends_with("\x1b[3;20H\x1b[3 q\x1b[?25h")) << "the cursor in the last column";
+
+  // Home: back to the left edge, the start of the row in view again.
+  screen.cursorColumn = 1;
+  out.clear();
+  writer.frame(out, screen);
+  EXPECT_EQ(writer.viewport(), (platform::Viewport{1, 1, 5, 20, 3}));
+  EXPECT_NE(out.find(typed.substr(0, 20)), std::string::npos);
+  // Down the screen: rows follow as columns do.
+  screen.cursorRow = 40;
+  out.clear();
+  writer.frame(out, screen);
+  EXPECT_EQ(writer.viewport(), (platform::Viewport{36, 1, 5, 20, 40}));
 }
 
 // A screen of another size starts with the viewport at its top, and is drawn anew.
@@ -222,15 +233,15 @@ TEST(FrameWriter, NewScreenSizeStartsTheViewportAtTheTop) {
   screen.cursorRow = 40;
   std::string out;
   writer.frame(out, screen);
-  ASSERT_EQ(writer.viewportTop(), 17);
+  ASSERT_EQ(writer.viewport().top, 17);
 
   screen.reset(80, 25, 24, Cell{0x20, 0x07});
   screen.put(1, 1, Cell{'K', 0x07});
   screen.cursorRow = 8;
   out.clear();
   writer.frame(out, screen);
-  EXPECT_EQ(writer.viewportTop(), 1);
-  EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(writer.viewport().top, 1);
+  EXPECT_NE(out.find("\x1b[H\x1b[K\x1b[2H\x1b[J"), std::string::npos);
   EXPECT_NE(out.find('K'), std::string::npos);
 }
 

@@ -1,15 +1,20 @@
 // The real host's files in a temporary directory, through the file service.
 #include "platform/linux/linux_file_system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "runtime/text_file.h"
 #include "support/raised_error.h"
@@ -35,7 +40,12 @@ struct LinuxFiles : ::testing::Test {
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
     root = fs::path(pattern) / "start";
     fs::create_directory(root);
-    host = std::make_unique<platform::LinuxFileSystem>(root.c_str());
+    rebuild(platform::LinuxFileSystem::Containment::kernel);
+  }
+  // A fresh file system over the same root.
+  void rebuild(platform::LinuxFileSystem::Containment containment, int wakeFd = -1) {
+    files.reset();
+    host = std::make_unique<platform::LinuxFileSystem>(root.c_str(), wakeFd, containment);
     files = std::make_unique<TextFile>(*host, trap);
   }
   ~LinuxFiles() override {
@@ -120,12 +130,12 @@ TEST_F(LinuxFiles, TruncationEmptiesAFileAndLeavesAnEmptyOneEmpty) {
     SCOPED_TRACE(name);
     const platform::OpenResult opened = host->openWrite(name);
     ASSERT_TRUE(opened.ok());
-    EXPECT_EQ(host->truncate(opened.handle), FileFailure::none);
+    EXPECT_TRUE(host->truncate(opened.handle).ok());
     EXPECT_EQ(host->write(opened.handle, "new", 3).count, 3u);
     host->close(opened.handle);
     EXPECT_EQ(get(root / name), "new");
   }
-  EXPECT_NE(host->truncate(-1), FileFailure::none);
+  EXPECT_FALSE(host->truncate(-1).ok());
 }
 
 TEST_F(LinuxFiles, FailuresOfOpening) {
@@ -162,15 +172,15 @@ TEST_F(LinuxFiles, FailuresOfOpening) {
   }
 }
 
-TEST_F(LinuxFiles, ACharacterDeviceIsTransferredByteByByte) {
+// A device elsewhere may be read through a link (the lists may live anywhere), but nothing is
+// written through a link that leads out.
+TEST_F(LinuxFiles, ADeviceOutsideIsReadThroughALinkButNotWritten) {
   fs::create_symlink("/dev/null", root / "null");
-  files->open("null", 1, Mode::output);
-  EXPECT_TRUE(files->isCharacterDevice(1));
-  files->writeText(1, "gone");
-  files->endLine(1);
-  files->close(1);
   files->open("null", 1, Mode::input);
+  EXPECT_TRUE(files->isCharacterDevice(1));
   EXPECT_TRUE(files->atEnd(1));
+  files->close(1);
+  EXPECT_EQ(error([&] { files->open("null", 1, Mode::output); }), 75);
 }
 
 TEST_F(LinuxFiles, AnUnpartneredFifoDoesNotHang) {
@@ -179,20 +189,229 @@ TEST_F(LinuxFiles, AnUnpartneredFifoDoesNotHang) {
   EXPECT_TRUE(files->isCharacterDevice(1));
   EXPECT_TRUE(files->atEnd(1));
   files->close(1);
-  EXPECT_NE(error([&] { files->open("pipe", 1, Mode::output); }), 0);  // no reader
+  // No reader: a device that nobody serves.
+  EXPECT_EQ(error([&] { files->open("pipe", 1, Mode::output); }), 57);
 }
 
 TEST_F(LinuxFiles, ListingReportsDirectories) {
   put("d/f", "x");
   fs::create_directory(root / "d" / "sub");
   fs::create_directory_symlink(root / "d" / "sub", root / "d" / "link");
-  const platform::ListResult listing = host->list("d");
+  const platform::ListResult listing = host->list("d", platform::Access::read);
   ASSERT_EQ(listing.failure, FileFailure::none);
   std::map<std::string, bool> seen;
   for (const auto& entry : listing.entries) seen[entry.name] = entry.directory;
   EXPECT_EQ(seen, (std::map<std::string, bool>{{"f", false}, {"link", true}, {"sub", true}}));
-  EXPECT_EQ(host->list("missing").failure, FileFailure::pathNotFound);
-  EXPECT_EQ(host->list("d/f").failure, FileFailure::pathNotFound);
+  EXPECT_EQ(host->list("missing", platform::Access::read).failure, FileFailure::pathNotFound);
+  EXPECT_EQ(host->list("d/f", platform::Access::read).failure, FileFailure::pathNotFound);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Containment: what is written stays below the root, by the kernel's lookup and by the walk.
+
+using Containment = platform::LinuxFileSystem::Containment;
+
+struct Escape {
+  const char* what;
+  const char* typed;                                  // the output name
+  std::function<void(const fs::path& root)> prepare;  // links below the root
+  int error;                                          // 0: written, at `written`
+  const char* written;
+};
+
+class LinuxContainment : public LinuxFiles, public testing::WithParamInterface<Containment> {};
+
+TEST_P(LinuxContainment, WritesNeverLeaveTheRootButLinksInsideWork) {
+  const fs::path outside = root.parent_path() / "outside";
+  const auto rel = [](const char* target, const fs::path& link) {
+    fs::create_symlink(target, link);
+  };
+  const Escape cases[] = {
+      {"a link out", "out.txt",
+       [&](const fs::path& r) { rel("../outside/target.txt", r / "out.txt"); }, 75, nullptr},
+      {"an absolute link out", "out.txt",
+       [&](const fs::path& r) { fs::create_symlink(outside / "target.txt", r / "out.txt"); }, 75,
+       nullptr},
+      {"a linked folder", "sub\\new.txt",
+       [&](const fs::path& r) { fs::create_directory_symlink(outside, r / "sub"); }, 75, nullptr},
+      {"a linked kamat", "kamat\\new.txt",
+       [&](const fs::path& r) { rel("../outside", r / "kamat"); }, 75, nullptr},
+      {"a link differing in case", "out.txt",
+       [&](const fs::path& r) { rel("../outside/target.txt", r / "Out.txt"); }, 75, nullptr},
+      {"a link climbing out through a folder inside", "up.txt",
+       [&](const fs::path& r) {
+         fs::create_directory(r / "d");
+         rel("d/../../outside/target.txt", r / "up.txt");
+       },
+       75, nullptr},
+      {"a link through the system's own links", "fd.txt",
+       [&](const fs::path& r) { rel("/proc/self/cwd/target.txt", r / "fd.txt"); }, 75, nullptr},
+      {"a link to nothing inside", "none.txt",
+       [&](const fs::path& r) { rel("gone.txt", r / "none.txt"); }, 75, nullptr},
+      {"a link inside", "in.txt",
+       [&](const fs::path& r) {
+         fs::create_directory(r / "real");
+         std::ofstream(r / "real" / "t.txt") << "old contents";
+         rel("real/t.txt", r / "in.txt");
+       },
+       0, "real/t.txt"},
+      {"a link inside through a folder and back", "back.txt",
+       [&](const fs::path& r) {
+         fs::create_directories(r / "a" / "b");
+         std::ofstream(r / "a" / "t.txt") << "old";
+         rel("a/b/../t.txt", r / "back.txt");
+       },
+       0, "a/t.txt"},
+      {"a linked folder inside", "lnk\\new.txt",
+       [&](const fs::path& r) {
+         fs::create_directory(r / "folder");
+         rel("folder", r / "lnk");
+       },
+       0, "folder/new.txt"},
+      {"an absolute link to a place inside", "abs.txt",
+       [&](const fs::path& r) {
+         fs::create_directory(r / "real");
+         std::ofstream(r / "real" / "a.txt") << "old";
+         fs::create_symlink(fs::canonical(r) / "real" / "a.txt", r / "abs.txt");
+       },
+       0, "real/a.txt"},
+  };
+  for (const Escape& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A fresh root beside a decoy each time.
+    files.reset();
+    host.reset();
+    fs::remove_all(root);
+    fs::remove_all(outside);
+    fs::create_directory(root);
+    fs::create_directory(outside);
+    std::ofstream(outside / "target.txt") << "decoy";
+    c.prepare(root);
+    rebuild(GetParam());
+    EXPECT_EQ(error([&] {
+                files->open(c.typed, 1, Mode::output);
+                files->writeText(1, "new");
+                files->close(1);
+              }),
+              c.error);
+    if (c.written != nullptr) {
+      EXPECT_EQ(get(root / c.written), "new");
+    }
+    EXPECT_EQ(get(outside / "target.txt"), "decoy");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+    EXPECT_EQ(fs::exists(root / "gone.txt"), false);
+  }
+  // Reading may follow a link anywhere: the lists may live elsewhere.
+  fs::remove_all(root / "kamat");
+  fs::create_directory_symlink(outside, root / "kamat");
+  files->open("kamat\\target.txt", 1, Mode::input);
+  EXPECT_EQ(readChannel(1), "decoy");
+  files->close(1);
+  EXPECT_EQ(host->containment(), GetParam());
+}
+
+// The words the host gives for a name refused for leading out.
+TEST_P(LinuxContainment, RefusalsSayWhy) {
+  fs::create_symlink("../x", root / "out.txt");
+  rebuild(GetParam());
+  const platform::OpenResult out = host->openWrite("out.txt");
+  EXPECT_EQ(out.failure, FileFailure::accessDenied);
+  EXPECT_EQ(out.reason, "Leads outside the start-up directory");
+  fs::create_symlink("missing", root / "dangling.txt");
+  const platform::FileStatus made = host->create("dangling.txt");
+  EXPECT_EQ(made.failure, FileFailure::accessDenied);
+  EXPECT_EQ(made.reason, "Symbolic link to a missing file");
+  EXPECT_FALSE(fs::exists(root / "missing"));
+  const platform::OpenResult missing = host->openRead("none.txt");
+  EXPECT_EQ(missing.failure, FileFailure::notFound);
+  EXPECT_EQ(missing.reason, "No such file or directory");
+}
+
+std::string containmentName(const testing::TestParamInfo<Containment>& param) {
+  return param.param == Containment::kernel ? "Kernel" : "ComponentWalk";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lookups, LinuxContainment,
+                         testing::Values(Containment::kernel, Containment::componentWalk),
+                         containmentName);
+
+// ---------------------------------------------------------------------------------------------
+// Names: code page 437 in the program, UTF-8 on the host.
+
+TEST_F(LinuxFiles, NamesAreUtf8OnTheHost) {
+  files->open("p\x84\x84.txt", 1, Mode::output);
+  files->writeText(1, "x");
+  files->close(1);
+  EXPECT_EQ(get(root / "p\xc3\xa4\xc3\xa4.txt"), "x");
+
+  put("k\xc3\xa4ytit.txt", "found");  // kaytit with a-umlaut, as a Linux user names it
+  put("\xe2\x82\xac.txt", "euro");    // no code page 437 form
+  put("raw\x84.txt", "raw");          // not UTF-8 at all
+  files->open("K\x84YTIT.TXT", 1, Mode::input);
+  EXPECT_EQ(readChannel(1), "found");
+  files->close(1);
+  std::set<std::string> listed;
+  for (const auto& entry : host->list("", platform::Access::read).entries)
+    listed.insert(entry.name);
+  EXPECT_EQ(listed, (std::set<std::string>{"p\x84\x84.txt", "k\x84ytit.txt"}));
+  // The raw name is never matched: writing its spelling makes a UTF-8 file beside it.
+  files->open("raw\x84.txt", 1, Mode::output);
+  files->writeText(1, "new");
+  files->close(1);
+  EXPECT_EQ(get(root / "raw\x84.txt"), "raw");
+  EXPECT_EQ(get(root / "raw\xc3\xa4.txt"), "new");
+}
+
+// ---------------------------------------------------------------------------------------------
+// One writer per file: the second is refused before anything is cut.
+
+TEST_F(LinuxFiles, ASecondWriterIsRefusedAndTheFileIsNotTouched) {
+  put("SAME.TXT", "");
+  files->open("same.txt", 1, Mode::output);
+  // The first buffer is out, the file cut; what the host holds back is handed to the file.
+  files->writeText(1, std::string(1000, 'a'));
+  host->flushAll();
+  platform::LinuxFileSystem otherHost(root.c_str());
+  TextFile other(otherHost, trap);
+  EXPECT_EQ(error([&] { other.open("SAME.TXT", 1, Mode::output); }), 70);
+  EXPECT_EQ(otherHost.openWrite("SAME.TXT").reason, "Locked by another writer");
+  EXPECT_EQ(get(root / "SAME.TXT"), std::string(512, 'a'));
+  files->close(1);
+  EXPECT_EQ(get(root / "SAME.TXT"), std::string(1000, 'a'));
+  // Once the first has closed it, the file is free again.
+  other.open("SAME.TXT", 1, Mode::output);
+  other.writeText(1, "b");
+  other.close(1);
+  EXPECT_EQ(get(root / "SAME.TXT"), "b");
+}
+
+// ---------------------------------------------------------------------------------------------
+// A read that waits (a FIFO whose writer stays silent) ends when a stop request arrives.
+
+TEST_F(LinuxFiles, ASilentFifoIsReadUntilAStopRequest) {
+  int wake[2] = {-1, -1};
+  ASSERT_EQ(::pipe(wake), 0);
+  rebuild(Containment::kernel, wake[0]);
+  ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+  const int writer = ::open((root / "pipe").c_str(), O_RDWR);  // a writer that stays silent
+  ASSERT_GE(writer, 0);
+  const platform::OpenResult opened = host->openRead("pipe");
+  ASSERT_TRUE(opened.ok());
+  ASSERT_EQ(::write(writer, "ab", 2), 2);
+  char buffer[16];
+  EXPECT_EQ(host->read(opened.handle, buffer, sizeof buffer).count, 2u);  // data is data
+  std::thread stop([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(::write(wake[1], "s", 1), 1);
+  });
+  const platform::TransferResult cut = host->read(opened.handle, buffer, sizeof buffer);
+  stop.join();
+  EXPECT_EQ(cut.count, 0u);
+  EXPECT_EQ(cut.failure, FileFailure::none);
+  host->close(opened.handle);
+  ::close(writer);
+  ::close(wake[0]);
+  ::close(wake[1]);
 }
 
 TEST(LinuxFailures, ErrnoTable) {
@@ -218,6 +437,9 @@ TEST(LinuxFailures, ErrnoTable) {
       {EDQUOT, FileFailure::noRoom},
       {EFBIG, FileFailure::noRoom},
       {EIO, FileFailure::deviceError},
+      {ENXIO, FileFailure::deviceError},
+      {ENODEV, FileFailure::deviceError},
+      {EXDEV, FileFailure::accessDenied},
       {EINVAL, FileFailure::other},
   };
   for (const Case& c : cases) {

@@ -26,6 +26,31 @@ TEST(SignalStops, StopSignalsBecomeThePendingStopAndWakeWaits) {
   }
 }
 
+// A stop signal the caller ignored (nohup, trap '' INT) stays ignored; SIGXFSZ is ignored while
+// the stops are in force, so that a write over the file-size limit fails instead of killing the
+// program. Both come back as they were.
+TEST(SignalStops, InheritedIgnoredSignalsStayIgnoredAndTheFileSizeSignalIsIgnored) {
+  const auto disposition = [](int signal) {
+    struct sigaction now = {};
+    ::sigaction(signal, nullptr, &now);
+    return now.sa_handler;
+  };
+  ASSERT_EQ(disposition(SIGXFSZ), SIG_DFL);
+  std::signal(SIGHUP, SIG_IGN);
+  {
+    platform::SignalStops stops;
+    EXPECT_EQ(disposition(SIGHUP), SIG_IGN);
+    EXPECT_EQ(disposition(SIGXFSZ), SIG_IGN);
+    EXPECT_NE(disposition(SIGTERM), SIG_IGN);
+    std::raise(SIGHUP);
+    EXPECT_EQ(stops.pendingStop(), 0);
+    EXPECT_FALSE(readable(stops.wakeFd()));
+  }
+  EXPECT_EQ(disposition(SIGHUP), SIG_IGN);
+  EXPECT_EQ(disposition(SIGXFSZ), SIG_DFL);
+  std::signal(SIGHUP, SIG_DFL);
+}
+
 TEST(SignalStops, TheFirstStopSignalIsKept) {
   platform::SignalStops stops;
   std::raise(SIGPIPE);

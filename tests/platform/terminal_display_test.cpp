@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -118,10 +119,47 @@ TEST(TerminalDisplay, CoalescesStreamingFramesAndShowsCompleteOnes) {
   EXPECT_EQ(display.frames(), 2u);
   EXPECT_FALSE(screen.anyDamage());
   EXPECT_NE(term.received().find("\x1b[5;5H\x1b[96mx"), std::string::npos);
+}
 
-  const std::size_t before = term.received().size();
+// Bells ring with the frames: many asked for between two frames ring once, after that
+// frame's cells.
+TEST(TerminalDisplay, BellsRingOnceAFrame) {
+  PseudoTerminal term;
+  if (!term.ok()) GTEST_SKIP() << "no pseudo-terminal";
+  platform::TerminalSession session(-1, term.slave());
+  platform::TerminalDisplay display(session, profile(), -1);
+  ScreenBuffer screen;
+  screen.reset(80, 50, 49, Cell{0x20, 0x07});
+  display.present(screen, true);
+  std::size_t before = term.received().size();
+  auto bells = [&term, &before] {
+    const std::string since = term.received().substr(before);
+    before += since.size();
+    return std::count(since.begin(), since.end(), '\a');
+  };
+
+  // Every line shown with a bell in it: each frame made rings once, however many lines it
+  // shows (the frames are paced, so there are far fewer of them than lines).
+  const std::uint64_t framesBefore = display.frames();
+  for (int i = 0; i < 50; ++i) {
+    screen.put(10, 1 + i, Cell{'x', 0x07});
+    display.bell();
+    display.present(screen, false);
+  }
+  display.present(screen, true);
+  const auto frames = static_cast<std::ptrdiff_t>(display.frames() - framesBefore);
+  EXPECT_EQ(bells(), frames);
+  EXPECT_LT(frames, 50);
+  EXPECT_TRUE(term.received().ends_with("x\a")) << "the bell after the cells";
+
+  // A streaming frame that comes once the interval has passed carries the bell too.
   display.bell();
-  EXPECT_EQ(term.received().substr(before), "\a");
+  display.bell();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  display.present(screen, false);
+  EXPECT_EQ(bells(), 1);
+  display.present(screen, true);
+  EXPECT_EQ(bells(), 0);  // rung already
 }
 
 // A terminal that stops reading: the frames wait (the program goes on), and once it reads
@@ -205,10 +243,8 @@ TEST(TerminalDisplay, FinishPutsTheTerminalBack) {
   EXPECT_NE(end.find("\x1b[0 q"), std::string::npos) << "cursor shape";
   EXPECT_NE(end.find("\x1b[?25h"), std::string::npos) << "cursor shown";
   EXPECT_NE(end.find("\x1b[?7h"), std::string::npos) << "autowrap";
-  // Last: the cursor below the last used row (the terminal's output processing adds a CR).
-  const std::size_t move = end.rfind("\x1b[3H");
-  ASSERT_NE(move, std::string::npos);
-  EXPECT_EQ(end.substr(move + 4), "\r\r\n");
+  // Last: the rows below the last used row erased, the cursor on the first of them.
+  EXPECT_TRUE(end.ends_with("\x1b[0m\x1b[4H\x1b[J")) << end;
   const std::size_t finished = term.received().size();
   display.present(screen, true);  // nothing more after the end
   EXPECT_EQ(term.received().size(), finished);

@@ -40,6 +40,16 @@ class Emulator {
     vt_ = vterm_new(rows, columns);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
+    callbacks_.sb_pushline = [](int width, const VTermScreenCell* cells, void* user) {
+      auto* self = static_cast<Emulator*>(user);
+      std::string line;
+      for (int c = 0; c < width && cells[c].chars[0] != 0; ++c) {
+        line += static_cast<char>(cells[c].chars[0] < 128 ? cells[c].chars[0] : '?');
+      }
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      self->history.push_back(line);
+      return 1;
+    };
     callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
       auto* self = static_cast<Emulator*>(user);
       if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible = value->boolean != 0;
@@ -74,6 +84,9 @@ class Emulator {
 
   bool cursorVisible = true;
   int cursorShape = VTERM_PROP_CURSORSHAPE_BLOCK;
+  // The rows scrolled off the top into the terminal's history (their text, trailing blanks
+  // cut), oldest first.
+  std::vector<std::string> history;
 
  private:
   int rows_;
@@ -84,12 +97,13 @@ class Emulator {
 };
 
 // Compares what the emulator shows with the screen; returns the first difference.
-std::string difference(const Emulator& term, const ScreenBuffer& screen, int top) {
+std::string difference(const Emulator& term, const ScreenBuffer& screen,
+                       const platform::Viewport& view) {
   const int rows = std::min(screen.rows(), term.rows());
   const int columns = std::min(screen.columns(), term.columns());
   for (int r = 1; r <= rows; ++r) {
     for (int c = 1; c <= columns; ++c) {
-      const Cell want = screen.at(top + r - 1, c);
+      const Cell want = screen.at(view.top + r - 1, view.left + c - 1);
       const VTermScreenCell got = term.cell(r, c);
       const std::string where = "row " + std::to_string(r) + " column " + std::to_string(c);
       if (got.chars[0] != codePoint(want.character)) {
@@ -124,8 +138,8 @@ std::string difference(const Emulator& term, const ScreenBuffer& screen, int top
   if (term.cursorVisible != shown) return "cursor visibility";
   if (shown) {
     const VTermPos pos = term.cursor();
-    if (pos.row != screen.cursorRow - top ||
-        pos.col != std::min(screen.cursorColumn, columns) - 1) {
+    if (pos.row != screen.cursorRow - view.top ||
+        pos.col != std::min(screen.cursorColumn, screen.columns()) - view.left) {
       return "cursor at " + std::to_string(pos.row + 1) + "," + std::to_string(pos.col + 1);
     }
     const int shape = screen.cursorShape == CursorShape::underline
@@ -145,7 +159,8 @@ struct OracleCase {
 class TerminalOracle : public ::testing::TestWithParam<OracleCase> {};
 
 // Many random edits, scrolls of every length, mode changes, cursor moves and shape changes,
-// with a frame taken at random moments: after every frame the emulator shows the model.
+// with a frame taken at random moments: after every frame the emulator shows the model, and
+// nothing the program shows ever enters the terminal's history.
 TEST_P(TerminalOracle, EmulatorShowsTheModelAfterEveryFrame) {
   const OracleCase param = GetParam();
   std::mt19937 random(param.seed);
@@ -164,8 +179,11 @@ TEST_P(TerminalOracle, EmulatorShowsTheModelAfterEveryFrame) {
   screen.reset(80, 50, 49, Cell{0x20, 0x07});
   std::string out;
   writer.start(out);
+  term.feed(out);
+  ASSERT_EQ(term.history.size(), 1u);  // the blank row the cursor stood on
   int frames = 0;
   int scrollFrames = 0;
+  bool scrolled = false;
   for (int step = 0; step < 3000; ++step) {
     const int rows = screen.rows();
     const auto attribute = static_cast<std::uint8_t>(pick(0, 255));
@@ -192,6 +210,7 @@ TEST_P(TerminalOracle, EmulatorShowsTheModelAfterEveryFrame) {
         for (int i = 0; i < count; ++i) {
           const std::string text = "line " + std::to_string(step) + "/" + std::to_string(i);
           screen.scrollUp(1, rows - 1, Cell{0x20, attribute});
+          scrolled = true;
           std::vector<Cell> run;
           for (char ch : text) run.push_back({static_cast<std::uint8_t>(ch), 0x03});
           screen.put(rows - 1, 1, run.data(), static_cast<int>(run.size()));
@@ -200,6 +219,7 @@ TEST_P(TerminalOracle, EmulatorShowsTheModelAfterEveryFrame) {
       }
       case 9:
         screen.scrollUp(1, rows, Cell{0x20, attribute});
+        scrolled = true;
         break;
       case 10:
         screen.fill(pick(1, rows), 1, 80, Cell{0x20, attribute});
@@ -224,11 +244,11 @@ TEST_P(TerminalOracle, EmulatorShowsTheModelAfterEveryFrame) {
       default: {
         out.clear();
         writer.frame(out, screen);
-        if (out.find("r\x1b[") != std::string::npos || out.find('\n') != std::string::npos)
-          ++scrollFrames;
+        if (scrolled) ++scrollFrames;
+        scrolled = false;
         term.feed(out);
         ++frames;
-        ASSERT_EQ(difference(term, screen, writer.viewportTop()), "") << "after frame " << frames;
+        ASSERT_EQ(difference(term, screen, writer.viewport()), "") << "after frame " << frames;
         // A frame is never longer than a full repaint of the window plus its moves.
         EXPECT_LT(out.size(), static_cast<std::size_t>(param.windowRows * 80 * 16));
         break;
@@ -237,12 +257,14 @@ TEST_P(TerminalOracle, EmulatorShowsTheModelAfterEveryFrame) {
   }
   EXPECT_GT(frames, 100);
   EXPECT_GT(scrollFrames, 10);
+  EXPECT_EQ(term.history.size(), 1u) << "rows went into the terminal's history";
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, TerminalOracle,
                          ::testing::Values(OracleCase{50, 80, 1}, OracleCase{50, 80, 2},
                                            OracleCase{24, 80, 3}, OracleCase{60, 100, 4},
-                                           OracleCase{20, 60, 5}, OracleCase{25, 80, 6}));
+                                           OracleCase{20, 60, 5}, OracleCase{25, 80, 6},
+                                           OracleCase{5, 20, 7}));
 
 // A resize: the next frame clears the window and draws the screen again at the new size.
 TEST(TerminalOracleResize, ResizeRedrawsCompletely) {
@@ -261,15 +283,76 @@ TEST(TerminalOracleResize, ResizeRedrawsCompletely) {
   writer.start(out);
   writer.frame(out, screen);
   term.feed(out);
-  ASSERT_EQ(difference(term, screen, writer.viewportTop()), "");
+  ASSERT_EQ(difference(term, screen, writer.viewport()), "");
 
   term.resize(30, 90);
   writer.setWindow(30, 90);
   out.clear();
   writer.redraw(out);
   term.feed(out);
-  EXPECT_EQ(writer.viewportTop(), 20);  // rows 20 to 49: the cursor row stays visible
-  EXPECT_EQ(difference(term, screen, writer.viewportTop()), "");
+  EXPECT_EQ(writer.viewport().top, 20);  // rows 20 to 49: the cursor row stays visible
+  EXPECT_EQ(difference(term, screen, writer.viewport()), "");
+}
+
+// The terminal's history over a whole run: the shell's lines go up into it at the start, the
+// streaming text area adds nothing (not even rows half drawn), and at the end the last screen
+// stays with nothing painted below its last used row and the cursor right below that.
+TEST(TerminalOracleHistory, HoldsTheShellsLinesAndNothingTheProgramDrew) {
+  platform::TerminalProfile profile;
+  profile.cursor = platform::CursorStyle::decscusr;
+  FrameWriter writer(profile);
+  Emulator term(60, 100);
+  writer.setWindow(60, 100);
+  term.feed("qb$ ls\r\nkamat\r\nqb$ quillborrow\r\n");
+
+  std::string out;
+  writer.start(out);
+  ScreenBuffer screen;
+  screen.reset(80, 50, 49, Cell{0x20, 0x07});
+  for (int i = 1; i <= 400; ++i) {
+    screen.scrollUp(1, 49, Cell{0x20, 0x07});
+    const std::string text = "sentence " + std::to_string(i);
+    for (std::size_t c = 0; c < text.size(); ++c) {
+      screen.put(49, static_cast<int>(c) + 1, Cell{static_cast<std::uint8_t>(text[c]), 0x0B});
+      // Frames now and then, some of them with a row half written.
+      if ((i * 7 + static_cast<int>(c)) % 23 == 0) {
+        writer.frame(out, screen);
+        term.feed(out);
+        out.clear();
+      }
+    }
+  }
+  writer.frame(out, screen);
+  term.feed(out);
+  out.clear();
+  ASSERT_EQ(difference(term, screen, writer.viewport()), "");
+  EXPECT_EQ(term.history, (std::vector<std::string>{"qb$ ls", "kamat", "qb$ quillborrow", ""}));
+
+  // The farewell: 80 x 25 in grey on black, its last text on row 3.
+  screen.reset(80, 25, 24, Cell{0x20, 0x07});
+  const std::string bye = " Kiitos";
+  for (std::size_t c = 0; c < bye.size(); ++c) {
+    screen.put(3, static_cast<int>(c) + 1, Cell{static_cast<std::uint8_t>(bye[c]), 0x07});
+  }
+  writer.frame(out, screen);
+  writer.finish(out);
+  term.feed(out);
+  EXPECT_EQ(term.history.size(), 4u);
+  std::string wrong;  // the first cell painted where it should not be, or the reverse
+  for (int r = 1; r <= 60 && wrong.empty(); ++r) {
+    for (int c = 1; c <= 100 && wrong.empty(); ++c) {
+      const VTermScreenCell cell = term.cell(r, c);
+      const bool painted = r <= 3 && c <= 80;
+      const bool blank = cell.chars[0] == 0 || cell.chars[0] == ' ';
+      if (VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) == painted || (!painted && !blank)) {
+        wrong = "row " + std::to_string(r) + " column " + std::to_string(c);
+      }
+    }
+  }
+  EXPECT_EQ(wrong, "");
+  EXPECT_EQ(term.cell(3, 2).chars[0], static_cast<std::uint32_t>('K'));
+  EXPECT_EQ(term.cursor().row, 3);  // row 4: the shell's prompt comes there
+  EXPECT_EQ(term.cursor().col, 0);
 }
 
 #else

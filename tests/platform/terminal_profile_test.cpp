@@ -43,4 +43,24 @@ TEST(TerminalProfile, ChosenFromTheEnvironment) {
   }
 }
 
+// NO_COLOR set and not empty: no colours on any terminal; the rest of the profile as ever.
+TEST(TerminalProfile, NoColorMeansMonochrome) {
+  for (const char* term : {"xterm-256color", "linux", "vt220", ""}) {
+    const auto plain = platform::detectTerminalProfile(term, "truecolor", "", "", "");
+    const auto mono = platform::detectTerminalProfile(term, "truecolor", "", "", "1");
+    EXPECT_NE(plain.colours, ColourMode::monochrome) << term;
+    EXPECT_EQ(mono.colours, ColourMode::monochrome) << term;
+    EXPECT_EQ(mono.cursor, plain.cursor) << term;
+  }
+}
+
+// Only a dumb terminal cannot place the cursor; an empty or unknown TERM is taken as one that
+// can (ECMA-48 is all the program sends).
+TEST(TerminalProfile, OnlyDumbCannotPlaceTheCursor) {
+  EXPECT_FALSE(platform::terminalAddressesCursor("dumb"));
+  for (const char* term : {"", "vt100", "xterm", "linux", "dumb-emacs"}) {
+    EXPECT_TRUE(platform::terminalAddressesCursor(term)) << term;
+  }
+}
+
 }  // namespace

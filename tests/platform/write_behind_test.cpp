@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/linux/host_reason.h"
 #include "platform/linux/linux_file_system.h"
 
 namespace {
@@ -69,7 +70,7 @@ TEST_F(WriteBehindFiles, HeldUntilTheBatchIsFullOrFlushedThenTheSameBytesAsDirec
     SCOPED_TRACE(behind ? "write-behind" : "direct");
     const std::string name = behind ? "behind.txt" : "direct.txt";
     put(name, "");
-    LinuxFileSystem host(root.c_str(), writes);
+    LinuxFileSystem host(root.c_str(), -1, LinuxFileSystem::Containment::kernel, writes);
     const platform::OpenResult opened = host.openWrite(name);
     ASSERT_TRUE(opened.ok());
     std::string expected;
@@ -88,7 +89,7 @@ TEST_F(WriteBehindFiles, HeldUntilTheBatchIsFullOrFlushedThenTheSameBytesAsDirec
     EXPECT_EQ(sizeOf(name), behind ? 100u * 512 + 256 * 1024 : expected.size());
     expected += "the end\r\n";
     EXPECT_EQ(host.write(opened.handle, expected.data() + 700 * 512, 9).count, 9u);
-    EXPECT_EQ(host.flush(opened.handle), FileFailure::none);
+    EXPECT_TRUE(host.flush(opened.handle).ok());
     host.close(opened.handle);
     EXPECT_TRUE(get(name) == expected);
     // What was reserved ahead and not used is given back.
@@ -135,7 +136,7 @@ TEST_F(WriteBehindFiles, AppendsAndWritesOverExistingDataEndAsDirectWrites) {
     SCOPED_TRACE(writes == FileWrites::writeBehind ? "write-behind" : "direct");
     put("append.txt", old.substr(0, 1000));
     put("over.txt", old);
-    LinuxFileSystem host(root.c_str(), writes);
+    LinuxFileSystem host(root.c_str(), -1, LinuxFileSystem::Containment::kernel, writes);
     const int append = ::open((root / "append.txt").c_str(), O_WRONLY | O_APPEND);
     const platform::OpenResult over = host.openWrite("over.txt");
     ASSERT_GE(append, 0);
@@ -198,13 +199,16 @@ TEST_F(WriteBehindFiles, AFailedBatchKeepsItsWholeWritesAndIsTriedAgain) {
   ASSERT_TRUE(refused.has_value());
   EXPECT_EQ(refused->count, 0u);
   EXPECT_EQ(refused->failure, FileFailure::noRoom);
+  EXPECT_EQ(refused->reason, platform::hostReason(EFBIG));  // the diagnostic quotes the host
   EXPECT_TRUE(get("out.txt") == expected.substr(0, 3 * 512));
   EXPECT_EQ(behind->heldBytes(), 5u * 512);
-  EXPECT_EQ(behind->flush(), FileFailure::noRoom);
+  const platform::FileStatus again = behind->flush();
+  EXPECT_EQ(again.failure, FileFailure::noRoom);
+  EXPECT_EQ(again.reason, platform::hostReason(EFBIG));
   EXPECT_TRUE(get("out.txt") == expected.substr(0, 3 * 512));
 
   lowerLimit(RLIM_INFINITY);
-  EXPECT_EQ(behind->flush(), FileFailure::none);
+  EXPECT_TRUE(behind->flush().ok());
   EXPECT_TRUE(get("out.txt") == expected);
   // From here on the caller writes directly.
   EXPECT_TRUE(behind->writingDirectly());

@@ -8,9 +8,11 @@
 
 #include "generator/main_flow.h"
 #include "platform/linux/linux_host.h"
+#include "platform/linux/standard_descriptors.h"
 #include "platform/memory/fixed_clock.h"
 
 int main(int argc, char** argv) {
+  platform::openStandardDescriptors();
   if (argc != 6 || (std::strcmp(argv[1], "direct") != 0 && std::strcmp(argv[1], "behind") != 0)) {
     std::fputs("usage: qb_write_modes direct|behind HH MM SS CC\n", stderr);
     return 2;

@@ -49,6 +49,15 @@ long residentKilobytes() {
   return at == std::string::npos ? 0 : std::strtol(status.c_str() + at + 6, nullptr, 10);
 }
 
+// The argument vector of `program`: its name, then `arguments` (both kept by the caller).
+std::vector<char*> argumentVector(const std::string& program,
+                                  const std::vector<std::string>& arguments) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
 }  // namespace
 
 Child::Child(const std::string& directory, const ChildOptions& options)
@@ -59,12 +68,8 @@ Child::Child(const std::string& directory, const ChildOptions& options)
   const std::string errPath = scratch_ + "/err";
   int pipeFds[2] = {-1, -1};
   if (output_ == ChildOutput::pipe && ::pipe(pipeFds) != 0) throw std::runtime_error("pipe");
-
-  std::vector<std::string> command = options.command;
-  if (command.empty()) command.push_back(QB_BINARY);
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  const std::string program = options.program.empty() ? QB_BINARY : options.program;
+  const std::vector<char*> argv = argumentVector(program, options.arguments);
 
   parentKilobytes_ = residentKilobytes();
   started_ = std::chrono::steady_clock::now();
@@ -181,8 +186,10 @@ ChildResult Child::wait(std::chrono::milliseconds limit) {
   return result;
 }
 
-PtyChild::PtyChild(const std::string& directory, int rows, int columns)
+PtyChild::PtyChild(const std::string& directory, int rows, int columns, const PtyOptions& options)
     : scratch_(makeTempDirectory()) {
+  const std::string program = QB_BINARY;
+  const std::vector<char*> argv = argumentVector(program, options.arguments);
   const std::string errPath = scratch_ + "/err";
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
@@ -212,7 +219,15 @@ PtyChild::PtyChild(const std::string& directory, int rows, int columns)
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(s, SIG_DFL);
     ::setenv("TERM", "xterm-256color", 1);
-    ::execl(QB_BINARY, QB_BINARY, static_cast<char*>(nullptr));
+    for (const std::string& variable : options.environment) {
+      const std::size_t equals = variable.find('=');
+      if (equals == std::string::npos) {
+        ::unsetenv(variable.c_str());
+      } else {
+        ::setenv(variable.substr(0, equals).c_str(), variable.c_str() + equals + 1, 1);
+      }
+    }
+    ::execv(argv[0], argv.data());
     ::_exit(127);
   }
   ::close(slave);

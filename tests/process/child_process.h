@@ -38,8 +38,18 @@ struct ChildOptions {
   ChildOutput output = ChildOutput::file;
   // Runs in the child after fork, before the program starts (limits, signals, user).
   std::function<void()> setup;
-  // The program and its arguments; the built program when empty.
-  std::vector<std::string> command;
+  // The program to start; the built program when empty.
+  std::string program;
+  // The program's arguments (after its name).
+  std::vector<std::string> arguments;
+};
+
+// How a program on a pseudo-terminal is started.
+struct PtyOptions {
+  std::vector<std::string> arguments;  // after the program's name
+  // Variables set ("NAME=value") or, without "=", removed. TERM is xterm-256color unless it
+  // is named here.
+  std::vector<std::string> environment;
 };
 
 struct ChildResult {
@@ -83,10 +93,11 @@ class Child {
 };
 
 // The built program on a pseudo-terminal of its own (its controlling terminal, standard input
-// and output), with standard error in a file.
+// and output), with standard error in a file. `environment` holds NAME=value settings for the
+// program beside the terminal type.
 class PtyChild {
  public:
-  PtyChild(const std::string& directory, int rows, int columns);
+  PtyChild(const std::string& directory, int rows, int columns, const PtyOptions& options = {});
   ~PtyChild();
   PtyChild(const PtyChild&) = delete;
   PtyChild& operator=(const PtyChild&) = delete;

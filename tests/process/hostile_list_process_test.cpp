@@ -121,7 +121,7 @@ TEST_P(HostileListProcess, LoadsOrFailsWithItsErrorInBoundedMemory) {
     // The label stands alone, the failure message follows, and standard error names the error.
     EXPECT_NE(result.out.find("   KUKA.DAT...\r\n" + kFailureMessage), std::string::npos)
         << result.out.substr(0, 2000);
-    EXPECT_NE(result.err.find("(error " + std::to_string(list.error) + ")"), std::string::npos)
+    EXPECT_NE(result.err.find("error " + std::to_string(list.error) + ")"), std::string::npos)
         << result.err;
   }
 }
@@ -155,9 +155,9 @@ TEST(HostileListProcess, RandomBinaryListsLoadOrFailWithAListError) {
     } else {
       EXPECT_EQ(result.exitCode, 1);
       EXPECT_NE(result.out.find("   TEKEE.DAT...\r\n" + kFailureMessage), std::string::npos);
-      const bool listError = result.err.find("(error 9)") != std::string::npos ||
-                             result.err.find("(error 14)") != std::string::npos ||
-                             result.err.find("(error 62)") != std::string::npos;
+      const bool listError = result.err.find("error 9)") != std::string::npos ||
+                             result.err.find("error 14)") != std::string::npos ||
+                             result.err.find("error 62)") != std::string::npos;
       EXPECT_TRUE(listError) << result.err;
     }
   }

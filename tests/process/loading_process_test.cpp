@@ -3,6 +3,7 @@
 // in a clean failure (or a load) within bounded time and memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -104,25 +105,25 @@ TEST(LoadingProcess, EachFailureOfLoadingShowsTheRowsThenTheMessage) {
   };
   const Case cases[] = {
       {"a missing list", 1, [](const Installation& in) { fs::remove(in.list(1)); },
-       "quillborrow: File not found (error 53): kamat\\tekee.dat\n"},
+       "quillborrow: kamat/tekee.dat: No such file or directory (File not found, error 53)\n"},
       {"no kamat directory", 0, [](const Installation& in) { fs::remove_all(in.dir + "/kamat"); },
-       "quillborrow: Path not found (error 76): kamat\\kuka.dat\n"},
+       "quillborrow: kamat/kuka.dat: No such file or directory (Path not found, error 76)\n"},
       {"a directory in place of a list", 2,
        [](const Installation& in) {
          fs::remove(in.list(2));
          fs::create_directory(in.list(2));
        },
-       "quillborrow: Path/File access error (error 75): kamat\\kohde.dat\n"},
+       "quillborrow: kamat/kohde.dat: Is a directory (Path/File access error, error 75)\n"},
       {"a list of 602 items", 3,
        [](const Installation& in) {
          std::string text;
          for (int i = 0; i < 602; ++i) text += "sana\r\n";
          writeFile(in.list(3), text);
        },
-       "quillborrow: Subscript out of range (error 9): kamat\\milloin.dat\n"},
+       "quillborrow: kamat/milloin.dat: Subscript out of range (error 9)\n"},
       {"a list ending in blanks", 4,
        [](const Installation& in) { writeFile(in.list(4), "kotona\r\n   "); },
-       "quillborrow: Input past end of file (error 62): kamat\\missa.dat\n"},
+       "quillborrow: kamat/missa.dat: Input past end of file (error 62)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -176,8 +177,10 @@ TEST(LoadingProcess, HostileListsEndCleanly) {
     }
     if (c.error != 0) {
       EXPECT_EQ(result.exitCode, 1);
-      EXPECT_NE(result.err.find("(error " + std::to_string(c.error) + "): kamat\\kuka.dat\n"),
-                std::string::npos)
+      EXPECT_EQ(result.err.rfind("quillborrow: kamat/kuka.dat: ", 0), 0u) << result.err;
+      const std::string ending = "(error " + std::to_string(c.error) + ")\n";
+      EXPECT_EQ(result.err.substr(result.err.size() - std::min(result.err.size(), ending.size())),
+                ending)
           << result.err;
     }
   }

@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <thread>
 
+#include "process/child_process.h"
 #include "process/process_runner.h"
 #include "process/tmux_session.h"
 
 namespace {
 
+using namespace std::chrono_literals;
 using testing_support::rowWith;
 using testing_support::TmuxSession;
 using Rows = std::vector<std::string>;
@@ -87,6 +89,111 @@ TEST_P(ProgramInTerminal, WholeRunAsAPersonTypesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowRows, ProgramInTerminal, ::testing::Values(50, 24));
+
+struct Window {
+  int columns;
+  int rows;
+};
+
+class NarrowWindow : public ::testing::TestWithParam<Window> {};
+
+// A window narrower and lower than the screen shows the part around the cursor: the characters
+// just typed are in view, right of the cursor's cell, however far the line has run.
+TEST_P(NarrowWindow, ShowsWhatIsTyped) {
+  SKIP_WITHOUT_TMUX();
+  const Window window = GetParam();
+  TmuxSession term(window.columns, window.rows);
+  std::filesystem::copy(QB_SOURCE_DIR "/kamat", term.directory() + "/kamat");
+  term.run("'" QB_BINARY "'");
+  // The prompt is 38 columns long: the end of it is in view, with the cursor after it.
+  ASSERT_TRUE(term.waitForText("tallennetaan:")) << term.screen()[0];
+  const std::string typed = "kansio12/../kansio34/../lauseet.txt";  // with the x: 36
+  std::string sent;
+  for (char c : typed + "x") {
+    sent += c;
+    term.type(std::string(1, c));
+    // After each character: it stands just left of the cursor, which is in the window.
+    const std::size_t seen = std::min<std::size_t>(sent.size(), window.columns - 1);
+    const bool shown = term.waitFor([&](const Rows& rows) {
+      int row = 0;
+      int column = 0;
+      term.cursor(row, column);
+      return row >= 1 && row <= static_cast<int>(rows.size()) &&
+             rows[static_cast<std::size_t>(row - 1)].ends_with(sent.substr(sent.size() - seen)) &&
+             column == static_cast<int>(rows[static_cast<std::size_t>(row - 1)].size()) + 1;
+    });
+    ASSERT_TRUE(shown) << "after " << sent << ": " << testing::PrintToString(term.screen());
+  }
+  term.keys({"BSpace", "Enter"});
+  ASSERT_TRUE(term.waitForText("(kpl):")) << testing::PrintToString(term.screen());
+  term.type("3");
+  term.keys({"Enter"});
+  ASSERT_TRUE(testing_support::waitUntil(
+      [&] {
+        return testing_support::readFile(term.directory() + "/lauseet.txt")
+            .ends_with("Quillborrow 2000.\r\n");
+      },
+      5000ms))
+      << "the file written";
+  std::this_thread::sleep_for(100ms);
+  term.keys({"Space"});
+  ASSERT_EQ(term.waitForExit(), 0);
+  EXPECT_EQ(term.sttyAfter(), term.sttyBefore());
+  // The farewell from its first column, as far as the window goes, its last row right above
+  // the shell's status line.
+  const std::string last = " Uusimmat versiot: https://quillborrow.example/";
+  const Rows rows = term.screen();
+  const int status = rowWith(rows, "[exit 0]");
+  ASSERT_GE(status, 1) << testing::PrintToString(rows);
+  EXPECT_EQ(rows[static_cast<std::size_t>(status - 1)],
+            last.substr(0, static_cast<std::size_t>(window.columns)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, NarrowWindow, ::testing::Values(Window{60, 20}, Window{20, 5}),
+                         [](const ::testing::TestParamInfo<Window>& window) {
+                           return std::to_string(window.param.columns) + "x" +
+                                  std::to_string(window.param.rows);
+                         });
+
+// The terminal's history after a run on a window taller than the screen: the shell's lines
+// that were on the window when the program started, and nothing of what the program drew (a
+// scroll of the text area leaves no stale or half-drawn rows there). The farewell stays with
+// the prompt right below it, and nothing is painted below its last row.
+TEST(ProgramInTerminal, HistoryHoldsTheShellsLinesOnly) {
+  SKIP_WITHOUT_TMUX();
+  TmuxSession term(100, 55);
+  std::filesystem::copy(QB_SOURCE_DIR "/kamat", term.directory() + "/kamat");
+  term.run("printf 'shell line 1\\nshell line 2\\n'; '" QB_BINARY "'");
+  ASSERT_TRUE(term.waitForText("tallennetaan:"));
+  term.type("lauseet.txt");
+  term.keys({"Enter"});
+  ASSERT_TRUE(term.waitForText("(kpl):"));
+  term.type("6");  // the answer shown halfway, "6", before it is "60"
+  ASSERT_TRUE(term.waitForText("(kpl): 6"));
+  term.type("0");
+  term.keys({"Enter"});
+  ASSERT_TRUE(term.waitForText("Paina nappia"));
+  term.keys({"Space"});
+  ASSERT_EQ(term.waitForExit(), 0);
+
+  const Rows history = term.history();
+  const int first = rowWith(history, "shell line 1");
+  ASSERT_GE(first, 0) << testing::PrintToString(history);
+  EXPECT_EQ(history[static_cast<std::size_t>(first) + 1], "shell line 2");
+  // After the shell's lines, only the blank row the cursor stood on.
+  EXPECT_EQ(history.size(), static_cast<std::size_t>(first) + 3) << testing::PrintToString(history);
+  EXPECT_EQ(history.back(), "");
+  for (const char* drawn : {"Quillborrow", "Lauseita", "KUKA.DAT", "Kiitos"}) {
+    EXPECT_LT(rowWith(history, drawn), 0) << drawn;
+  }
+  expectLeftForTheShell(term, 6);
+  // Below the prompt nothing is painted: the rows are in the terminal's own colours.
+  const Rows coloured = term.screen(true);
+  const int prompt = rowWith(term.screen(), "[exit 0]");
+  for (std::size_t r = static_cast<std::size_t>(prompt) + 2; r < coloured.size(); ++r) {
+    EXPECT_EQ(coloured[r].find("\x1b["), std::string::npos) << "row " << r + 1;
+  }
+}
 
 // Without the word lists the run fails: the diagnostic goes to standard error, and putting the
 // start-up size back clears the screen, so the prompt comes at the top.

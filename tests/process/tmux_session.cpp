@@ -111,6 +111,12 @@ std::vector<std::string> TmuxSession::screen(bool colours) {
   return splitLines(tmux(colours ? "capture-pane -p -e" : "capture-pane -p"));
 }
 
+std::vector<std::string> TmuxSession::history() {
+  const std::string size = tmux("display-message -p '#{history_size}'");
+  if (std::atoi(size.c_str()) <= 0) return {};
+  return splitLines(tmux("capture-pane -p -S - -E -1"));
+}
+
 bool TmuxSession::waitFor(const std::function<bool(const std::vector<std::string>&)>& ready,
                           int timeoutMs, bool colours) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -33,6 +33,9 @@ class TmuxSession {
   // The visible screen, one string per row (trailing blanks cut); with colours, the rows
   // carry the SGR sequences tmux shows them with.
   std::vector<std::string> screen(bool colours = false);
+  // The rows that have scrolled off the top into the history, oldest first (trailing blanks
+  // cut).
+  std::vector<std::string> history();
   // Waits until `ready` holds for the screen (up to timeoutMs); false on timeout.
   bool waitFor(const std::function<bool(const std::vector<std::string>&)>& ready,
                int timeoutMs = 5000, bool colours = false);

@@ -176,7 +176,8 @@ class WriteModes : public testing::TestWithParam<Row> {
         row.screen == Screen::beside ? mountPoint + "/ruutu.txt" : dir / "ruutu.txt";
 
     ChildOptions options;
-    options.command = {QB_WRITE_MODES, mode, "12", "34", "56", "78"};
+    options.program = QB_WRITE_MODES;
+    options.arguments = {mode, "12", "34", "56", "78"};
     options.input = "ulos\\lauseet.txt\n" + std::to_string(row.sentences) + "\n\n";
     options.output = row.screen == Screen::pipe ? ChildOutput::pipe : ChildOutput::file;
     const rlim_t limit = row.sizeLimit;
@@ -271,7 +272,7 @@ TEST_P(WriteModes, WriteBehindEndsAsDirectWrites) {
       EXPECT_EQ(outcome->result.exitCode, direct.result.exitCode) << outcome->result.err;
     }
     if (row.exitCode == 1) {
-      EXPECT_NE(outcome->result.err.find("(error 61)"), std::string::npos) << outcome->result.err;
+      EXPECT_NE(outcome->result.err.find(", error 61)"), std::string::npos) << outcome->result.err;
     }
     if (row.exitCode != 0 && !row.stopSignal) {
       EXPECT_EQ(outcome->file.size() % 512, 0u) << "the file does not end on a whole buffer";
@@ -287,6 +288,7 @@ TEST_P(WriteModes, WriteBehindEndsAsDirectWrites) {
     EXPECT_TRUE(behind.file == direct.file) << "the output files differ";
     EXPECT_EQ(behind.screen.size(), direct.screen.size());
     EXPECT_TRUE(behind.screen == direct.screen) << "the screen texts differ";
+    EXPECT_EQ(behind.result.err, direct.result.err);  // the same error, with the host's reason
     EXPECT_EQ(behind.sizeAtStop, direct.sizeAtStop) << "the file was behind the screen";
     // Nothing stays reserved past the end of the file.
     EXPECT_LE(behind.allocated, direct.allocated + 2 * direct.blockSize);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,78 @@ TEST_F(TrapFixture, HandlerRunsInPlaceOfTheBodyAndTheRunFails) {
   EXPECT_EQ(log, (std::vector<std::string>{"body", "abandon", "handler 53", "end", "exit"}));
   EXPECT_EQ(console.written, "");  // the handler's end writes no message of its own
   EXPECT_EQ(rig.streams.diagnostics(),
-            "quillborrow: File not found (error 53): KAMAT\\TEKEE.DAT\n");
+            "quillborrow: KAMAT\\TEKEE.DAT: File not found (error 53)\n");
+}
+
+// The diagnostic speaks the host's terms first: what failed, the host's words for why, then the
+// run-time's text and number; each part is left out where there is none.
+TEST_F(TrapFixture, TheDiagnosticLineHasTheSubjectAndTheHostReasonFirst) {
+  struct Case {
+    int number;
+    std::string_view subject;
+    std::string_view reason;
+    std::string line;
+  };
+  const Case cases[] = {
+      {76, "kamat/kuka.dat", "No such file or directory",
+       "quillborrow: kamat/kuka.dat: No such file or directory (Path not found, error 76)\n"},
+      {62, "kamat/missa.dat", "",
+       "quillborrow: kamat/missa.dat: Input past end of file (error 62)\n"},
+      {61, "", "File too large", "quillborrow: File too large (Disk full, error 61)\n"},
+      {5, "", "", "quillborrow: Illegal function call (error 5)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    TestHost host;
+    ErrorTrap local(host.host);
+    local.run([&] {
+      local.setHandler([&] { local.endProgram(); });
+      local.raiseError(c.number, c.subject, c.reason);
+    });
+    EXPECT_EQ(host.streams.diagnostics(), c.line);
+  }
+}
+
+// Screen text that standard output could not take is a failure of the run whatever else
+// happened: one more line, and exit code 1 where the run would have ended with 0. An exit code
+// of its own (a stop, the break key) is kept.
+TEST_F(TrapFixture, StandardOutputThatLostTextFailsTheRun) {
+  struct Case {
+    const char* what;
+    std::function<void(ErrorTrap&, TestHost&)> body;
+    int code;
+    std::string diagnostics;
+  };
+  const std::string lost = "quillborrow: standard output: No space left on device\n";
+  const Case cases[] = {
+      {"a normal end", [](ErrorTrap& t, TestHost&) { t.endProgram(); }, 1, lost},
+      {"a failure",
+       [](ErrorTrap& t, TestHost&) {
+         t.setHandler([&t] { t.endProgram(); });
+         t.raiseError(53, "kamat/kuka.dat");
+       },
+       1, "quillborrow: kamat/kuka.dat: File not found (error 53)\n" + lost},
+      {"a stop request",
+       [](ErrorTrap& t, TestHost& h) {
+         h.interrupts.request(15);
+         t.checkStop();
+       },
+       143, lost},
+      {"the break key", [](ErrorTrap& t, TestHost&) { t.breakStop(); }, 130, lost},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestHost host;
+    ErrorTrap local(host.host);
+    RecordingConsole out;
+    local.setConsole(&out);
+    host.streams.failOutput("No space left on device");
+    EXPECT_EQ(local.run([&] { c.body(local, host); }), c.code);
+    EXPECT_EQ(host.streams.diagnostics(), c.diagnostics);
+  }
+  // Without a loss, nothing is said.
+  EXPECT_EQ(trap.run([&] { trap.endProgram(); }), 0);
+  EXPECT_EQ(rig.streams.diagnostics(), "");
 }
 
 TEST_F(TrapFixture, ErrorInsideTheHandlerGivesTheFatalReport) {

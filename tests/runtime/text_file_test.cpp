@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -411,7 +412,7 @@ TEST_F(FileFixture, OutputTakesItsHostNameFromTheNameAsTyped) {
   EXPECT_FALSE(rig.files.exists("existing.txt"));
 }
 
-TEST_F(FileFixture, CharacterDevicesTransferOneByteAtATime) {
+TEST_F(FileFixture, CharacterDevicesAreReadByteByByteAndWrittenThroughTheBuffer) {
   rig.files.addDevice("dev",
                       "ab\x1A"
                       "c");
@@ -423,19 +424,22 @@ TEST_F(FileFixture, CharacterDevicesTransferOneByteAtATime) {
   EXPECT_EQ(rig.files.reads(), 5);
   files.close(1);
 
+  // Output goes out a whole buffer at a time, as to a disk file, but raw: 0x1A is dropped.
   files.open("dev", 1, Mode::output);
-  files.writeText(1, "x\x1Ay");               // 0x1A is dropped
-  EXPECT_EQ(rig.files.contents("dev"), "x");  // y waits for the next byte or the statement end
+  files.writeText(1, "x\x1Ay");
   files.endLine(1);
-  EXPECT_EQ(rig.files.contents("dev"), "xy\r\n");
-  files.writeText(1, "z");
   files.endStatement(1);
-  EXPECT_EQ(rig.files.contents("dev"), "xy\r\nz");
+  EXPECT_EQ(rig.files.contents("dev"), "");
+  const std::string block(600, 'b');
+  files.writeText(1, block);
+  EXPECT_EQ(rig.files.contents("dev"), "xy\r\n" + block.substr(0, 508));
+  files.close(1);
+  EXPECT_EQ(rig.files.contents("dev"), "xy\r\n" + block);
   EXPECT_EQ(rig.files.truncates(), 0);
-  for (std::size_t size : rig.files.writeSizes()) EXPECT_EQ(size, 1u);
+  EXPECT_EQ(rig.files.writeSizes(), (std::vector<std::size_t>{512, 92}));
 }
 
-TEST_F(FileFixture, AbandonedStatementWritesTheDeviceByteOnceAndEndClosesAll) {
+TEST_F(FileFixture, AbandonedStatementWritesTheDeviceOutputOnceAndEndClosesAll) {
   rig.files.addDevice("dev");
   std::string shown;
   const int code = trap.run([&] {
@@ -450,21 +454,65 @@ TEST_F(FileFixture, AbandonedStatementWritesTheDeviceByteOnceAndEndClosesAll) {
     trap.raiseError(5);
   });
   EXPECT_EQ(code, runtime::exitcode::failure);
-  EXPECT_EQ(shown, "pq");                                 // the abandon list wrote q
+  EXPECT_EQ(shown, "pq");                                 // the abandon list wrote it
   EXPECT_EQ(rig.files.contents("disk.txt"), "buffered");  // the end list closed channel 2
   EXPECT_FALSE(files.isOpen(1));
   EXPECT_FALSE(files.isOpen(2));
   EXPECT_EQ(rig.files.openHandles(), 0);
 }
 
-TEST_F(FileFixture, TheDiagnosticNamesTheFileAsTyped) {
-  const int code = trap.run([&] {
-    trap.setHandler([&] { trap.endProgram(); });
-    files.open("Kamat\\Tekee.dat", 1, Mode::input);
-  });
-  EXPECT_EQ(code, runtime::exitcode::failure);
-  EXPECT_EQ(rig.streams.diagnostics(),
-            "quillborrow: Path not found (error 76): Kamat\\Tekee.dat\n");
+// The diagnostic names a file by the path the host was given (its spelling found without regard
+// to case, the rest as typed), or by the name as typed when no host path was reached, and quotes
+// the host's reason for a refusal.
+TEST_F(FileFixture, TheDiagnosticNamesTheHostPathAndTheHostReason) {
+  using Op = MemoryFileSystem::Operation;
+  struct Case {
+    const char* what;
+    std::function<void(platform::MemoryFileSystem&)> prepare;
+    std::function<void(TextFile&)> statement;
+    std::string diagnostic;
+  };
+  const Case cases[] = {
+      {"a missing directory", [](platform::MemoryFileSystem&) {},
+       [](TextFile& f) { f.open("Kamat\\Tekee.dat", 1, Mode::input); },
+       "quillborrow: Kamat/Tekee.dat: Path not found (error 76)\n"},
+      {"a missing file in a directory spelt otherwise",
+       [](platform::MemoryFileSystem& fs) { fs.addFile("KAMAT/kuka.dat", "x"); },
+       [](TextFile& f) { f.open("kamat\\tekee.dat", 1, Mode::input); },
+       "quillborrow: KAMAT/tekee.dat: File not found (error 53)\n"},
+      {"a refusal in the host's words",
+       [](platform::MemoryFileSystem& fs) {
+         fs.addFile("kamat/kuka.dat", "x");
+         fs.fail(Op::openRead, "kamat/kuka.dat", FileFailure::accessDenied, 0, "Permission denied");
+       },
+       [](TextFile& f) { f.open("kamat\\kuka.dat", 1, Mode::input); },
+       "quillborrow: kamat/kuka.dat: Permission denied (Path/File access error, error 75)\n"},
+      {"a full disk in the host's words",
+       [](platform::MemoryFileSystem& fs) {
+         fs.fail(Op::write, "OUT.TXT", FileFailure::noRoom, 0, "No space left on device");
+       },
+       [](TextFile& f) {
+         f.open("OUT.TXT", 1, Mode::output);
+         f.writeText(1, std::string(600, 'x'));
+       },
+       "quillborrow: OUT.TXT: No space left on device (Disk full, error 61)\n"},
+      {"a name that is no name", [](platform::MemoryFileSystem&) {},
+       [](TextFile& f) { f.open("a?b", 1, Mode::output); },
+       "quillborrow: a?b: Bad file name (error 64)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::TestHost host;
+    runtime::ErrorTrap localTrap(host.host);
+    TextFile local(host.files, localTrap);
+    c.prepare(host.files);
+    const int code = localTrap.run([&] {
+      localTrap.setHandler([&] { localTrap.endProgram(); });
+      c.statement(local);
+    });
+    EXPECT_EQ(code, runtime::exitcode::failure);
+    EXPECT_EQ(host.streams.diagnostics(), c.diagnostic);
+  }
 }
 
 TEST(FileErrorTable, EveryFailureHasANumberForEveryOperation) {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Text crossing into the host and back: the program's strings are code page 437 bytes, the
+// host's names and messages are UTF-8. Bytes below 128 are ASCII on both sides (the control
+// characters included, so 127 stays DEL rather than its screen glyph); the upper half maps
+// onto the characters the PC shows for it (132 is U+00E4).
+
+// The UTF-8 form of code page 437 text.
+std::string hostText(std::string_view cp437);
+
+// The code page 437 form of UTF-8 text, or nothing when it has none: a character outside the
+// code page, or bytes that are not well-formed UTF-8 (overlong forms, surrogates, truncated
+// sequences).
+std::optional<std::string> programText(std::string_view utf8);
+
+}  // namespace platform

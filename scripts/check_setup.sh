@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The README's set-up on a clean clone: the commands of its "Set-up on a fresh machine"
+# section, in the README's order, in a fresh clone of the commit checked out here. The first
+# (scripts/run.sh) gets its answers piped in and must write its output file in the clone's
+# root; the second (scripts/test.sh) must pass, with tests found in both builds. Then
+# scripts/run.sh once more, which must leave the test build with all its tests.
+#
+#   scripts/check_setup.sh            (CI runs it after scripts/test.sh)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mapfile -t commands < <(sed -n '/^## Set-up on a fresh machine/,/^## /s/^    \(scripts\/[a-z_]*\.sh\)$/\1/p' README.md)
+if [[ "${commands[*]:-}" != "scripts/run.sh scripts/test.sh" ]]; then
+  echo "check_setup: the README's set-up commands are '${commands[*]:-}', not run.sh then test.sh" >&2
+  exit 1
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quillborrow-setup-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+git clone --quiet "$PWD" "$work/clone"
+git -C "$work/clone" checkout --quiet --detach "$(git rev-parse HEAD)"
+cd "$work/clone"
+
+fail() {
+  echo "check_setup: $*" >&2
+  exit 1
+}
+tests_in() { ctest --test-dir "$1" -N | sed -n 's/^Total Tests: //p'; }
+
+echo "check_setup: ${commands[0]} (answers piped in)"
+printf 'lauseet.txt\n3\n\n' | "${commands[0]}" >"$work/screen.txt" || fail "${commands[0]} failed"
+[[ $(grep -c $'\r$' lauseet.txt) == 5 ]] || fail "no output file of 3 sentences and the notice"
+
+echo "check_setup: ${commands[1]}"
+if ! "${commands[1]}" >"$work/test.log" 2>&1; then
+  # What failed, with the output of the failing tests.
+  grep -B2 -A12 -E 'Failure|\*\*\*Failed|Error|error:' "$work/test.log" | tail -n 80
+  tail -n 15 "$work/test.log"
+  fail "${commands[1]} failed"
+fi
+normal=$(tests_in build)
+sanitized=$(tests_in build-asan)
+((normal > 0 && sanitized > 0)) || fail "tests found: $normal normal, $sanitized sanitized"
+
+echo "check_setup: ${commands[0]} again"
+printf 'toinen.txt\n1\n\n' | "${commands[0]}" >/dev/null || fail "${commands[0]} failed the second time"
+[[ $(tests_in build) == "$normal" ]] || fail "${commands[0]} changed the test build"
+echo "check_setup: passed ($normal tests in build/, $sanitized in build-asan/)"

@@ -1,0 +1,134 @@
+#include "platform/linux/glyph_set.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/linux/cp437.h"
+
+namespace {
+
+using platform::GlyphSet;
+
+// UTF-8 is the glyph table as it is; by its name in any spelling.
+TEST(GlyphSet, Utf8IsUnicode) {
+  for (const char* name : {"UTF-8", "utf8", "UTF8"}) {
+    const GlyphSet set = GlyphSet::forCodeset(name);
+    EXPECT_TRUE(set.utf8()) << name;
+    for (int b = 0; b < 256; ++b) {
+      const auto byte = static_cast<std::uint8_t>(b);
+      ASSERT_EQ(set.glyph(byte), platform::cp437Glyph(byte)) << name << " " << b;
+    }
+  }
+  EXPECT_TRUE(GlyphSet().utf8());
+}
+
+// Another set: each glyph it has as a single byte, else the ASCII stand-in; never a control
+// byte, and never more than the one column a cell takes.
+TEST(GlyphSet, OtherSetsShowWhatTheyHaveAndStandInsForTheRest) {
+  const struct {
+    const char* codeset;
+    std::uint8_t byte;
+    std::string_view shown;
+  } cases[] = {
+      {"ISO-8859-1", 0x84, "\xe4"},  // a umlaut
+      {"ISO-8859-1", 0x94, "\xf6"},  // o umlaut
+      {"ISO-8859-1", 0x14, "\xb6"},  // the pilcrow of the control range
+      {"ISO-8859-1", 0xFF, "\xa0"},  // no-break space
+      {"ISO-8859-1", 0xC9, "+"},     // a box corner
+      {"ISO-8859-1", 0xB1, "#"},     // a shade
+      {"ISO-8859-1", 0x7F, "^"},     // the house
+      {"ISO-8859-1", 0x01, "o"},     // a face
+      {"KOI8-R", 0xC4, "\x80"},      // KOI8 has the box lines
+      {"KOI8-R", 0x84, "a"},
+      {"EUC-JP", 0xE0, "a"},          // alpha takes two bytes there, and two columns
+      {"ANSI_X3.4-1968", 0x84, "a"},  // the C locale: ASCII alone
+      {"ANSI_X3.4-1968", 0x41, "A"},
+      {"no such set", 0xDB, "#"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GlyphSet::forCodeset(c.codeset).glyph(c.byte), c.shown)
+        << c.codeset << " " << int{c.byte};
+  }
+  for (const char* codeset :
+       {"ISO-8859-1", "ISO-8859-15", "CP1252", "KOI8-R", "EUC-JP", "ANSI_X3.4-1968"}) {
+    const GlyphSet set = GlyphSet::forCodeset(codeset);
+    EXPECT_FALSE(set.utf8());
+    EXPECT_EQ(set.codeset(), codeset);
+    for (int b = 0; b < 256; ++b) {
+      const std::string_view shown = set.glyph(static_cast<std::uint8_t>(b));
+      ASSERT_EQ(shown.size(), 1u) << codeset << " " << b;
+      const auto first = static_cast<std::uint8_t>(shown[0]);
+      EXPECT_TRUE(first >= 0x20 && first != 0x7F) << codeset << " " << b;
+      if (b >= 0x20 && b < 0x7F) {
+        EXPECT_EQ(shown, std::string(1, static_cast<char>(b)));
+      }
+    }
+  }
+  // Stand-ins are printable ASCII, and ASCII itself stands for itself.
+  for (int b = 0; b < 256; ++b) {
+    const char standIn = GlyphSet::standIn(static_cast<std::uint8_t>(b));
+    EXPECT_TRUE(standIn >= 0x20 && standIn < 0x7F) << b;
+    if (b >= 0x20 && b < 0x7F) {
+      EXPECT_EQ(standIn, static_cast<char>(b));
+    }
+  }
+}
+
+// The character set of the locale the environment names.
+TEST(GlyphSet, LocaleCodesetFromTheEnvironmentsNames) {
+  const struct {
+    const char* lcAll;
+    const char* lcCtype;
+    const char* lang;
+    const char* codeset;
+  } cases[] = {
+      {"", "", "", "ANSI_X3.4-1968"},          // nothing set: the C locale
+      {"C", "", "C.UTF-8", "ANSI_X3.4-1968"},  // LC_ALL goes first
+      {"", "C.UTF-8", "C", "UTF-8"},           // then LC_CTYPE
+      {"", "", "C.UTF-8", "UTF-8"},
+      {"", "", "POSIX", "ANSI_X3.4-1968"},
+      // Not installed here: the set its name carries, or none.
+      {"", "", "xx_YY.ISO-8859-15@euro", "ISO-8859-15"},
+      {"", "", "xx_YY.UTF-8", "UTF-8"},
+      {"", "", "xx_YY", "ANSI_X3.4-1968"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::localeCodeset(c.lcAll, c.lcCtype, c.lang), c.codeset)
+        << c.lcAll << "|" << c.lcCtype << "|" << c.lang;
+  }
+}
+
+// What the terminal sends for a typed character, in sets of one and of several bytes.
+TEST(GlyphSet, TypedCharacters) {
+  using Kind = GlyphSet::Typed::Kind;
+  const struct {
+    const char* codeset;
+    std::string_view bytes;
+    Kind kind;
+    std::uint8_t character;
+    std::size_t length;
+  } cases[] = {
+      {"UTF-8", "\xc3\xa4x", Kind::character, 0x84, 2},
+      {"UTF-8", "\xe2\x8c\x82", Kind::character, 0x7F, 3},  // the house
+      {"UTF-8", "\xe2\x82\xac", Kind::unknown, 0, 3},       // the euro sign: dropped whole
+      {"UTF-8", "\xe2\x8c", Kind::incomplete, 0, 1},
+      {"UTF-8", "\x80", Kind::unknown, 0, 1},
+      {"UTF-8", "\xe2\x98\xba", Kind::unknown, 0, 3},  // the face of 0x01 is a key's byte
+      {"ISO-8859-1", "\xe4", Kind::character, 0x84, 1},
+      {"ISO-8859-1", "\xa4", Kind::unknown, 0, 1},
+      {"EUC-JP", "\xa6\xc1", Kind::character, 0xE0, 2},
+      {"EUC-JP", "\xa6", Kind::incomplete, 0, 1},
+      {"ANSI_X3.4-1968", "\xc3\xb6", Kind::character, 0x94, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.codeset << " " << testing::PrintToString(c.bytes));
+    const GlyphSet::Typed typed = GlyphSet::forCodeset(c.codeset).typed(c.bytes);
+    EXPECT_EQ(typed.kind, c.kind);
+    if (c.kind == Kind::incomplete) continue;
+    EXPECT_EQ(typed.character, c.character);
+    EXPECT_EQ(typed.length, c.length);
+  }
+}
+
+}  // namespace

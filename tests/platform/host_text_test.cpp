@@ -1,0 +1,47 @@
+#include "platform/linux/host_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using platform::hostText;
+using platform::programText;
+
+TEST(HostText, EveryCodePage437ByteHasOneUtf8FormAndComesBack) {
+  for (int b = 0; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    const std::string byte(1, static_cast<char>(b));
+    const std::string utf8 = hostText(byte);
+    EXPECT_EQ(utf8.size() == 1, b < 128);  // ASCII stays itself, DEL included
+    EXPECT_EQ(programText(utf8), byte);
+  }
+  EXPECT_EQ(hostText("p\x84\x84.txt"), "p\xc3\xa4\xc3\xa4.txt");
+  EXPECT_EQ(hostText("\x99\x94\xe1"), "\xc3\x96\xc3\xb6\xc3\x9f");
+}
+
+TEST(HostText, TextWithoutACodePage437FormHasNone) {
+  struct Case {
+    const char* what;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {"a character outside the code page", "\xe2\x82\xac.txt"},
+      {"a decomposed umlaut", "a\xcc\x88"},
+      {"a code page 437 byte as it is", "p\x84.txt"},
+      {"an overlong slash", "\xc0\xaf"},
+      {"an overlong three-byte form", "\xe0\x80\xaf"},
+      {"a surrogate", "\xed\xa0\x80"},
+      {"beyond Unicode", "\xf4\x90\x80\x80"},
+      {"a cut sequence", "\xc3"},
+      {"a lone continuation byte", "\x80"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(programText(c.utf8), std::nullopt);
+  }
+  EXPECT_EQ(programText(""), "");
+}
+
+}  // namespace
