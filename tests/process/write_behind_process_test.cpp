@@ -92,6 +92,9 @@ const Row kRows[] = {
      Check::identical, 1},
     {"FullTmpfsSharedWithTheScreen", 200000, Place::tmpfs, "8m", "", Screen::beside, kNoLimit,
      false, false, Check::identical, 1},
+    // Here the screen text's last write is cut short part-way through its block.
+    {"FullTmpfsSharedWithTheScreenMidBlock", 200000, Place::tmpfs, "6m", "", Screen::beside,
+     kNoLimit, false, false, Check::identical, 1},
     {"SizeLimit64KiB", 100000, Place::runDirectory, "", "", Screen::pipe, 64 * 1024, true, false,
      Check::identical, 1},
     {"SizeLimitNotWholeBuffers", 100000, Place::runDirectory, "", "", Screen::pipe, 100000, true,
