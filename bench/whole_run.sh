@@ -5,6 +5,9 @@
 #   dd     dd bs=512 from /dev/zero: a read for every 512-byte block
 #   w512   512-byte writes from one buffer, nothing read or made per block (bench/block_writes.cpp)
 #   w1M    1 MiB writes from one buffer: about the cost of the page cache's copy alone
+#   lim    the limit: every file the program writes (the output file, and with standard output
+#          to a file the screen text beside it, block by block in turn) in 1 MiB writes into
+#          space reserved ahead; its own ratio to w512 is the floor of the program's
 # A round runs the four once each, in an order that is reversed every other round, so that none
 # always comes first after the clean-up; the program's ratios are taken within a round. Prints
 # per count and standard output the medians of wall and CPU time (user + system), the medians
@@ -70,10 +73,14 @@ med = lambda xs: statistics.median(xs)
 cells = [count, mode,
          f"{med([w for w, _ in prog.values()]):.3f}",
          f"{med([c for _, c in prog.values()]):.3f}"]
-for ref in ("dd", "w512", "w1M"):
+def ratio(top, bottom, k):
+    ratios = [top[r][k] / bottom[r][k] for r in top if bottom[r][k] > 0]
+    return f"{med(ratios):.3f} [{min(ratios):.2f}-{max(ratios):.2f}]"
+for ref in ("dd", "w512", "w1M", "lim"):
     for k in (0, 1):
-        ratios = [prog[r][k] / runs[ref][r][k] for r in prog if runs[ref][r][k] > 0]
-        cells.append(f"{med(ratios):.3f} [{min(ratios):.2f}-{max(ratios):.2f}]")
+        cells.append(ratio(prog, runs[ref], k))
+for k in (0, 1):
+    cells.append(ratio(runs["lim"], runs["w512"], k))
 cells.append(f"{peak / 1024:.2f}")
 print(" ".join(f"{c:>19}" if i >= 4 else f"{c:>9}" for i, c in enumerate(cells)))
 EOF
@@ -85,11 +92,19 @@ run_one() {
   sync
   case $name in
     program) line=$(measure "$target" "out.txt\\n$count\\n\\n" "$bin")
-             bytes=$(stat -c %s "$work/out.txt") ;;
+             bytes=$(stat -c %s "$work/out.txt")
+             screen_bytes=0
+             [[ $target == /dev/null ]] || screen_bytes=$(stat -c %s "$target") ;;
     dd)      line=$(measure /dev/null - dd if=/dev/zero of="$work/ref" bs=512 \
                       count=$(( (bytes + 511) / 512 )) status=none) ;;
     w512)    line=$(measure /dev/null - "$writer" "$work/ref" "$bytes" 512) ;;
     w1M)     line=$(measure /dev/null - "$writer" "$work/ref" "$bytes" 1048576) ;;
+    lim)     if ((screen_bytes > 0)); then
+               line=$(measure /dev/null - "$writer" --reserve "$work/ref" "$bytes" 1048576 \
+                        "$work/screen.txt" "$screen_bytes")
+             else
+               line=$(measure /dev/null - "$writer" --reserve "$work/ref" "$bytes" 1048576)
+             fi ;;
   esac
   read -r wall cpu status <<<"$line"
   [[ $status == 0 ]] || { echo "$name ended with status $status"; exit 1; }
@@ -97,8 +112,9 @@ run_one() {
 }
 
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)   rounds: $rounds"
-printf '%9s %9s %9s %9s %19s %19s %19s %19s %19s %19s %9s\n' count stdout prog_wall prog_cpu \
-  "/dd wall" "/dd cpu" "/w512 wall" "/w512 cpu" "/w1M wall" "/w1M cpu" peak_MiB
+printf '%9s %9s %9s %9s %19s %19s %19s %19s %19s %19s %19s %19s %19s %19s %9s\n' count stdout \
+  prog_wall prog_cpu "/dd wall" "/dd cpu" "/w512 wall" "/w512 cpu" "/w1M wall" "/w1M cpu" \
+  "/lim wall" "/lim cpu" "lim/w512 wall" "lim/w512 cpu" peak_MiB
 base_peak=$(peak_kib 10 /dev/null)
 results="$work/results"
 for count in "${counts[@]}"; do
@@ -111,8 +127,8 @@ for count in "${counts[@]}"; do
     [[ $mode == file ]] && target="$work/screen.txt"
     : > "$results"
     for ((r = 0; r < rounds; r++)); do
-      order=(program dd w512 w1M)
-      ((r % 2)) && order=(w1M w512 dd program)
+      order=(program dd w512 w1M lim)
+      ((r % 2)) && order=(lim w1M w512 dd program)
       for name in "${order[@]}"; do run_one "$name" "$r"; done
     done
     summarise "$count" "$mode" "$results" "$(peak_kib "$count" "$target")"
