@@ -1,15 +1,12 @@
 #include "platform/linux/write_behind.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <limits>
 
 #include "platform/linux/host_reason.h"
 #include "platform/linux/linux_file_system.h"
@@ -18,9 +15,8 @@ namespace platform {
 
 namespace {
 
-// The unit of the file service's writes: the file-size limit is honoured in whole units.
-constexpr off_t kUnit = 512;
-constexpr off_t kNoCap = std::numeric_limits<off_t>::max();
+// The unit of the file service's writes.
+constexpr std::size_t kUnit = 512;
 
 }  // namespace
 
@@ -34,23 +30,19 @@ std::unique_ptr<WriteBehind> WriteBehind::start(int fd, const Settings& settings
   // Over existing data a write may need room of its own on some file systems (copy on
   // write), which no reservation promises.
   if (position < 0 || position != st.st_size) return nullptr;
-  off_t cap = kNoCap;
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-    const auto most = static_cast<off_t>(
-        std::min<rlim_t>(limit.rlim_cur, static_cast<rlim_t>(std::numeric_limits<off_t>::max())));
-    cap = most > position ? position + (most - position) / kUnit * kUnit : position;
-  }
-  if (settings.batchBytes == 0 || settings.stepBytes <= 0) return nullptr;
-  return std::unique_ptr<WriteBehind>(new WriteBehind(fd, settings, position, cap));
+  if (settings.batchBytes == 0) return nullptr;
+  std::optional<SpaceReservation> reservation =
+      SpaceReservation::start(fd, position, {settings.stepBytes, settings.spareBytes});
+  if (!reservation) return nullptr;
+  return std::unique_ptr<WriteBehind>(new WriteBehind(fd, settings, position, *reservation));
 }
 
-WriteBehind::WriteBehind(int fd, const Settings& settings, off_t position, off_t cap)
+WriteBehind::WriteBehind(int fd, const Settings& settings, off_t position,
+                         const SpaceReservation& reservation)
     : fd_(fd),
       settings_(settings),
       written_(position),
-      reservedEnd_(position),
-      cap_(cap),
+      reservation_(reservation),
       pages_(new Page[(settings.batchBytes + sizeof(Page) - 1) / sizeof(Page)]),
       batch_(pages_[0].bytes) {
   ends_.reserve(settings.batchBytes / kUnit + 1);
@@ -61,7 +53,7 @@ WriteBehind::~WriteBehind() = default;
 std::optional<TransferResult> WriteBehind::write(const char* bytes, std::size_t size) {
   if (!direct_) {
     const off_t end = written_ + static_cast<off_t>(held_ + size);
-    if (size <= settings_.batchBytes && (end <= reservedEnd_ || reserve(end))) {
+    if (size <= settings_.batchBytes && reservation_.cover(end)) {
       if (held_ + size > settings_.batchBytes) {
         if (const FileStatus stored = writeHeld(); !stored.ok()) {
           return TransferResult{0, stored.failure, stored.reason};
@@ -75,7 +67,7 @@ std::optional<TransferResult> WriteBehind::write(const char* bytes, std::size_t 
     // From here on every write goes directly, after what is held.
     direct_ = true;
     const FileStatus stored = writeHeld();
-    releaseUnused();
+    reservation_.release();
     if (!stored.ok()) return TransferResult{0, stored.failure, stored.reason};
     return std::nullopt;
   }
@@ -85,29 +77,6 @@ std::optional<TransferResult> WriteBehind::write(const char* bytes, std::size_t 
     }
   }
   return std::nullopt;
-}
-
-bool WriteBehind::reserve(off_t end) {
-  const off_t length = std::min(settings_.stepBytes, cap_ - reservedEnd_);
-  if (length <= 0 || reservedEnd_ + length < end || !roomBeside(length)) return false;
-  int result = 0;
-  do {
-    result = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, reservedEnd_, length);
-  } while (result != 0 && errno == EINTR);
-  // A failed reservation may have kept part of what it asked for (ext4 does): it is given
-  // back once what is held has gone out.
-  reserved_ = true;
-  if (result != 0) return false;
-  reservedEnd_ += length;
-  return true;
-}
-
-bool WriteBehind::roomBeside(off_t length) const {
-  struct statfs fs {};
-  if (::fstatfs(fd_, &fs) != 0 || fs.f_blocks == 0) return false;
-  const auto unit = static_cast<unsigned long long>(fs.f_frsize != 0 ? fs.f_frsize : fs.f_bsize);
-  const auto needed = static_cast<unsigned long long>(length + settings_.spareBytes);
-  return static_cast<unsigned long long>(fs.f_bavail) >= (needed + unit - 1) / unit;
 }
 
 FileStatus WriteBehind::flush() { return held_ > 0 ? writeHeld() : FileStatus{}; }
@@ -155,20 +124,9 @@ FileStatus WriteBehind::writeHeld() {
   return failure;
 }
 
-void WriteBehind::releaseUnused() {
-  if (!reserved_) return;
-  // Cut to the file's size, not to the end of what was written: a file that is longer for
-  // another reason keeps its length.
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) return;
-  while (::ftruncate(fd_, st.st_size) != 0 && errno == EINTR) {
-  }
-  reserved_ = false;
-}
-
 void WriteBehind::finish() {
   flush();
-  releaseUnused();
+  reservation_.release();
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/linux/space_reservation.h"
 
 namespace platform {
 
@@ -68,21 +69,15 @@ class WriteBehind {
   bool writingDirectly() const { return direct_; }
 
  private:
-  WriteBehind(int fd, const Settings& settings, off_t position, off_t cap);
-  // Extends the reservation to cover `end`; false when that cannot be done (the rest of the
-  // file then goes directly).
-  bool reserve(off_t end);
-  bool roomBeside(off_t length) const;
+  WriteBehind(int fd, const Settings& settings, off_t position,
+              const SpaceReservation& reservation);
   FileStatus writeHeld();
-  void releaseUnused();
 
   int fd_;
   Settings settings_;
-  off_t written_;      // the end of what the host has been given
-  off_t reservedEnd_;  // the end of the reserved space
-  off_t cap_;          // no reservation reaches past this
+  off_t written_;  // the end of what the host has been given
+  SpaceReservation reservation_;
   bool direct_ = false;
-  bool reserved_ = false;  // something was reserved (or a failed reservation may have kept some)
   std::size_t held_ = 0;
   // Page-aligned: the host copies whole pages from there.
   struct alignas(4096) Page {
