@@ -10,7 +10,7 @@
 namespace platform {
 
 LinuxHost::LinuxHost(const LinuxHostOptions& options)
-    : streams_(signals_.wakeFd()),
+    : streams_(signals_.wakeFd(), options.writes == FileWrites::writeBehind),
       files_(".", signals_.wakeFd(), LinuxFileSystem::Containment::kernel, options.writes) {
   // The files store what they hold back before the screen text goes out, and before every
   // wait for input.

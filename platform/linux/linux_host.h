@@ -14,6 +14,7 @@ namespace platform {
 
 // What a test may change of the real host.
 struct LinuxHostOptions {
+  // Also whether standard output to a disk file is written into space reserved ahead.
   FileWrites writes = FileWrites::writeBehind;
   Clock* clock = nullptr;  // the system clock when none
 };

@@ -2,14 +2,17 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/linux/space_reservation.h"
 #include "platform/streams.h"
 
 namespace platform {
 
 // Standard input, output and error of the process. Output is kept in a large buffer and
-// written in big blocks; a pipe's reader gets a short time to take what is left once a stop
+// written in big blocks (into space reserved ahead, where it can be, for a disk file); a pipe's
+// reader gets a short time to take what is left once a stop
 // request has come, and then the rest is dropped. A standard output that can no longer be
 // written drops further output;
 // the refusal is kept as the output's failure (a full disk, a file-size limit, an I/O error),
@@ -22,7 +25,10 @@ namespace platform {
 class PosixStreams : public Streams {
  public:
   // `wakeFd`: a descriptor that becomes readable when a wait for input must end (or -1).
-  explicit PosixStreams(int wakeFd);
+  // `reserveAhead`: standard output to a disk file, written from the end of its data, gets
+  // its space reserved ahead of the writes (SpaceReservation), which the kernel then fills at
+  // less cost; what was not used is given back at the end.
+  explicit PosixStreams(int wakeFd, bool reserveAhead = false);
   ~PosixStreams() override;
   PosixStreams(const PosixStreams&) = delete;
   PosixStreams& operator=(const PosixStreams&) = delete;
@@ -45,6 +51,8 @@ class PosixStreams : public Streams {
   // The errno of a refusal, 0 when all went out, or a negative value when the rest was given
   // up because a stop request came while the reader took nothing.
   int writeAll(const char* data, std::size_t size) const;
+  // Has the space for the next `size` bytes reserved, or the reservation ended.
+  void reserveFor(std::size_t size);
 
   static constexpr std::size_t kBlock = 256 * 1024;
   // Aligned to a cache line, as the file buffers are: the kernel copies it faster.
@@ -58,6 +66,8 @@ class PosixStreams : public Streams {
   bool outputConsole_;
   bool outputBroken_ = false;
   std::string_view outputFailure_;
+  std::optional<SpaceReservation> reservation_;
+  off_t outEnd_ = 0;  // where the next write to standard output lands, while space is reserved
   bool inputEnded_ = false;
   std::unique_ptr<Block> out_;
   std::size_t outSize_ = 0;

@@ -1,9 +1,10 @@
-// The program's files written behind (gathered into large batches under reserved space) against
-// the same program writing every 512-byte buffer at once: the same clock and answers must give
-// the same output file and the same screen text, byte for byte, also where the writing fails (a
-// full file system, a file-size limit) or a stop signal ends the run. On a nearly full ext4,
-// where direct writes themselves are not repeatable to a file-system block, each run is held to
-// what a direct writer guarantees instead.
+// The program's files written behind (gathered into large batches under reserved space, and the
+// screen text to a file written into reserved space) against the same program writing every
+// 512-byte buffer at once and the screen text without reservations: the same clock and answers
+// must give the same output file and the same screen text, byte for byte, also where the
+// writing fails (a full file system, a file-size limit) or a stop signal ends the run. On a
+// nearly full ext4, where direct writes themselves are not repeatable to a file-system block,
+// each run is held to what a direct writer guarantees instead.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -109,6 +110,11 @@ const Row kRows[] = {
      false, Check::identical, 1},
     {"ScreenTextOnAFullTmpfs", 200000, Place::runDirectory, "2m", "", Screen::ownFs, kNoLimit,
      false, false, Check::identical, 1},
+    // Room enough for the screen text to be written into reserved space for a while.
+    {"ScreenTextOnAFullLargerTmpfs", 200000, Place::runDirectory, "9m", "", Screen::ownFs, kNoLimit,
+     false, false, Check::identical, 1},
+    {"SizeLimit6MiBScreenToAFile", 200000, Place::runDirectory, "", "", Screen::file, 6 << 20, true,
+     false, Check::identical, 1},
     {"StopSignal", 10000000, Place::runDirectory, "", "", Screen::pipe, kNoLimit, false, true,
      Check::identical, 128 + SIGTERM},
     {"NearlyFullExt4", 300000, Place::ext4, "16M", "", Screen::pipe, kNoLimit, false, false,
@@ -145,6 +151,9 @@ struct Outcome {
   long long allocated = 0;    // bytes the output file takes on its file system
   long long blockSize = 0;    // of that file system
   long long sizeAtStop = -1;  // the output file's size while the screen text was held up
+  // The same of the screen text, where it goes to a file.
+  long long screenAllocated = 0;
+  long long screenBlockSize = 0;
 };
 
 class WriteModes : public testing::TestWithParam<Row> {
@@ -252,6 +261,11 @@ class WriteModes : public testing::TestWithParam<Row> {
     if (::stat(output.c_str(), &st) == 0)
       outcome.allocated = static_cast<long long>(st.st_blocks) * 512;
     if (::statfs(mountPoint.c_str(), &fsInfo) == 0) outcome.blockSize = fsInfo.f_bsize;
+    if (row.screen != Screen::pipe && row.screen != Screen::refused) {
+      if (::stat(screenPath.c_str(), &st) == 0)
+        outcome.screenAllocated = static_cast<long long>(st.st_blocks) * 512;
+      if (::statfs(screenPath.c_str(), &fsInfo) == 0) outcome.screenBlockSize = fsInfo.f_bsize;
+    }
     if (row.place == Place::tmpfs) ::umount2(mountPoint.c_str(), MNT_DETACH);
     if (row.screen == Screen::ownFs) ::umount2(screenMount.c_str(), MNT_DETACH);
     if (row.place == Place::ext4) {
@@ -325,8 +339,9 @@ TEST_P(WriteModes, WriteBehindEndsAsDirectWrites) {
     EXPECT_TRUE(behind.screen == direct.screen) << "the screen texts differ";
     EXPECT_EQ(behind.result.err, direct.result.err);  // the same error, with the host's reason
     EXPECT_EQ(behind.sizeAtStop, direct.sizeAtStop) << "the file was behind the screen";
-    // Nothing stays reserved past the end of the file.
+    // Nothing stays reserved past the end of the file, or of the screen text.
     EXPECT_LE(behind.allocated, direct.allocated + 2 * direct.blockSize);
+    EXPECT_LE(behind.screenAllocated, direct.screenAllocated + 2 * direct.screenBlockSize);
     return;
   }
 
