@@ -217,17 +217,30 @@ void TextScreen::printItems(std::span<const std::string_view> items, std::string
     host_.streams.write(joined);
     outputColumn_ = column;
   } else {
-    statement_.clear();
+    // The statement goes out at once: the items, which are end to end in `joined`, with a line
+    // end before each that moves to the next row.
+    const std::size_t most = joined.size() + 2 * items.size();
+    if (statement_.size() < most) statement_.resize(most);
+    char* const start = statement_.data();
+    char* out = start;
+    std::size_t from = 0;
+    std::size_t at = 0;
     for (std::string_view item : items) {
       const auto length = static_cast<int>(item.size());
       if (movesToNextRow(length, outputColumn_)) {
-        statement_ += "\r\n";
+        std::memcpy(out, joined.data() + from, at - from);
+        out += at - from;
+        *out++ = '\r';
+        *out++ = '\n';
+        from = at;
         outputColumn_ = 1;
       }
-      statement_ += item;
+      at += item.size();
       outputColumn_ += length;
     }
-    host_.streams.write(statement_);
+    std::memcpy(out, joined.data() + from, joined.size() - from);
+    out += joined.size() - from;
+    host_.streams.write(std::string_view(start, static_cast<std::size_t>(out - start)));
   }
   if (lineEnd) {
     host_.streams.write("\r\n");

@@ -363,6 +363,50 @@ TEST(TextScreen, RedirectedOutputWritesBytesAndCountsColumns) {
   EXPECT_EQ(s.rig.streams.output().substr(s.rig.streams.output().size() - 3), "\r\nn");
 }
 
+// Redirected, a statement goes out as printing its items in turn would write them: the fit rule
+// by their lengths alone, items longer than a row, empty items, statements that start part-way
+// along a row, with and without their line end, and with the line end in the caller's bytes.
+TEST(TextScreen, RedirectedStatementsGoOutAsIfPrintedItemByItem) {
+  const std::string words[] = {"",
+                               "a",
+                               "kissa",
+                               std::string(39, 'm'),
+                               std::string(40, 'n'),
+                               std::string(79, 'o'),
+                               std::string(80, 'p'),
+                               std::string(81, 'q'),
+                               std::string(300, 'r'),
+                               "viimeinen sana"};
+  for (const int columns : {80, 40}) {
+    SCOPED_TRACE(testing::Message() << columns << " columns");
+    Screen printed(DisplayClass::vga, /*outputIsConsole=*/false);  // item by item
+    Screen joined(DisplayClass::vga, /*outputIsConsole=*/false);   // as statements
+    for (Screen* s : {&printed, &joined}) s->screen.setSize(columns, 25);
+    std::uint32_t seed = 17u * static_cast<std::uint32_t>(columns);
+    for (int n = 0; n < 2000; ++n) {
+      std::vector<std::string_view> items;
+      std::string bytes;
+      for (int i = 0; i < 9; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const std::string_view word = i % 2 ? std::string_view(" ") : words[(seed >> 16) % 10];
+        items.push_back(word);
+        bytes += word;
+      }
+      const int way = static_cast<int>((seed >> 8) % 4);  // no line end, line end, with CR LF
+      for (std::string_view item : items) printed.screen.printItem(item);
+      if (way != 0) printed.screen.endLine();
+      if (way == 0) joined.screen.printItems(items, bytes, false, true);
+      if (way == 1) joined.screen.printItems(items, bytes, true, n % 2 == 0);
+      if (way >= 2) joined.screen.printItemsLine(items, bytes + "\r\n", true);
+      ASSERT_EQ(joined.screen.outputColumn(), printed.screen.outputColumn()) << "statement " << n;
+    }
+    printed.rig.streams.flush();
+    joined.rig.streams.flush();
+    EXPECT_TRUE(joined.rig.streams.output() == printed.rig.streams.output());
+    EXPECT_GT(printed.rig.streams.output().size(), 100'000u);
+  }
+}
+
 TEST(TextScreen, RestoreStartupClearsOnlyWhenTheSizeDiffers) {
   Screen s;
   s.screen.setSize(80, 50);
