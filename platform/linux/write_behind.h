@@ -39,7 +39,7 @@ enum class FileWrites {
 class WriteBehind {
  public:
   struct Settings {
-    std::size_t batchBytes = 256 * 1024;
+    std::size_t batchBytes = 512 * 1024;
     off_t stepBytes = off_t{1} << 20;
     // What must stay free on the file system beside a new reservation: room for the output
     // that others write while the reservation is being filled.

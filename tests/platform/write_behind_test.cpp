@@ -81,14 +81,16 @@ TEST_F(WriteBehindFiles, HeldUntilTheBatchIsFullOrFlushedThenTheSameBytesAsDirec
     EXPECT_EQ(sizeOf(name), behind ? 0u : expected.size());
     host.flushAll();
     EXPECT_EQ(sizeOf(name), expected.size());
-    // 256 KiB go out as one batch once the next write finds no room.
-    for (int i = 100; i < 700; ++i) {
+    // A whole batch goes out at once when the next write finds no room.
+    const std::size_t batch = platform::WriteBehind::Settings{}.batchBytes;
+    const int last = 100 + static_cast<int>(batch / 512) + 88;
+    for (int i = 100; i < last; ++i) {
       expected += buffer(i);
       EXPECT_EQ(host.write(opened.handle, expected.data() + i * 512, 512).count, 512u);
     }
-    EXPECT_EQ(sizeOf(name), behind ? 100u * 512 + 256 * 1024 : expected.size());
+    EXPECT_EQ(sizeOf(name), behind ? 100u * 512 + batch : expected.size());
     expected += "the end\r\n";
-    EXPECT_EQ(host.write(opened.handle, expected.data() + 700 * 512, 9).count, 9u);
+    EXPECT_EQ(host.write(opened.handle, expected.data() + last * 512, 9).count, 9u);
     EXPECT_TRUE(host.flush(opened.handle).ok());
     host.close(opened.handle);
     EXPECT_TRUE(get(name) == expected);
