@@ -90,6 +90,7 @@ inline char* put(char* out, std::string_view piece) {
 template <std::size_t kPieces>
 std::size_t buildLineFromArena(char* line, const std::array<std::string_view, kPieces>& pieces) {
   char* out = line;
+#pragma GCC unroll 8
   for (std::size_t i = 0; i < kPieces; ++i) {
     const std::size_t n = pieces[i].size() + (i + 1 < kPieces ? 1 : 2);
     std::memcpy(out, pieces[i].data(), kSpare);
