@@ -285,6 +285,10 @@ void TextScreen::deferStatement(std::span<const std::string_view> items, std::st
   // The rows the statement fills from the first column, as printItem() of each item would make
   // them: an item that does not fit in the rest of a row starts the next one, and one longer
   // than a row runs on over the rows at the last column.
+  if (joined.size() <= static_cast<std::size_t>(columns_)) {
+    deferLine(joined);  // every item fits in the rest of the one row
+    return;
+  }
   std::size_t rowStart = 0;
   std::size_t at = 0;
   int column = 1;
