@@ -251,10 +251,17 @@ void TextScreen::printItems(std::span<const std::string_view> items, std::string
 void TextScreen::printItemsLine(std::span<const std::string_view> items, std::string_view line,
                                 bool plain) {
   const std::string_view joined = line.substr(0, line.size() - 2);
-  if (redirected_ && plain && takenOver_ && outputColumn_ == 1 &&
-      joined.size() <= static_cast<std::size_t>(columns_)) {
-    host_.streams.write(line);
-    return;
+  if (plain && joined.size() <= static_cast<std::size_t>(columns_)) {
+    // A statement that fits on the row from its first column: as it is.
+    if (redirected_ && takenOver_ && outputColumn_ == 1) {
+      host_.streams.write(line);
+      return;
+    }
+    if (!redirected_ && canDefer()) {
+      deferLine(joined);  // streaming through the bottom row
+      present(false);
+      return;
+    }
   }
   printItems(items, joined, true, plain);
 }

@@ -175,7 +175,11 @@ TEST(TextScreen, StatementsKeptBackReachTheCellsAsIfPrintedItemByItem) {
           }
           if (dueHalfWay) kept.rig.display.framesDue = n == count / 2;
           printed.screen.printItems(items, joined, true, false);
-          kept.screen.printItems(items, joined, true, true);
+          if (n % 2 == 0) {
+            kept.screen.printItems(items, joined, true, true);
+          } else {
+            kept.screen.printItemsLine(items, joined + "\r\n", true);
+          }
         }
         ASSERT_EQ(kept.screen.cursorRow(), printed.screen.cursorRow());
         ASSERT_EQ(kept.screen.cursorColumn(), printed.screen.cursorColumn());
