@@ -14,7 +14,7 @@
 #include "console/text_screen.h"
 #include "generator/sentence_output.h"
 #include "generator/word_list.h"
-#include "platform/linux/headless_display.h"
+#include "platform/headless_display.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/memory/fixed_clock.h"
 #include "platform/memory/manual_interrupts.h"

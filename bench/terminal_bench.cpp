@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "console/text_screen.h"
+#include "platform/headless_display.h"
 #include "platform/linux/frame_writer.h"
-#include "platform/linux/headless_display.h"
 #include "platform/linux/terminal_display.h"
 #include "platform/linux/terminal_session.h"
 #include "platform/memory/fixed_clock.h"

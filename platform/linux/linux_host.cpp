@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "platform/linux/headless_display.h"
+#include "platform/headless_display.h"
 #include "platform/linux/terminal_display.h"
 #include "platform/linux/terminal_keyboard.h"
 #include "platform/linux/terminal_profile.h"

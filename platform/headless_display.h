@@ -4,8 +4,8 @@
 
 namespace platform {
 
-// The display when there is no terminal at all: an invisible VGA-class screen that starts as
-// 80 x 25 colour text and shows nothing.
+// The display when standard output is no terminal or console (every host uses it then): an
+// invisible VGA-class screen that starts as 80 x 25 colour text and shows nothing.
 class HeadlessDisplay : public Display {
  public:
   DisplayClass displayClass() const override { return DisplayClass::vga; }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/windows/console_control.h"
+#include "platform/windows/console_keyboard.h"
+#include "platform/windows/windows_clock.h"
+#include "platform/windows/windows_file_system.h"
+#include "platform/windows/windows_streams.h"
+
+namespace platform {
+
+// The real host on Windows: the process's streams, the console (its cell buffer and its
+// input, or no display at all when standard output is redirected), the clock, the console's
+// control events as stop requests, and the files below the start-up directory. The console's
+// input mode and cursor are put back on every way out: at the end of the program, in the
+// destructor, and on a crash or an uncaught exception.
+class WindowsHost {
+ public:
+  WindowsHost();
+  ~WindowsHost();
+  WindowsHost(const WindowsHost&) = delete;
+  WindowsHost& operator=(const WindowsHost&) = delete;
+
+  Host& host() { return *host_; }
+
+  // Why the program cannot run with the console and streams it was started with, or empty: a
+  // Windows console always shows the screen, so nothing is refused.
+  static std::string refusal() { return {}; }
+
+ private:
+  ConsoleControl control_;
+  WindowsStreams streams_;
+  WindowsClock clock_;
+  WindowsFileSystem files_;
+  std::unique_ptr<Display> display_;
+  std::unique_ptr<ConsoleKeyboard> keyboard_;
+  std::unique_ptr<Host> host_;
+};
+
+}  // namespace platform

@@ -1,0 +1,232 @@
+#include "platform/windows/windows_streams.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/windows/wide_text.h"
+#include "platform/windows/win32_errors.h"
+
+namespace platform {
+
+namespace {
+
+HANDLE standardHandle(DWORD which) {
+  const HANDLE handle = GetStdHandle(which);
+  return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+}
+
+bool isConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && GetConsoleMode(handle, &mode) != 0;
+}
+
+bool readerGone(DWORD error) {
+  return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
+}
+
+// writeAll()'s result for output given up on (no Win32 error has this value).
+constexpr DWORD kGivenUp = 0xFFFFFFFF;
+
+// Writes all of `data` to `handle`: the error of a refusal, or 0.
+DWORD writeFully(HANDLE handle, const char* data, std::size_t size) {
+  while (size > 0) {
+    const DWORD part = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(handle, data, part, &written, nullptr)) return GetLastError();
+    if (written == 0) return ERROR_WRITE_FAULT;
+    data += written;
+    size -= written;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// The thread that reads a pipe or a device: one chunk each time it is asked for one.
+struct WindowsStreams::Reader {
+  HANDLE handle = nullptr;
+  HANDLE wanted = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  HANDLE ready = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  std::unique_ptr<char[]> chunk = std::make_unique<char[]>(kChunk);
+  DWORD size = 0;  // 0: the input has ended
+  bool asked = false;
+
+  ~Reader() {
+    CloseHandle(wanted);
+    CloseHandle(ready);
+  }
+
+  static void run(const std::shared_ptr<Reader>& self) {
+    for (;;) {
+      WaitForSingleObject(self->wanted, INFINITE);
+      DWORD got = 0;
+      if (!ReadFile(self->handle, self->chunk.get(), static_cast<DWORD>(kChunk), &got, nullptr)) {
+        got = 0;
+      }
+      self->size = got;
+      SetEvent(self->ready);
+      if (got == 0) return;
+    }
+  }
+};
+
+// The thread that writes to a pipe: one block each time it is handed one.
+struct WindowsStreams::Writer {
+  HANDLE handle = nullptr;
+  HANDLE wanted = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  HANDLE done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  std::vector<char> block;
+  DWORD error = 0;
+  bool busy = false;  // a block is being written (or its write was given up on)
+
+  ~Writer() {
+    CloseHandle(wanted);
+    CloseHandle(done);
+  }
+
+  static void run(const std::shared_ptr<Writer>& self) {
+    for (;;) {
+      WaitForSingleObject(self->wanted, INFINITE);
+      self->error = writeFully(self->handle, self->block.data(), self->block.size());
+      SetEvent(self->done);
+    }
+  }
+};
+
+WindowsStreams::WindowsStreams(ConsoleControl& control)
+    : control_(control),
+      input_(standardHandle(STD_INPUT_HANDLE)),
+      output_(standardHandle(STD_OUTPUT_HANDLE)),
+      error_(standardHandle(STD_ERROR_HANDLE)),
+      inputConsole_(isConsole(input_)),
+      outputConsole_(isConsole(output_)),
+      out_(std::make_unique<char[]>(kBlock)),
+      in_(std::make_unique<char[]>(kChunk)) {
+  // A disk file never keeps a read waiting; anything else may. A pipe may keep a write waiting.
+  inputOnThread_ = input_ != nullptr && !inputConsole_ && GetFileType(input_) != FILE_TYPE_DISK;
+  outputOnThread_ = output_ != nullptr && !outputConsole_ && GetFileType(output_) == FILE_TYPE_PIPE;
+  errorConsole_ = isConsole(error_);
+}
+
+WindowsStreams::~WindowsStreams() { flush(); }
+
+DWORD WindowsStreams::writeAll(const char* data, std::size_t size) {
+  if (output_ == nullptr) return 0;
+  if (outputOnThread_) return writeOnThread(data, size);
+  return writeFully(output_, data, size);
+}
+
+DWORD WindowsStreams::writeOnThread(const char* data, std::size_t size) {
+  if (!writer_) {
+    writer_ = std::make_shared<Writer>();
+    writer_->handle = output_;
+    std::thread(Writer::run, writer_).detach();
+  }
+  if (writer_->busy) return kGivenUp;  // a write given up on still waits for its reader
+  writer_->block.assign(data, data + size);
+  writer_->busy = true;
+  SetEvent(writer_->wanted);
+  const HANDLE handles[] = {writer_->done, control_.wakeEvent()};
+  if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) != WAIT_OBJECT_0 &&
+      WaitForSingleObject(writer_->done, kStopGraceMs) != WAIT_OBJECT_0) {
+    // A stop request came and the reader took nothing within the grace: the rest is dropped.
+    return kGivenUp;
+  }
+  writer_->busy = false;
+  return writer_->error;
+}
+
+void WindowsStreams::writeOut(const char* data, std::size_t size) {
+  const DWORD error = writeAll(data, size);
+  if (error == 0) return;
+  outputBroken_ = true;
+  if (error == kGivenUp) return;
+  // A reader that has gone is a stop request of its own, as SIGPIPE is on Linux.
+  if (readerGone(error)) {
+    control_.requestStop(stopsignal::brokenPipe);
+    return;
+  }
+  outputFailure_ = statusFromWin32(error).reason;
+}
+
+void WindowsStreams::write(std::string_view bytes) {
+  if (outputBroken_) return;
+  if (outSize_ + bytes.size() > kBlock) {
+    flush();
+    if (bytes.size() >= kBlock) {
+      writeOut(bytes.data(), bytes.size());
+      return;
+    }
+  }
+  std::memcpy(out_.get() + outSize_, bytes.data(), bytes.size());
+  outSize_ += bytes.size();
+}
+
+void WindowsStreams::flush() {
+  if (outSize_ != 0 && !outputBroken_) writeOut(out_.get(), outSize_);
+  outSize_ = 0;
+}
+
+bool WindowsStreams::fill() {
+  if (!inputOnThread_) {
+    DWORD got = 0;
+    if (input_ == nullptr ||
+        !ReadFile(input_, in_.get(), static_cast<DWORD>(kChunk), &got, nullptr) || got == 0) {
+      inputEnded_ = true;
+      return false;
+    }
+    inPos_ = 0;
+    inLen_ = got;
+    return true;
+  }
+  if (!reader_) {
+    reader_ = std::make_shared<Reader>();
+    reader_->handle = input_;
+    std::thread(Reader::run, reader_).detach();
+  }
+  if (!reader_->asked) {
+    reader_->asked = true;
+    SetEvent(reader_->wanted);
+  }
+  const HANDLE handles[] = {control_.wakeEvent(), reader_->ready};
+  // A stop request ends the wait; the chunk asked for is taken by a later call.
+  if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return false;
+  reader_->asked = false;
+  if (reader_->size == 0) {
+    inputEnded_ = true;
+    return false;
+  }
+  std::memcpy(in_.get(), reader_->chunk.get(), reader_->size);
+  inPos_ = 0;
+  inLen_ = reader_->size;
+  return true;
+}
+
+std::optional<std::uint8_t> WindowsStreams::readByte() {
+  if (inPos_ < inLen_) return static_cast<std::uint8_t>(in_[inPos_++]);
+  if (inputEnded_) return std::nullopt;
+  flush();
+  if (!fill()) return std::nullopt;
+  return static_cast<std::uint8_t>(in_[inPos_++]);
+}
+
+void WindowsStreams::writeDiagnostic(std::string_view line) {
+  if (error_ == nullptr) return;
+  const std::wstring wide = wideName(line) + L"\n";
+  DWORD written = 0;
+  if (errorConsole_) {
+    WriteConsoleW(error_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length,
+                      nullptr, nullptr);
+  writeFully(error_, utf8.data(), utf8.size());
+}
+
+}  // namespace platform

@@ -1,0 +1,315 @@
+// The Windows program under wine with redirected standard input and output, beside the Linux
+// program given the same answers and lists: the same screen text byte for byte (the
+// sentences aside, which follow the clock), the same files, the same failures.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "process/child_process.h"
+#include "process/process_runner.h"
+#include "wine/wine_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::readFile;
+using testing_support::RunDirectory;
+using testing_support::runProgram;
+using testing_support::runWine;
+using testing_support::SentenceChecker;
+using testing_support::splitLines;
+using testing_support::writeFile;
+
+const std::string kGenerating = " Now generating....\r\n";
+const std::string kDone = "\r\n Kaikki lauseet generoitu valmiiksi !";
+
+// The screen text split around the sentences: before them, the sentences, after them.
+struct Screen {
+  std::string before;
+  std::string sentences;
+  std::string after;
+};
+
+Screen splitScreen(const std::string& out) {
+  Screen screen;
+  const std::size_t start = out.find(kGenerating);
+  const std::size_t end = out.find(kDone);
+  if (start == std::string::npos || end == std::string::npos || end < start) {
+    screen.before = out;
+    return screen;
+  }
+  const std::size_t from = start + kGenerating.size();
+  screen.before = out.substr(0, from);
+  screen.sentences = out.substr(from, end - from);
+  screen.after = out.substr(end);
+  return screen;
+}
+
+std::string withoutBlanks(std::string text) {
+  text.erase(std::remove_if(text.begin(), text.end(),
+                            [](char c) { return c == ' ' || c == '\r' || c == '\n'; }),
+             text.end());
+  return text;
+}
+
+// The output file's lines: `count` sentences and the two notice lines.
+void expectSentenceFile(const std::string& bytes, std::size_t count, const std::string& screen) {
+  bool whole = false;
+  const std::vector<std::string> lines = splitLines(bytes, whole);
+  EXPECT_TRUE(whole);
+  ASSERT_EQ(lines.size(), count + 2);
+  const SentenceChecker checker;
+  std::string sentences;
+  for (std::size_t i = 0; i < count; ++i) {
+    EXPECT_TRUE(checker.isSentence(lines[i])) << lines[i];
+    sentences += lines[i];
+  }
+  // The screen showed the same sentences, in the same order.
+  EXPECT_EQ(withoutBlanks(screen), withoutBlanks(sentences));
+}
+
+TEST(WineProcess, ATenSentenceRunShowsWhatTheLinuxProgramShows) {
+  RunDirectory linux;
+  RunDirectory windows;
+  const std::string answers = "lauseet.txt\n10\n\n";
+  const auto expected = runProgram(linux.path(), answers);
+  const auto got = runWine(windows.path(), answers);
+  ASSERT_FALSE(got.timedOut);
+  EXPECT_EQ(got.exitCode, 0);
+  EXPECT_EQ(got.exitCode, expected.exitCode);
+  EXPECT_EQ(got.err, expected.err);
+  // The start-up screen, the lists, the answers and the farewell byte for byte.
+  const Screen want = splitScreen(expected.out);
+  const Screen have = splitScreen(got.out);
+  ASSERT_FALSE(have.sentences.empty()) << got.out;
+  EXPECT_EQ(have.before, want.before);
+  EXPECT_EQ(have.after, want.after);
+  EXPECT_EQ(have.before.substr(0, testing_support::kStartupScreen.size()),
+            testing_support::kStartupScreen);
+  // The file: ten sentences and the notice, the notice as the Linux program writes it.
+  const std::string file = readFile(windows / "lauseet.txt");
+  expectSentenceFile(file, 10, have.sentences);
+  const std::string linuxFile = readFile(linux / "lauseet.txt");
+  EXPECT_EQ(file.substr(file.rfind("\r\n", file.size() - 3)),
+            linuxFile.substr(linuxFile.rfind("\r\n", linuxFile.size() - 3)));
+}
+
+// Text written as Windows writes it: each line end is CR LF.
+std::string windowsLines(const std::string& text) {
+  std::string lines;
+  for (char c : text) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  return lines;
+}
+
+TEST(WineProcess, ArgumentsAreAnsweredAsOnLinux) {
+  const std::vector<std::string> cases[] = {
+      {"--help"}, {"-h"}, {"--version"}, {"--bogus"}, {"--version", "x"}};
+  for (const std::vector<std::string>& arguments : cases) {
+    SCOPED_TRACE(arguments.front() + (arguments.size() > 1 ? " " + arguments.back() : ""));
+    RunDirectory windows;
+    testing_support::ChildOptions options;
+    options.arguments = arguments;
+    const auto expected = testing_support::runChild(windows.path(), options);
+    const auto got = runWine(windows.path(), "", std::chrono::seconds(60), arguments);
+    EXPECT_EQ(got.exitCode, expected.exitCode);
+    EXPECT_EQ(got.out, windowsLines(expected.out));
+    EXPECT_EQ(got.err, windowsLines(expected.err));
+  }
+}
+
+// A diagnostic line of the Linux program with the host's words for the failure put in
+// Windows' words: "quillborrow: <path>: <words> (<error>)".
+std::string inWindowsWords(const std::string& line, const std::string& words) {
+  const std::size_t afterPath = line.find(": ", line.find(": ") + 2);
+  const std::size_t error = line.rfind(" (");
+  if (afterPath == std::string::npos || error == std::string::npos || error < afterPath) {
+    return line;
+  }
+  return line.substr(0, afterPath + 2) + words + line.substr(error);
+}
+
+TEST(WineProcess, LoadingFailuresEndAsOnLinux) {
+  struct Case {
+    const char* what;
+    std::function<void(const RunDirectory&)> spoil;
+    const char* words;  // Windows' words for the failure ("" for a failure of the program's)
+  };
+  const Case cases[] = {
+      {"no kamat folder", [](const RunDirectory& d) { fs::remove_all(d / "kamat"); },
+       "The system cannot find the path specified"},
+      {"a list missing", [](const RunDirectory& d) { fs::remove(d / "kamat/tekee.dat"); },
+       "The system cannot find the file specified"},
+      {"a list that is a folder",
+       [](const RunDirectory& d) {
+         fs::remove(d / "kamat/kohde.dat");
+         fs::create_directory(d / "kamat/kohde.dat");
+       },
+       "Access is denied"},
+      {"a list of 602 items",
+       [](const RunDirectory& d) {
+         std::string items;
+         for (int i = 0; i < 602; ++i) items += "sana\r\n";
+         writeFile(d / "kamat/missa.dat", items);
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunDirectory linux;
+    RunDirectory windows;
+    c.spoil(linux);
+    c.spoil(windows);
+    const std::string answers = "x.txt\n1\n\n";
+    const auto expected = runProgram(linux.path(), answers);
+    const auto got = runWine(windows.path(), answers);
+    ASSERT_FALSE(got.timedOut);
+    EXPECT_EQ(got.exitCode, 1);
+    EXPECT_EQ(got.exitCode, expected.exitCode);
+    EXPECT_EQ(got.out, expected.out);
+    // The same line on standard error, the host's words aside.
+    ASSERT_FALSE(expected.err.empty());
+    const std::string line = expected.err.substr(0, expected.err.size() - 1);
+    EXPECT_EQ(got.err, (*c.words == '\0' ? line : inWindowsWords(line, c.words)) + "\n");
+    EXPECT_FALSE(fs::exists(windows / "x.txt"));
+  }
+}
+
+TEST(WineProcess, NamesAreCodePage437InsideAndUnicodeOnTheDisk) {
+  RunDirectory windows;
+  RunDirectory linux;
+  // "pää.txt" typed in code page 437, as redirected answers are.
+  const std::string answers = "p\x84\x84.txt\n3\n\n";
+  const auto got = runWine(windows.path(), answers);
+  const auto expected = runProgram(linux.path(), answers);
+  EXPECT_EQ(got.exitCode, 0);
+  EXPECT_EQ(splitScreen(got.out).before, splitScreen(expected.out).before);
+  EXPECT_NE(got.out.find("P\x84\x84.TXT"), std::string::npos);
+  const std::string file = readFile(windows / "p\xc3\xa4\xc3\xa4.txt");
+  expectSentenceFile(file, 3, splitScreen(got.out).sentences);
+  EXPECT_TRUE(fs::exists(linux / "p\xc3\xa4\xc3\xa4.txt"));  // the Linux program's name too
+}
+
+// Screen text that cannot be written is a failure, not a success: the file is written whole
+// all the same, and the run ends with 1 and a line naming standard output.
+TEST(WineProcess, AFullStandardOutputIsAFailure) {
+  RunDirectory windows;
+  const auto got =
+      runWine(windows.path(), "o.txt\n1000\n\n", std::chrono::seconds(60), {}, "/dev/full");
+  ASSERT_FALSE(got.timedOut);
+  EXPECT_EQ(got.exitCode, 1);
+  EXPECT_EQ(got.err, "quillborrow: standard output: There is not enough space on the disk\n");
+  bool whole = false;
+  EXPECT_EQ(splitLines(readFile(windows / "o.txt"), whole).size(), 1002u);
+  EXPECT_TRUE(whole);
+}
+
+TEST(WineProcess, WritesNeverLeaveTheStartUpDirectory) {
+  struct Case {
+    const char* what;
+    const char* answer;
+    // Sets the run directory up; the decoy outside is made before.
+    std::function<void(const RunDirectory&, const std::string& outside)> arrange;
+    const char* diagnostic;  // the line on standard error
+    const char* escapee;     // a file that must not appear outside ("" for none)
+  };
+  const Case cases[] = {
+      {"a link to a file outside", "out.txt",
+       [](const RunDirectory& d, const std::string& o) {
+         fs::create_symlink(o + "/target.txt", d / "out.txt");
+       },
+       "out.txt: Leads outside the start-up directory", ""},
+      {"a link to a folder outside", "sub\\x.txt",
+       [](const RunDirectory& d, const std::string& o) {
+         fs::create_directory_symlink(o, d / "sub");
+       },
+       "sub/x.txt: Leads outside the start-up directory", "x.txt"},
+      {"the lists' folder a link to a folder outside", "kamat\\x.txt",
+       [](const RunDirectory& d, const std::string& o) {
+         fs::rename(d / "kamat", o + "/lists");
+         fs::create_directory_symlink(o + "/lists", d / "kamat");
+       },
+       "kamat/x.txt: Leads outside the start-up directory", "lists/x.txt"},
+      {"a link named in other letters", "out.txt",
+       [](const RunDirectory& d, const std::string& o) {
+         fs::create_symlink(o + "/target.txt", d / "Out.txt");
+       },
+       "Out.txt: Leads outside the start-up directory", ""},
+      {"a link to nothing", "out.txt",
+       [](const RunDirectory& d, const std::string& o) {
+         fs::create_symlink(o + "/missing.txt", d / "out.txt");
+       },
+       "out.txt: Symbolic link to a missing file", "missing.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunDirectory outside;  // a directory of its own beside the run directory
+    RunDirectory windows;
+    const std::string decoy = "decoy: not to be touched\r\n";
+    writeFile(outside / "target.txt", decoy);
+    c.arrange(windows, outside.path());
+    const auto got = runWine(windows.path(), std::string(c.answer) + "\n3\n\n");
+    ASSERT_FALSE(got.timedOut);
+    EXPECT_EQ(got.exitCode, 1);
+    EXPECT_EQ(got.err, "quillborrow: " + std::string(c.diagnostic) +
+                           " (Path/File access error, error 75)\n");
+    EXPECT_EQ(readFile(outside / "target.txt"), decoy);
+    if (*c.escapee != '\0') {
+      EXPECT_FALSE(fs::exists(outside / c.escapee));
+    }
+  }
+}
+
+TEST(WineProcess, LinksThatStayInsideAreFollowed) {
+  RunDirectory windows;
+  fs::create_directory(windows / "real");
+  fs::create_directory_symlink("real", windows / "alias");
+  fs::create_symlink("real/in.txt", windows / "in.txt");
+  writeFile(windows / "real/in.txt", "old\r\n");
+  const auto got = runWine(windows.path(), "alias\\x.txt\n2\n\n");
+  EXPECT_EQ(got.exitCode, 0) << got.err;
+  expectSentenceFile(readFile(windows / "real/x.txt"), 2, splitScreen(got.out).sentences);
+  const auto again = runWine(windows.path(), "in.txt\n1\n\n");
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  expectSentenceFile(readFile(windows / "real/in.txt"), 1, splitScreen(again.out).sentences);
+}
+
+TEST(WineProcess, ASecondWriterOfTheSameFileIsRefused) {
+  RunDirectory windows;
+  // The first run writes SAME.TXT and is held in a write of its screen text, which nobody
+  // reads, while it has the file open.
+  testing_support::WineChild first(windows.path(), "same.txt\n100000\n\n");
+  const std::string same = windows / "same.txt";
+  ASSERT_TRUE(testing_support::waitUntil(
+      [&] {
+        std::error_code ignored;
+        return fs::file_size(same, ignored) >= 64 * 1024 && !ignored;
+      },
+      std::chrono::seconds(30)));
+  const std::string held = readFile(same);
+  const auto second = runWine(windows.path(), "same.txt\n5\n\n");
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_EQ(second.err,
+            "quillborrow: same.txt: The process cannot access the file because it is being used "
+            "by another process (Permission denied, error 70)\n");
+  // The first run's file was not cut or written by the second.
+  const std::string after = readFile(same);
+  EXPECT_EQ(after.substr(0, held.size()), held);
+  EXPECT_EQ(after.find("This file is generated"), std::string::npos);
+  // Its reader gone, the first run stops at its next safe point, as on Linux (SIGPIPE).
+  first.closeOutput();
+  const auto ended = first.wait(std::chrono::seconds(60));
+  EXPECT_EQ(ended.exitCode, 128 + 13);
+  EXPECT_FALSE(ended.timedOut);
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// The Windows program under wine at a real terminal (tmux, 80 x 50): the keyboard dialogue as
+// the console host delivers the terminal's keys, with the screen's text read from the pane
+// and its colours and cursor from the console itself (the pane's colours are the console
+// host's rendering, which is known to drop some backgrounds).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "process/tmux_session.h"
+#include "wine/wine_run.h"
+
+namespace {
+
+using testing_support::rowWith;
+using testing_support::TmuxSession;
+using Rows = std::vector<std::string>;
+
+const std::string kNamePrompt = "Tiedosto, johon lauseet tallennetaan: ";
+
+// The program's console as its cell buffer holds it.
+struct ConsoleCells {
+  bool read = false;
+  int cursorColumn = 0;
+  int cursorRow = 0;
+  bool cursorVisible = false;
+  int cursorSize = 0;
+  std::vector<std::string> attributes;  // per row: two hex digits per cell
+  std::vector<std::string> text;
+
+  // The attribute of row r, column c (both from 1).
+  int attribute(int r, int c) const {
+    return std::stoi(attributes[static_cast<std::size_t>(r - 1)].substr(
+                         static_cast<std::size_t>(2 * (c - 1)), 2),
+                     nullptr, 16);
+  }
+};
+
+ConsoleCells consoleCells(const std::string& program) {
+  ConsoleCells cells;
+  std::istringstream in(testing_support::runWineTool(QB_CONSOLE_CELLS, program));
+  std::string word;
+  if (!(in >> word) || word != "cursor") return cells;
+  int visible = 0;
+  in >> cells.cursorColumn >> cells.cursorRow >> visible >> cells.cursorSize;
+  cells.cursorVisible = visible != 0;
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    const std::size_t first = line.find(' ');
+    const std::size_t second = line.find(' ', first + 1);
+    if (first == std::string::npos || second == std::string::npos) break;
+    cells.attributes.push_back(line.substr(first + 1, second - first - 1));
+    cells.text.push_back(line.substr(second + 1));
+  }
+  cells.read = cells.attributes.size() == 50;
+  return cells;
+}
+
+std::string shown(TmuxSession& term) {
+  std::string text;
+  for (const std::string& row : term.screen()) text += row + "\n";
+  return text;
+}
+
+// The program copied into the terminal's directory under a name of its own, so that the
+// console of this very run is the one read (tests run side by side under one wineserver).
+std::string placeProgram(const TmuxSession& term) {
+  const std::string name = "qb-" + std::to_string(::getpid()) + ".exe";
+  std::filesystem::copy_file(QB_WINDOWS_EXE, term.directory() + "/" + name);
+  std::filesystem::copy(QB_SOURCE_DIR "/kamat", term.directory() + "/kamat");
+  return name;
+}
+
+bool rowIs(TmuxSession& term, const std::string& text) {
+  return term.waitFor([&](const Rows& rows) { return rowWith(rows, text) >= 0; }, 10000);
+}
+
+TEST(WineTerminal, TheDialogueAtATerminal) {
+  SKIP_WITHOUT_TMUX();
+  TmuxSession term(80, 50);
+  const std::string program = placeProgram(term);
+  // timeout --foreground: in a background process group the console host would never get
+  // a key.
+  term.run("timeout --foreground 120 wine " + program);
+  ASSERT_TRUE(
+      term.waitFor([](const Rows& rows) { return rowWith(rows, "tallennetaan:") >= 0; }, 30000))
+      << shown(term);
+  Rows rows = term.screen();
+  EXPECT_EQ(rows[0], " Quillborrow 2000 - satunnaisten lauseiden generaattori");
+  EXPECT_EQ(rows[static_cast<std::size_t>(rowWith(rows, "KUKA.DAT"))],
+            "   KUKA.DAT... OK.     (found 302 words)");
+
+  ConsoleCells cells = consoleCells(program);
+  ASSERT_TRUE(cells.read);
+  const int prompt = rowWith(rows, "tallennetaan:") + 1;
+  for (int c = 1; c <= 80; ++c) EXPECT_EQ(cells.attribute(1, c), 0x4F) << "title column " << c;
+  EXPECT_EQ(cells.attribute(3, 2), 0x07);
+  EXPECT_EQ(cells.attribute(prompt, 1), 0x0A);
+  // The editor's cursor: an underline right after the prompt.
+  EXPECT_TRUE(cells.cursorVisible);
+  EXPECT_EQ(cells.cursorSize, 13);
+  EXPECT_EQ(cells.cursorRow, prompt);
+  EXPECT_EQ(cells.cursorColumn, static_cast<int>(kNamePrompt.size()) + 1);
+
+  term.type("abcd");
+  term.keys({"Left", "Left"});
+  term.type("X");  // overwrite
+  // Home and End as CSI H and CSI F: the console host under Wine does not decode tmux's own.
+  term.keys({"-H", "1b", "5b", "48"});
+  term.keys({"IC"});
+  term.type("Z");  // insert
+  ASSERT_TRUE(rowIs(term, kNamePrompt + "ZabXd"));
+  cells = consoleCells(program);
+  EXPECT_EQ(cells.cursorSize, 50);  // the half block of insert mode
+  EXPECT_EQ(cells.cursorColumn, static_cast<int>(kNamePrompt.size()) + 2);
+  term.keys({"-H", "1b", "5b", "46"});
+  term.keys({"BSpace", "C-Left", "DC"});
+  ASSERT_TRUE(rowIs(term, kNamePrompt + "abX"));
+  term.keys({"Escape"});
+  ASSERT_TRUE(term.waitFor(
+      [](const Rows& r) {
+        const int row = rowWith(r, "tallennetaan:");
+        return row >= 0 &&
+               r[static_cast<std::size_t>(row)] == "Tiedosto, johon lauseet tallennetaan:";
+      },
+      10000));
+  term.type("nimi.txt");
+  term.keys({"Enter"});
+  ASSERT_TRUE(rowIs(term, "(kpl):"));
+  term.type("3");
+  term.keys({"Tab"});
+  term.keys({"Enter"});
+  ASSERT_TRUE(rowIs(term, "Paina nappia"));
+  rows = term.screen();
+  EXPECT_GE(rowWith(rows, "NIMI.TXT"), 0);
+  EXPECT_GE(rowWith(rows, " 3 kappaletta lauseita"), 0);
+  cells = consoleCells(program);
+  ASSERT_TRUE(cells.read);
+  const int firstSentence = rowWith(rows, " Now generating....") + 2;
+  EXPECT_EQ(cells.attribute(firstSentence, 1), 0x0B);
+  EXPECT_EQ(cells.attribute(rowWith(rows, "Paina nappia") + 1, 2), 0x07);
+  EXPECT_FALSE(cells.cursorVisible);
+
+  term.keys({"F1"});  // a key without a character ends the wait
+  EXPECT_EQ(term.waitForExit(30000), 0);
+  rows = term.screen();
+  EXPECT_EQ(rows[2], " Viimeksi generoitu tiedosto: NIMI.TXT");
+  EXPECT_EQ(rows[3], " Lauseita tiedostossa: 3");
+  EXPECT_EQ(term.sttyAfter(), term.sttyBefore());
+  EXPECT_TRUE(std::filesystem::exists(term.directory() + "/nimi.txt"));
+}
+
+TEST(WineTerminal, CtrlCWhileTypingStopsWithBreak) {
+  SKIP_WITHOUT_TMUX();
+  TmuxSession term(80, 25);
+  term.run("timeout --foreground 120 wine " + placeProgram(term));
+  ASSERT_TRUE(
+      term.waitFor([](const Rows& rows) { return rowWith(rows, "tallennetaan:") >= 0; }, 30000))
+      << shown(term);
+  term.type("abc");
+  ASSERT_TRUE(rowIs(term, kNamePrompt + "abc"));
+  // Wine delivers Ctrl-C as a control event, twice (timeout passes it on): one break.
+  term.keys({"C-c"});
+  ASSERT_TRUE(rowIs(term, "Hit any key to return to system"));
+  const Rows rows = term.screen();
+  const int row = rowWith(rows, kNamePrompt + "abc*Break*");
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(rows[static_cast<std::size_t>(row + 1)], "Hit any key to return to system");
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  term.keys({"x"});
+  EXPECT_EQ(term.waitForExit(30000), 130);
+  EXPECT_EQ(term.sttyAfter(), term.sttyBefore());
+}
+
+// With standard input a pipe the console is no keyboard of the program: Ctrl-C there is a stop
+// request, and it ends the wait for the piped answer at once.
+TEST(WineTerminal, CtrlCStopsAProgramWaitingForPipedInput) {
+  SKIP_WITHOUT_TMUX();
+  TmuxSession term(80, 50);
+  const std::string program = placeProgram(term);
+  // The writer of the pipe ignores Ctrl-C, so the pipe stays open; it sends only NUL bytes,
+  // which are no keys, and ends when the program has gone.
+  term.run(
+      "(trap '' INT; while printf '\\0'; do sleep 0.2; done) | timeout --foreground 120 wine " +
+      program);
+  ASSERT_TRUE(
+      term.waitFor([](const Rows& rows) { return rowWith(rows, "tallennetaan:") >= 0; }, 30000))
+      << shown(term);
+  const auto start = std::chrono::steady_clock::now();
+  term.keys({"C-c"});
+  EXPECT_EQ(term.waitForExit(30000), 128 + 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(term.sttyAfter(), term.sttyBefore());
+}
+
+}  // namespace
