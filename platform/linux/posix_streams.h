@@ -11,11 +11,10 @@
 namespace platform {
 
 // Standard input, output and error of the process. Output is kept in a large buffer and
-// written in big blocks (into space reserved ahead, where it can be, for a disk file); a pipe's
-// reader gets a short time to take what is left once a stop
-// request has come, and then the rest is dropped. A standard output that can no longer be
-// written drops further output;
-// the refusal is kept as the output's failure (a full disk, a file-size limit, an I/O error),
+// written in big blocks (to a disk file into space reserved ahead, where it can be); a pipe's
+// reader gets a short time to take what is left once a stop request has come, and then the
+// rest is dropped. A standard output that can no longer be written drops further output; the
+// refusal is kept as the output's failure (a full disk, a file-size limit, an I/O error),
 // except a broken pipe while a stop request is pending (SIGPIPE, which ends the run anyway).
 // Diagnostics are code page 437 like the rest of the program's text and go to standard error
 // in UTF-8. A routine set with beforeOutput() runs at every flush (which comes before every
