@@ -54,7 +54,7 @@ class PosixStreams : public Streams {
   void reserveFor(std::size_t size);
 
   // Larger writes cost the kernel less per byte of a disk file (measured: 512 KiB blocks take
-  // about 5 % off a run with its screen text to a file, against 256 KiB); the block is touched
+  // 3 to 4 % off a run with its screen text to a file, against 256 KiB); the block is touched
   // only as far as it is filled, so a short run does not pay for it.
   static constexpr std::size_t kBlock = 512 * 1024;
   // Aligned to a cache line, as the file buffers are: the kernel copies it faster.

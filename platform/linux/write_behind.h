@@ -39,7 +39,9 @@ enum class FileWrites {
 class WriteBehind {
  public:
   struct Settings {
-    std::size_t batchBytes = 512 * 1024;
+    // Batches of 512 KiB are a few per cent faster again, but with the screen text's block
+    // they would take a long run's memory to a MiB beyond a short run's.
+    std::size_t batchBytes = 256 * 1024;
     off_t stepBytes = off_t{1} << 20;
     // What must stay free on the file system beside a new reservation: room for the output
     // that others write while the reservation is being filled.
