@@ -107,6 +107,8 @@ def main():
     parser.add_argument("--frames", action="store_true")
     parser.add_argument("--bell", action="store_true", help="a BEL in every kuka.dat entry")
     args = parser.parse_args()
+    # The program runs in a directory of its own: a relative name is taken from here.
+    args.binary = os.path.abspath(args.binary)
     if not os.path.isdir(os.path.join(args.dir, "kamat")):
         print("no kamat/ in %s: the program cannot generate sentences there" % args.dir)
     workdir = tempfile.mkdtemp(prefix="quillborrow-bench-")
