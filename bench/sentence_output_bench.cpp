@@ -1,8 +1,9 @@
-// Generation alone: the shipped word lists, the sentences written to a real file, the screen
-// text going to a standard output that only counts bytes (as with output redirected to
-// /dev/null), or to the in-memory display (as at a terminal). A third case measures the
-// program's own work only: the file's writes are dropped before they reach the kernel and the
-// screen text is copied into a block as the real standard output does.
+// Generation alone: the shipped word lists, the sentences written to a real file (gathered
+// behind the handle, or each buffer at once), the screen text going to a standard output that
+// only counts bytes (as with output redirected to /dev/null), or to the in-memory display (as at
+// a terminal). A last case measures the program's own work only: the file's writes are dropped
+// before they reach the kernel and the screen text is copied into a block as the real standard
+// output does.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -86,7 +87,7 @@ struct Workspace {
   std::filesystem::path root;
 };
 
-enum class Target { file, screen, programOnly };
+enum class Target { file, fileDirect, screen, programOnly };
 
 void generate(benchmark::State& state, Target target) {
   Workspace workspace;
@@ -100,7 +101,10 @@ void generate(benchmark::State& state, Target target) {
   platform::FixedClock clock({12, 34, 56, 78});
   platform::ManualInterrupts interrupts;
   DroppingFileSystem droppingFiles(workspace.root.c_str());
-  platform::LinuxFileSystem realFiles(workspace.root.c_str());
+  platform::LinuxFileSystem realFiles(
+      workspace.root.c_str(), -1, platform::LinuxFileSystem::Containment::kernel,
+      target == Target::fileDirect ? platform::FileWrites::direct
+                                   : platform::FileWrites::writeBehind);
   platform::FileSystem& files =
       target == Target::programOnly ? static_cast<platform::FileSystem&>(droppingFiles) : realFiles;
   platform::Host host{display, keyboard, streams, clock, interrupts, files};
@@ -130,10 +134,12 @@ void generate(benchmark::State& state, Target target) {
 }
 
 void BM_GenerateRedirected(benchmark::State& state) { generate(state, Target::file); }
+void BM_GenerateRedirectedDirect(benchmark::State& state) { generate(state, Target::fileDirect); }
 void BM_GenerateOnScreen(benchmark::State& state) { generate(state, Target::screen); }
 void BM_GenerateProgramWork(benchmark::State& state) { generate(state, Target::programOnly); }
 
 BENCHMARK(BM_GenerateRedirected)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateRedirectedDirect)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GenerateOnScreen)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GenerateProgramWork)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -1,9 +1,13 @@
-// The file service's write and read paths, over a host that only counts what it is given.
+// The file service's write and read paths, over a host that only counts what it is given, and
+// the write path to a real file, gathered behind the handle or written buffer by buffer.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "platform/linux/linux_file_system.h"
 #include "platform/memory/fixed_clock.h"
 #include "platform/memory/manual_interrupts.h"
 #include "platform/memory/memory_display.h"
@@ -93,6 +97,47 @@ void BM_WriteSentences(benchmark::State& state) {
       static_cast<double>(host.written) / static_cast<double>(host.writeCalls);
 }
 BENCHMARK(BM_WriteSentences);
+
+// The same sentences to a real file in a temporary directory, 10,000 to a file (opened, written
+// and closed in each iteration); range(0) is 1 for write-behind, 0 for direct writes.
+void BM_WriteSentencesToFile(benchmark::State& state) {
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("quillborrow-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  BenchHost rig;
+  runtime::ErrorTrap trap{rig.host};
+  platform::LinuxFileSystem host(
+      root.c_str(), -1, platform::LinuxFileSystem::Containment::kernel,
+      state.range(0) != 0 ? platform::FileWrites::writeBehind : platform::FileWrites::direct);
+  runtime::TextFile files{host, trap};
+  const std::string_view pieces[] = {"Vanha opettaja",
+                                     " ",
+                                     "korjaa",
+                                     " ",
+                                     "rikkin\x84isen py\x94r\x84n",
+                                     " ",
+                                     "huomenna aamulla",
+                                     " ",
+                                     "kirjaston portailla"};
+  constexpr int kSentences = 10000;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    files.open("out.txt", 1, runtime::TextFile::Mode::output);
+    for (int i = 0; i < kSentences; ++i) {
+      for (std::string_view piece : pieces) {
+        files.writeText(1, piece);
+        bytes += piece.size();
+      }
+      files.endLine(1);
+      bytes += 2;
+    }
+    files.close(1);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  state.SetItemsProcessed(state.iterations() * kSentences);
+  std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_WriteSentencesToFile)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // One word list of 601 lines read item by item.
 void BM_ReadList(benchmark::State& state) {

@@ -1,92 +1,138 @@
 #!/usr/bin/env bash
-# Whole-process benchmark: the built program on the shipped word lists with piped answers,
-# against a reference that writes the same number of bytes to a file on the same disk in
-# 512-byte writes. Prints sentences per second, wall time, peak memory and the ratios
-# (medians of paired runs).
+# Whole-process benchmark: the built program on the shipped word lists with piped answers
+# (standard output to /dev/null and to a file), beside three references that write a file of
+# the program's size on the same disk:
+#   dd     dd bs=512 from /dev/zero: a read for every 512-byte block
+#   w512   512-byte writes from one buffer, nothing read or made per block (bench/block_writes.cpp)
+#   w1M    1 MiB writes from one buffer: about the cost of the page cache's copy alone
+#   lim    the limit: every file the program writes (the output file, and with standard output
+#          to a file the screen text beside it, block by block in turn) in 1 MiB writes into
+#          space reserved ahead; its own ratio to w512 is the floor of the program's
+# A round runs the four once each, in an order that is reversed every other round, so that none
+# always comes first after the clean-up; the program's ratios are taken within a round. Prints
+# per count and standard output the medians of wall and CPU time (user + system), the medians
+# of the program's ratios to each reference with their range over the rounds, and the peak
+# memory.
 #
-#   bench/whole_run.sh [build-dir] [runs] [counts...]
+#   bench/whole_run.sh [build-dir] [rounds] [counts...]
 set -euo pipefail
 # The build directory as given, from the directory the script was started in.
 build=$(realpath -m -- "${1:-$(dirname "$0")/../build}")
 cd "$(dirname "$0")/.."
-runs=${2:-5}
+rounds=${2:-9}
 shift $(( $# >= 2 ? 2 : $# ))
 counts=("$@")
 ((${#counts[@]})) || counts=(1000000 16777215)
 bin="$build/quillborrow"
+writer="$build/bench/qb_block_writes"
 [[ -x "$bin" ]] || { echo "no binary at $bin (build first)"; exit 1; }
+[[ -x "$writer" ]] || { echo "no reference writer at $writer (build the benchmarks)"; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillborrow-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cp -r kamat "$work/"
 
-now() { date +%s.%N; }
-median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+# One timed run: `measure STDOUT ANSWERS COMMAND...` prints "wall cpu status" of the command,
+# started in the work directory with ANSWERS piped to it (or nothing: "-").
+measure() {
+  python3 - "$work" "$@" <<'EOF'
+import os, subprocess, sys, time
+work, out, answers, cmd = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+with open(out, "wb") as target:
+    start = time.monotonic()
+    child = subprocess.Popen(cmd, cwd=work, stdout=target,
+                             stdin=subprocess.DEVNULL if answers == "-" else subprocess.PIPE)
+    if answers != "-":
+        child.stdin.write(answers.encode().decode("unicode_escape").encode())
+        child.stdin.close()
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.monotonic() - start
+print(f"{wall:.6f} {usage.ru_utime + usage.ru_stime:.6f} {os.waitstatus_to_exitcode(status)}")
+EOF
+}
 
-# Peak resident memory in KiB of one run.
+# Peak resident memory in KiB of one run of the program (a run of its own: a child of the
+# timing script would count the script's memory too).
 peak_kib() {
   local count=$1 target=$2
   ( cd "$work" && printf 'out.txt\n%s\n\n' "$count" |
       /usr/bin/time -f '%M' "$bin" > "$target" ) 2>&1 >/dev/null | tail -n 1
 }
 
-# One run of the program (sets p, the wall time, and blocks, the 512-byte blocks its file took).
-run_program() {
-  local count=$1 target=$2 t0 t1 bytes
-  rm -f "$work/out.txt" "$work/screen.txt"
-  sync
-  t0=$(now)
-  ( cd "$work" && printf 'out.txt\n%s\n\n' "$count" | "$bin" > "$target" )
-  t1=$(now)
-  bytes=$(stat -c %s "$work/out.txt")
-  blocks=$(( (bytes + 511) / 512 ))
-  rm -f "$work/out.txt"
-  p=$(echo "$t1 - $t0" | bc -l)
+# Prints one line of the table from the runs in $results ("round name wall cpu" lines) and the
+# peak memory in KiB.
+summarise() {
+  python3 - "$@" <<'EOF'
+import statistics, sys
+count, mode, path, peak = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+runs = {}
+for line in open(path):
+    rnd, name, wall, cpu = line.split()
+    runs.setdefault(name, {})[int(rnd)] = (float(wall), float(cpu))
+prog = runs["program"]
+med = lambda xs: statistics.median(xs)
+cells = [count, mode,
+         f"{med([w for w, _ in prog.values()]):.3f}",
+         f"{med([c for _, c in prog.values()]):.3f}"]
+def ratio(top, bottom, k):
+    ratios = [top[r][k] / bottom[r][k] for r in top if bottom[r][k] > 0]
+    return f"{med(ratios):.3f} [{min(ratios):.2f}-{max(ratios):.2f}]"
+for ref in ("dd", "w512", "w1M", "lim"):
+    for k in (0, 1):
+        cells.append(ratio(prog, runs[ref], k))
+for k in (0, 1):
+    cells.append(ratio(runs["lim"], runs["w512"], k))
+cells.append(f"{peak / 1024:.2f}")
+print(" ".join(f"{c:>19}" if i >= 4 else f"{c:>9}" for i, c in enumerate(cells)))
+EOF
 }
 
-# One run of the reference for the program's last number of blocks (sets r). A reference that
-# runs first takes that of the previous pair: the same count of sentences, which the seed (the
-# time of day) moves by a few blocks at most.
-run_reference() {
-  local t0 t1
-  rm -f "$work/ref"
+run_one() {
+  local name=$1 round=$2 line
+  rm -f "$work/out.txt" "$work/ref" "$work/screen.txt"
   sync
-  t0=$(now)
-  dd if=/dev/zero of="$work/ref" bs=512 count="$blocks" status=none
-  t1=$(now)
-  rm -f "$work/ref"
-  r=$(echo "$t1 - $t0" | bc -l)
+  case $name in
+    program) line=$(measure "$target" "out.txt\\n$count\\n\\n" "$bin")
+             bytes=$(stat -c %s "$work/out.txt")
+             screen_bytes=0
+             [[ $target == /dev/null ]] || screen_bytes=$(stat -c %s "$target") ;;
+    dd)      line=$(measure /dev/null - dd if=/dev/zero of="$work/ref" bs=512 \
+                      count=$(( (bytes + 511) / 512 )) status=none) ;;
+    w512)    line=$(measure /dev/null - "$writer" "$work/ref" "$bytes" 512) ;;
+    w1M)     line=$(measure /dev/null - "$writer" "$work/ref" "$bytes" 1048576) ;;
+    lim)     if ((screen_bytes > 0)); then
+               line=$(measure /dev/null - "$writer" --reserve "$work/ref" "$bytes" 1048576 \
+                        "$work/screen.txt" "$screen_bytes")
+             else
+               line=$(measure /dev/null - "$writer" --reserve "$work/ref" "$bytes" 1048576)
+             fi ;;
+  esac
+  read -r wall cpu status <<<"$line"
+  [[ $status == 0 ]] || { echo "$name ended with status $status"; exit 1; }
+  echo "$round $name $wall $cpu" >> "$results"
 }
 
-printf '%-10s %-6s %10s %10s %12s %8s %10s\n' count stdout prog_s ref_s sentences/s ratio peak_MiB
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)   rounds: $rounds"
+printf '%9s %9s %9s %9s %19s %19s %19s %19s %19s %19s %19s %19s %19s %19s %9s\n' count stdout \
+  prog_wall prog_cpu "/dd wall" "/dd cpu" "/w512 wall" "/w512 cpu" "/w1M wall" "/w1M cpu" \
+  "/lim wall" "/lim cpu" "lim/w512 wall" "lim/w512 cpu" peak_MiB
 base_peak=$(peak_kib 10 /dev/null)
+results="$work/results"
 for count in "${counts[@]}"; do
+  # The references take the size of the program's file: a first run finds it (the seed, the
+  # time of day, moves it by a few blocks from run to run).
+  target=/dev/null
+  run_one program 0 && : > "$results"
   for mode in null file; do
     target=/dev/null
     [[ $mode == file ]] && target="$work/screen.txt"
-    prog_times=()
-    ref_times=()
-    ratios=()
-    for ((i = 0; i < runs; i++)); do
-      # The two runs of a pair swap places every other time, so that neither always comes
-      # first after the clean-up (the disk may still be busy with the previous run's file).
-      if ((i % 2 == 0)); then
-        run_program "$count" "$target"
-        run_reference
-      else
-        run_reference
-        run_program "$count" "$target"
-      fi
-      prog_times+=("$p")
-      ref_times+=("$r")
-      ratios+=("$(echo "$p / $r" | bc -l)")
+    : > "$results"
+    for ((r = 0; r < rounds; r++)); do
+      order=(program dd w512 w1M lim)
+      ((r % 2)) && order=(lim w1M w512 dd program)
+      for name in "${order[@]}"; do run_one "$name" "$r"; done
     done
-    pm=$(printf '%s\n' "${prog_times[@]}" | median)
-    rm_=$(printf '%s\n' "${ref_times[@]}" | median)
-    ratio=$(printf '%s\n' "${ratios[@]}" | median)
-    peak=$(peak_kib "$count" "$target")
-    printf '%-10s %-6s %10.3f %10.3f %12.0f %8.3f %10.2f\n' "$count" "$mode" "$pm" "$rm_" \
-      "$(echo "$count / $pm" | bc -l)" "$ratio" "$(echo "$peak / 1024" | bc -l)"
+    summarise "$count" "$mode" "$results" "$(peak_kib "$count" "$target")"
   done
   echo "peak growth over 10 sentences: $(( $(peak_kib "$count" /dev/null) - base_peak )) KiB"
 done

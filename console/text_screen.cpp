@@ -1,5 +1,6 @@
 #include "console/text_screen.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -174,7 +175,14 @@ void TextScreen::printItem(std::string_view text) {
 
 void TextScreen::printItems(std::span<const std::string_view> items, std::string_view joined,
                             bool lineEnd, bool plain) {
-  ensureTakenOver();
+  if (!takenOver_) takeOver();
+  if (!redirected_ && plain && lineEnd && canDefer()) {
+    // Streaming through the bottom row: the statement's rows wait for the next frame.
+    deferStatement(items, joined);
+    present(false);
+    return;
+  }
+  settle();
   if (!redirected_ && plain && cells_.cursorColumn == 1 &&
       joined.size() <= static_cast<std::size_t>(columns_)) {
     // On the screen, a statement that fits on the row from its first column: the items' cells
@@ -209,17 +217,30 @@ void TextScreen::printItems(std::span<const std::string_view> items, std::string
     host_.streams.write(joined);
     outputColumn_ = column;
   } else {
-    statement_.clear();
+    // The statement goes out at once: the items, which are end to end in `joined`, with a line
+    // end before each that moves to the next row.
+    const std::size_t most = joined.size() + 2 * items.size();
+    if (statement_.size() < most) statement_.resize(most);
+    char* const start = statement_.data();
+    char* out = start;
+    std::size_t from = 0;
+    std::size_t at = 0;
     for (std::string_view item : items) {
       const auto length = static_cast<int>(item.size());
       if (movesToNextRow(length, outputColumn_)) {
-        statement_ += "\r\n";
+        std::memcpy(out, joined.data() + from, at - from);
+        out += at - from;
+        *out++ = '\r';
+        *out++ = '\n';
+        from = at;
         outputColumn_ = 1;
       }
-      statement_ += item;
+      at += item.size();
       outputColumn_ += length;
     }
-    host_.streams.write(statement_);
+    std::memcpy(out, joined.data() + from, joined.size() - from);
+    out += joined.size() - from;
+    host_.streams.write(std::string_view(start, static_cast<std::size_t>(out - start)));
   }
   if (lineEnd) {
     host_.streams.write("\r\n");
@@ -230,10 +251,17 @@ void TextScreen::printItems(std::span<const std::string_view> items, std::string
 void TextScreen::printItemsLine(std::span<const std::string_view> items, std::string_view line,
                                 bool plain) {
   const std::string_view joined = line.substr(0, line.size() - 2);
-  if (redirected_ && plain && takenOver_ && outputColumn_ == 1 &&
-      joined.size() <= static_cast<std::size_t>(columns_)) {
-    host_.streams.write(line);
-    return;
+  if (plain && joined.size() <= static_cast<std::size_t>(columns_)) {
+    // A statement that fits on the row from its first column: as it is.
+    if (redirected_ && takenOver_ && outputColumn_ == 1) {
+      host_.streams.write(line);
+      return;
+    }
+    if (!redirected_ && canDefer()) {
+      deferLine(joined);  // streaming through the bottom row
+      present(false);
+      return;
+    }
   }
   printItems(items, joined, true, plain);
 }
@@ -244,9 +272,92 @@ bool TextScreen::movesToNextRow(int length, int column) const {
   return length != 0 && (length >= 256 || length > columns_ - (column - 1)) && column != 1;
 }
 
+void TextScreen::deferLine(std::string_view text) {
+  // A bound on the count, far beyond any frame's worth.
+  constexpr int kMostDeferred = 1 << 24;
+  const int slots = textBottom() - 1;
+  const auto slotSize = static_cast<std::size_t>(columns_);
+  if (deferred_ == 0 && deferredText_.size() != static_cast<std::size_t>(slots) * slotSize) {
+    deferredText_.assign(static_cast<std::size_t>(slots) * slotSize, ' ');
+    deferredLength_.assign(static_cast<std::size_t>(slots), 0);
+  }
+  const auto slot = static_cast<std::size_t>(deferredNext_);
+  std::memcpy(deferredText_.data() + slot * slotSize, text.data(), text.size());
+  deferredLength_[slot] = static_cast<std::uint8_t>(text.size());
+  if (++deferredNext_ == slots) deferredNext_ = 0;
+  if (++deferred_ == kMostDeferred) settleLines();
+}
+
+void TextScreen::deferStatement(std::span<const std::string_view> items, std::string_view joined) {
+  // The rows the statement fills from the first column, as printItem() of each item would make
+  // them: an item that does not fit in the rest of a row starts the next one, and one longer
+  // than a row runs on over the rows at the last column.
+  if (joined.size() <= static_cast<std::size_t>(columns_)) {
+    deferLine(joined);  // every item fits in the rest of the one row
+    return;
+  }
+  std::size_t rowStart = 0;
+  std::size_t at = 0;
+  int column = 1;
+  for (std::string_view item : items) {
+    const auto length = static_cast<int>(item.size());
+    if (length == 0) continue;
+    if (movesToNextRow(length, column)) {
+      deferLine(joined.substr(rowStart, at - rowStart));
+      rowStart = at;
+      column = 1;
+    }
+    if (length <= columns_ - (column - 1)) {
+      at += item.size();
+      column += length;
+      continue;
+    }
+    for (int i = 0; i < length; ++i) {
+      if (column > columns_) {
+        deferLine(joined.substr(rowStart, at - rowStart));
+        rowStart = at;
+        column = 1;
+      }
+      ++at;
+      ++column;
+    }
+  }
+  deferLine(joined.substr(rowStart, at - rowStart));
+}
+
+void TextScreen::settleLines() const {
+  const int bottom = textBottom();
+  const int slots = bottom - 1;
+  const int kept = std::min(deferred_, slots);
+  int slot = deferredNext_ - kept;
+  if (slot < 0) slot += slots;
+  const auto text = [&](int s) {
+    return deferredText_.data() + static_cast<std::size_t>(s) * static_cast<std::size_t>(columns_);
+  };
+  const auto length = [&](int s) { return deferredLength_[static_cast<std::size_t>(s)]; };
+  if (deferred_ > slots) {
+    // Every row of the text area has scrolled away: the rows are the last lines, each on a
+    // blank row, and the bottom row is blank.
+    cells_.scrollRingAway(deferred_, blank());
+    for (int r = 1; r <= kept; ++r) {
+      platform::textCells(cells_.change(r), text(slot), length(slot), attribute_);
+      if (++slot == slots) slot = 0;
+    }
+  } else {
+    // Each line as it would have gone: onto the bottom row, which then scrolls.
+    for (int i = 0; i < kept; ++i) {
+      platform::textCells(cells_.change(bottom), text(slot), length(slot), attribute_);
+      cells_.scrollUp(1, bottom, blank());
+      if (++slot == slots) slot = 0;
+    }
+  }
+  deferred_ = 0;
+  deferredNext_ = 0;
+}
+
 void TextScreen::putPlainCells(std::string_view text) {
   platform::Cell* cell = cells_.change(cells_.cursorRow) + (cells_.cursorColumn - 1);
-  for (char c : text) *cell++ = {static_cast<std::uint8_t>(c), attribute_};
+  platform::textCells(cell, text.data(), static_cast<int>(text.size()), attribute_);
   cells_.cursorColumn += static_cast<int>(text.size());
 }
 
@@ -370,6 +481,7 @@ void TextScreen::lineEnd() {
 void TextScreen::scrollTextArea() { cells_.scrollUp(1, textBottom(), blank()); }
 
 void TextScreen::restoreStartup() {
+  settle();
   if (mode_ != startup_.mode || columns_ != startup_.columns || rows_ != startup_.rows) {
     mode_ = startup_.mode;
     host_.display.setMode(mode_, startup_.columns, startup_.rows);
@@ -377,7 +489,10 @@ void TextScreen::restoreStartup() {
   }
 }
 
-void TextScreen::setCursorShape(platform::CursorShape shape) { cells_.cursorShape = shape; }
+void TextScreen::setCursorShape(platform::CursorShape shape) {
+  settle();
+  cells_.cursorShape = shape;
+}
 
 void TextScreen::writeBottomRow(int column, std::string_view text, std::uint8_t attribute) {
   ensureTakenOver();
@@ -398,6 +513,7 @@ void TextScreen::writeConsole(std::string_view bytes) {
     host_.streams.write(bytes);
     return;
   }
+  settle();
   for (char c : bytes) teletype(static_cast<std::uint8_t>(c));
   present(false);
 }
@@ -449,6 +565,10 @@ void TextScreen::present(bool complete) {
   // A complete frame comes before every wait for a key: redirected output is flushed with it,
   // so that whoever reads it sees the question being asked.
   if (complete) host_.streams.flush();
+  if (deferred_ != 0) {
+    if (!complete && !host_.display.frameDue()) return;
+    settleLines();
+  }
   if (complete || cells_.anyDamage()) host_.display.present(cells_, complete);
 }
 

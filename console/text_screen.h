@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host.h"
 #include "runtime/console_output.h"
@@ -19,6 +20,11 @@ namespace console {
 // are left alone; sizes, clears and colours still act on the display. Refusals raise error 5
 // through the error trap. The screen registers the console's routine of the exit list (key
 // pause, screen put back, break handling restored) and is the trap's console output.
+//
+// Lines that stream through the bottom of the text area (a statement that fits on the row, at
+// its first column, with its line end) are kept as bytes while the display would not show a
+// frame anyway; they are put into the cells, exactly as if they had gone there one by one,
+// before anything else touches the screen or looks at it, and before any frame.
 class TextScreen : public runtime::ConsoleOutput {
  public:
   TextScreen(platform::Host& host, runtime::ErrorTrap& trap);
@@ -65,7 +71,10 @@ class TextScreen : public runtime::ConsoleOutput {
   bool outputRedirected() const { return redirected_; }
   // The column count of redirected output (used for the fit rule there).
   int outputColumn() const { return outputColumn_; }
-  const platform::ScreenBuffer& cells() const { return cells_; }
+  const platform::ScreenBuffer& cells() const {
+    settle();
+    return cells_;
+  }
 
   // The last row of the text area.
   int textBottom() const { return rows_ - 1; }
@@ -74,7 +83,23 @@ class TextScreen : public runtime::ConsoleOutput {
   void takeOver();
   void ensureTakenOver() {
     if (!takenOver_) takeOver();
+    settle();
   }
+  // Puts the lines kept back into the cells.
+  void settle() const {
+    if (deferred_ != 0) settleLines();
+  }
+  void settleLines() const;
+  // Whether a statement at the cursor can be kept back: the cursor at the start of the text
+  // area's bottom row, which scrolls as one ring.
+  bool canDefer() const {
+    return takenOver_ && cells_.cursorColumn == 1 && cells_.cursorRow == textBottom() &&
+           cells_.ringRows() == textBottom() && textBottom() >= 2;
+  }
+  // Keeps back one row of text that a line end then scrolls up.
+  void deferLine(std::string_view text);
+  // Keeps back the rows of a plain statement printed from the cursor, with its line end.
+  void deferStatement(std::span<const std::string_view> items, std::string_view joined);
   // The fit rule: whether an item of `length` printed at `column` is moved to the next row.
   bool movesToNextRow(int length, int column) const;
   // Cells of bytes without control characters at the cursor, all on the cursor's row.
@@ -92,7 +117,8 @@ class TextScreen : public runtime::ConsoleOutput {
   platform::Host& host_;
   runtime::ErrorTrap& trap_;
   platform::DisplayState startup_;
-  platform::ScreenBuffer cells_;
+  // Mutable: looking at the cells puts the lines kept back into them first.
+  mutable platform::ScreenBuffer cells_;
   platform::VideoMode mode_ = platform::VideoMode::colourText;
   int columns_ = 80;
   int rows_ = 25;
@@ -104,6 +130,12 @@ class TextScreen : public runtime::ConsoleOutput {
   bool takenOver_ = false;
   bool bottomRowInUse_ = false;
   std::string statement_;  // redirected output of one print statement, written at once
+  // Lines kept back: the last textBottom() - 1 of them (the most that stay on the screen), one
+  // slot of columns_ bytes each, and how many were kept back in all.
+  mutable std::string deferredText_;
+  mutable std::vector<std::uint8_t> deferredLength_;
+  mutable int deferred_ = 0;
+  mutable int deferredNext_ = 0;  // the slot of the next line
 };
 
 }  // namespace console

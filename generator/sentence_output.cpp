@@ -34,12 +34,15 @@ struct PreparedList {
   std::uint64_t wholeCount = 0;
 };
 
-void prepare(PreparedList& prepared, const WordList& list, std::string& arena) {
+// Each entry goes into the arena followed by what follows it in a sentence, `after`.
+void prepare(PreparedList& prepared, const WordList& list, std::string_view after,
+             std::string& arena) {
   for (int i = 0; i < WordList::kEntries; ++i) {
     const std::string& entry = list.entry(i);
     prepared.entries[static_cast<std::size_t>(i)] = {static_cast<std::uint32_t>(arena.size()),
                                                      static_cast<std::uint32_t>(entry.size())};
     arena += entry;
+    arena += after;
   }
   const float count = list.count();
   prepared.whole =
@@ -81,15 +84,22 @@ inline char* put(char* out, std::string_view piece) {
   return out + n;
 }
 
-// Appends a piece that has kSpare readable bytes after its start, to a line with as many spare
-// bytes after the end: one fixed block for all but the longest entries, and no guessing at the
-// length (the bytes past the piece are overwritten by what follows).
-inline char* putWithSpare(char* out, std::string_view piece) {
-  std::memcpy(out, piece.data(), kSpare);
-  if (piece.size() > kSpare) [[unlikely]] {
-    std::memcpy(out + kSpare, piece.data() + kSpare, piece.size() - kSpare);
+// The sentence and its line end, built at `line` from pieces that stand in the arena each
+// followed by what follows it in the sentence (a blank, CR LF after the last) and by kSpare
+// readable bytes: one fixed block a piece for all but the longest, blanks and line end included.
+template <std::size_t kPieces>
+std::size_t buildLineFromArena(char* line, const std::array<std::string_view, kPieces>& pieces) {
+  char* out = line;
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < kPieces; ++i) {
+    const std::size_t n = pieces[i].size() + (i + 1 < kPieces ? 1 : 2);
+    std::memcpy(out, pieces[i].data(), kSpare);
+    if (n > kSpare) [[unlikely]] {
+      std::memcpy(out + kSpare, pieces[i].data() + kSpare, n - kSpare);
+    }
+    out += n;
   }
-  return out + piece.size();
+  return static_cast<std::size_t>(out - line);
 }
 
 // The sentence and its line end, built at `out`.
@@ -114,7 +124,8 @@ void SentenceOutput::generate(const WordListSet& lists, float sentenceCount) {
   std::string arena;
   bool plain = true;
   for (int number = 1; number <= WordListSet::kLists; ++number) {
-    prepare(prepared[static_cast<std::size_t>(number - 1)], lists.list(number), arena);
+    prepare(prepared[static_cast<std::size_t>(number - 1)], lists.list(number),
+            number < WordListSet::kLists ? " " : "\r\n", arena);
     plain = plain && !holdsControlBytes(lists.list(number));
   }
   // The quick way needs every count whole and every entry where the arena can index it (the
@@ -156,12 +167,12 @@ void SentenceOutput::generate(const WordListSet& lists, float sentenceCount) {
     std::string_view bytes;
     if (char* room = allWhole ? files_.outputRoom(kChannel, length + kSpare) : nullptr) {
       // Made where the file takes it, when the buffer has the room.
-      bytes = std::string_view(room, buildLine<putWithSpare>(room, pieces));
+      bytes = std::string_view(room, buildLineFromArena(room, pieces));
       files_.commitText(kChannel, bytes.size());
     } else {
       if (line.size() < length + kSpare) line.resize(length + kSpare);
-      const std::size_t built = allWhole ? buildLine<putWithSpare>(line.data(), pieces)
-                                         : buildLine<put>(line.data(), pieces);
+      const std::size_t built =
+          allWhole ? buildLineFromArena(line.data(), pieces) : buildLine<put>(line.data(), pieces);
       bytes = std::string_view(line.data(), built);
       files_.writeText(kChannel, bytes);
     }

@@ -40,6 +40,9 @@ class Display {
   // Shows the grid and takes its damage. With `complete` false the display may let the frame
   // wait (output that streams is shown at a bounded rate); with `complete` true it is shown now.
   virtual void present(ScreenBuffer& cells, bool complete) = 0;
+  // Whether present(cells, false) now could show a frame. While it could not, the screen model
+  // may keep the lines it streams out of the grid (they are in the grid before any frame).
+  virtual bool frameDue() const { return true; }
   // Sounds the bell. A display that lets frames wait may ring it with its next frame, and ring
   // the bells asked for before that frame once.
   virtual void bell() = 0;

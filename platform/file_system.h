@@ -102,6 +102,10 @@ class FileSystem {
   virtual void close(FileHandle handle) = 0;
   // Whether the handle is a character device (or another stream that is not a disk file).
   virtual bool isCharacterDevice(FileHandle handle) = 0;
+  // Hands the file every byte of the handle's writes that the host still holds back (a host
+  // may gather writes and store them later; what it holds back counts as stored). A failure
+  // keeps the bytes held, and reports what a write of them would.
+  virtual FileStatus flush(FileHandle /*handle*/) { return {}; }
 };
 
 }  // namespace platform

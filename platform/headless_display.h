@@ -13,6 +13,7 @@ class HeadlessDisplay : public Display {
   void startupCells(ScreenBuffer&) const override {}
   void setMode(VideoMode, int, int) override {}
   void present(ScreenBuffer& cells, bool) override { cells.clearDamage(); }
+  bool frameDue() const override { return false; }  // nothing is ever shown
   void bell() override {}
   void finish(ScreenBuffer& cells) override { cells.clearDamage(); }
 };

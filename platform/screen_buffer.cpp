@@ -1,8 +1,44 @@
 #include "platform/screen_buffer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace platform {
+
+static_assert(sizeof(Cell) == 2);
+
+// Cells go four at a time as one 64-bit word where the byte order allows: a row is filled and
+// written on every line of the text area.
+constexpr bool kWordCells = std::endian::native == std::endian::little;
+
+void fillCells(Cell* cells, int n, Cell fill) {
+  int i = 0;
+  if constexpr (kWordCells) {
+    const std::uint64_t one = fill.character | (std::uint64_t{fill.attribute} << 8);
+    const std::uint64_t four = one * 0x0001000100010001u;
+    for (; i + 4 <= n; i += 4) std::memcpy(static_cast<void*>(cells + i), &four, sizeof four);
+  }
+  for (; i < n; ++i) cells[i] = fill;
+}
+
+void textCells(Cell* cells, const char* text, int n, std::uint8_t attribute) {
+  int i = 0;
+  if constexpr (kWordCells) {
+    const std::uint64_t attributes = std::uint64_t{attribute} * 0x0100010001000100u;
+    for (; i + 4 <= n; i += 4) {
+      std::uint32_t bytes = 0;
+      std::memcpy(&bytes, text + i, sizeof bytes);
+      // The four bytes spread to the low byte of each 16-bit cell.
+      std::uint64_t word = bytes;
+      word = (word | (word << 16)) & 0x0000FFFF0000FFFFu;
+      word = (word | (word << 8)) & 0x00FF00FF00FF00FFu;
+      word |= attributes;
+      std::memcpy(static_cast<void*>(cells + i), &word, sizeof word);
+    }
+  }
+  for (; i < n; ++i) cells[i] = Cell{static_cast<std::uint8_t>(text[i]), attribute};
+}
 
 void ScreenBuffer::reset(int columns, int rows, int ringRows, Cell fill) {
   columns_ = columns;
@@ -23,7 +59,7 @@ void ScreenBuffer::put(int r, int c, const Cell* cells, int n) {
 }
 
 void ScreenBuffer::fill(int r, int c, int n, Cell fill) {
-  std::fill(row(r) + (c - 1), row(r) + (c - 1) + n, fill);
+  fillCells(row(r) + (c - 1), n, fill);
   damage(r);
 }
 
@@ -35,7 +71,7 @@ void ScreenBuffer::fillAll(Cell fill) {
 
 void ScreenBuffer::scrollUp(int top, int bottom, Cell fill) {
   if (top == 1 && bottom == ringRows_) {
-    ringStart_ = (ringStart_ + 1) % ringRows_;
+    if (++ringStart_ == ringRows_) ringStart_ = 0;
     ++pendingScrolls_;
   } else {
     // Any other range: move the rows one by one (never on the program's hot path).
@@ -44,8 +80,17 @@ void ScreenBuffer::scrollUp(int top, int bottom, Cell fill) {
       damage(r);
     }
   }
-  std::fill(row(bottom), row(bottom) + columns_, fill);
+  fillCells(row(bottom), columns_, fill);
   damage(bottom);
+}
+
+void ScreenBuffer::scrollRingAway(int times, Cell fill) {
+  ringStart_ = (ringStart_ + times % ringRows_) % ringRows_;
+  pendingScrolls_ += times;
+  for (int r = 1; r <= ringRows_; ++r) {
+    fillCells(row(r), columns_, fill);
+    damage(r);
+  }
 }
 
 void ScreenBuffer::clearDamage() {

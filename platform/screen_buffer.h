@@ -16,6 +16,11 @@ struct Cell {
 
 enum class CursorShape { hidden, underline, lowerHalf };
 
+// Sets n cells to `fill`.
+void fillCells(Cell* cells, int n, Cell fill);
+// Sets n cells to the bytes of `text`, all with one attribute.
+void textCells(Cell* cells, const char* text, int n, std::uint8_t attribute);
+
 // The cell grid of the text screen, with the cursor the display shows and the damage since
 // the display last took a frame.
 //
@@ -53,6 +58,9 @@ class ScreenBuffer {
 
   // Rows top to bottom move up by one; row top's contents are lost, row bottom becomes fill.
   void scrollUp(int top, int bottom, Cell fill);
+  // The ring moves up `times` rows at once, at least ringRows() of them: what it held is lost
+  // and every row of it becomes fill, as after so many scrollUp(1, ringRows(), fill).
+  void scrollRingAway(int times, Cell fill);
 
   // Damage since the display last took a frame.
   bool rowDamaged(int r) const { return damaged_[storageIndex(r)] != 0; }
@@ -68,7 +76,10 @@ class ScreenBuffer {
 
  private:
   std::size_t storageIndex(int r) const {
-    return static_cast<std::size_t>(r <= ringRows_ ? (ringStart_ + r - 1) % ringRows_ : r - 1);
+    if (r > ringRows_) return static_cast<std::size_t>(r - 1);
+    // ringStart_ and r - 1 are both below ringRows_: no division needed.
+    const int index = ringStart_ + r - 1;
+    return static_cast<std::size_t>(index >= ringRows_ ? index - ringRows_ : index);
   }
   void damage(int r) {
     damaged_[storageIndex(r)] = 1;

@@ -432,8 +432,23 @@ void TextFile::closeAll() {
 
 void TextFile::closeChannel(int channel) {
   Channel& file = *slot(channel);
-  if (file.mode == Mode::output) flush(channel, file);
+  if (file.mode == Mode::output) {
+    flush(channel, file);
+    writeOut(channel, file);
+  }
   release(channel);
+}
+
+void TextFile::writeOut(int channel, Channel& file) {
+  const platform::FileStatus stored = files_.flush(file.handle);
+  if (stored.ok()) return;
+  const int number = fileErrorNumber(FileOperation::write, stored.failure);
+  if (number == 61) {
+    const std::string subject = file.path;
+    release(channel);
+    trap_.raiseError(61, subject, stored.reason);
+  }
+  raise(number, file, stored.reason);
 }
 
 void TextFile::release(int channel) noexcept {
@@ -445,8 +460,13 @@ void TextFile::release(int channel) noexcept {
 void TextFile::abandonStatement() {
   for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
     Channel* file = slot(channel).get();
-    if (file != nullptr && file->mode == Mode::output && file->device && file->size > 0) {
-      flush(channel, *file);
+    if (file == nullptr || file->mode != Mode::output) continue;
+    if (file->device) {
+      if (file->size > 0) flush(channel, *file);
+    } else {
+      // Whatever the host holds back reaches the file before the failure is handled. Should
+      // that fail, the bytes stay held, and closing the channel reports it.
+      files_.flush(file->handle);
     }
   }
 }

@@ -42,12 +42,15 @@ int fileErrorNumber(FileOperation operation, platform::FileFailure failure);
 
 // The sequential file service: channels 1 to 255, each open for input or output on a host file,
 // through a 512-byte buffer (one host read per 512 bytes consumed, one host write per 512
-// bytes produced, plus one at close). Every failure raises a run-time error through the trap;
-// the diagnostic names the file by the path the host was given (the name as typed where no
+// bytes produced, plus one at close). A host may hold written buffers back and store them later
+// (they count as written): closing an output channel has it store them, and so does every
+// raised error, before the error is handled. Every failure raises a run-time error through the
+// trap; the diagnostic names the file by the path the host was given (the name as typed where no
 // host path was reached) and quotes the host's reason for a refusal. Reading is a safe point
 // for stop requests: one that is pending ends the program before each host read, and after a
-// read that a stop request cut short. The service puts closeAll() in the trap's end list and
-// the writing-out of a character device's pending output in its abandon list.
+// read that a stop request cut short. The service puts closeAll() in the trap's end list and, in
+// its abandon list, the writing-out of a character device's pending output and of what the host
+// holds back.
 class TextFile {
  public:
   enum class Mode { input, output };
@@ -150,6 +153,8 @@ class TextFile {
   void refill(Channel& file);
   // Writes the waiting bytes (with the pending truncation first).
   void flush(int channel, Channel& file);
+  // Has the host store what it still holds back of the channel's writes.
+  void writeOut(int channel, Channel& file);
   void putDeviceBytes(int channel, Channel& file, std::string_view bytes);
   void closeChannel(int channel);
   void release(int channel) noexcept;

@@ -24,6 +24,9 @@ if [[ "${1:-}" == "--test" ]]; then
   # locales: the tests make a Latin-1 locale of their own with localedef.
   # python3: the check of the word lists (scripts/check_kamat.py) is one of the tests.
   install_missing libgtest-dev libbenchmark-dev tmux libvterm-dev clang locales python3
+  # The write-behind tests make ext4 images on loop devices (mkfs.ext4, e2fsck, losetup, mount):
+  # of priority required on Debian, but not essential, so a slim image may lack them.
+  install_missing e2fsprogs mount
   # The sanitizer and fuzzer runtime of the clang installed (14 on Debian 12, 19 on Debian 13).
   clang_major=$(clang -dumpversion | cut -d. -f1)
   install_missing "libclang-rt-${clang_major}-dev"

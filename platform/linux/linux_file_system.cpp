@@ -118,8 +118,9 @@ struct Descriptors {
 
 }  // namespace
 
-LinuxFileSystem::LinuxFileSystem(const char* root, int wakeFd, Containment containment)
-    : wakeFd_(wakeFd), containment_(containment) {
+LinuxFileSystem::LinuxFileSystem(const char* root, int wakeFd, Containment containment,
+                                 FileWrites writes)
+    : wakeFd_(wakeFd), containment_(containment), writes_(writes) {
   root_ = ::open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // A directory that may be searched but not read still serves names spelt as on the host.
   if (root_ < 0) root_ = ::open(root, O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -161,6 +162,9 @@ LinuxFileSystem::LinuxFileSystem(const char* root, int wakeFd, Containment conta
 }
 
 LinuxFileSystem::~LinuxFileSystem() {
+  for (Gathered& gathered : gathered_) {
+    if (gathered.writes) gathered.writes->finish();
+  }
   if (root_ >= 0) ::close(root_);
 }
 
@@ -469,6 +473,9 @@ TransferResult LinuxFileSystem::read(FileHandle handle, char* buffer, std::size_
 }
 
 TransferResult LinuxFileSystem::write(FileHandle handle, const char* bytes, std::size_t size) {
+  if (WriteBehind* behind = writeBehind(handle)) {
+    if (const std::optional<TransferResult> taken = behind->write(bytes, size)) return *taken;
+  }
   TransferResult result;
   bool stopping = false;
   while (result.count < size) {
@@ -510,6 +517,7 @@ TransferResult LinuxFileSystem::write(FileHandle handle, const char* bytes, std:
 }
 
 FileStatus LinuxFileSystem::truncate(FileHandle handle) {
+  retire(handle);
   // An empty file is left as it is. Cutting a file to nothing marks it, on some file systems,
   // for a write-out of everything when it is closed, which costs a fresh file dearly.
   struct stat st {};
@@ -522,7 +530,41 @@ FileStatus LinuxFileSystem::truncate(FileHandle handle) {
   return FileFailure::none;
 }
 
-void LinuxFileSystem::close(FileHandle handle) { ::close(handle); }
+void LinuxFileSystem::close(FileHandle handle) {
+  retire(handle);
+  ::close(handle);
+}
+
+WriteBehind* LinuxFileSystem::writeBehind(FileHandle handle) {
+  if (writes_ == FileWrites::direct || handle < 0) return nullptr;
+  for (Gathered& gathered : gathered_) {
+    if (gathered.handle == handle) return gathered.writes.get();
+  }
+  gathered_.push_back({handle, WriteBehind::start(handle)});
+  return gathered_.back().writes.get();
+}
+
+void LinuxFileSystem::retire(FileHandle handle) {
+  for (auto it = gathered_.begin(); it != gathered_.end(); ++it) {
+    if (it->handle != handle) continue;
+    if (it->writes) it->writes->finish();
+    gathered_.erase(it);
+    return;
+  }
+}
+
+FileStatus LinuxFileSystem::flush(FileHandle handle) {
+  for (Gathered& gathered : gathered_) {
+    if (gathered.handle == handle && gathered.writes) return gathered.writes->flush();
+  }
+  return {};
+}
+
+void LinuxFileSystem::flushAll() {
+  for (Gathered& gathered : gathered_) {
+    if (gathered.writes) gathered.writes->flush();
+  }
+}
 
 bool LinuxFileSystem::isCharacterDevice(FileHandle handle) {
   struct stat st {};

@@ -2,10 +2,12 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/linux/write_behind.h"
 
 namespace platform {
 
@@ -31,6 +33,10 @@ FileFailure failureFromErrno(int error);
 // A file opened for writing is locked (an open-file-description lock on the whole file, never
 // waited for): a second writer, in this process or another, is refused as locked. Reads of a
 // FIFO or a device that has no data yet wait for it, or for `wakeFd` (a stop request).
+//
+// Writes to a regular file are gathered behind the handle (WriteBehind) and reach the file in
+// large batches, when the batch is full, at flush() and at close; every write reports what a
+// direct write would. `writes` chooses direct writes instead (for tests that compare the two).
 class LinuxFileSystem : public FileSystem {
  public:
   // How names for writing are kept below the root.
@@ -42,7 +48,8 @@ class LinuxFileSystem : public FileSystem {
   // Roots the file system at `root` (the working directory by default). `wakeFd` becomes
   // readable when a stop request arrives (or -1).
   explicit LinuxFileSystem(const char* root = ".", int wakeFd = -1,
-                           Containment containment = Containment::kernel);
+                           Containment containment = Containment::kernel,
+                           FileWrites writes = FileWrites::writeBehind);
   ~LinuxFileSystem() override;
   LinuxFileSystem(const LinuxFileSystem&) = delete;
   LinuxFileSystem& operator=(const LinuxFileSystem&) = delete;
@@ -56,10 +63,23 @@ class LinuxFileSystem : public FileSystem {
   FileStatus truncate(FileHandle handle) override;
   void close(FileHandle handle) override;
   bool isCharacterDevice(FileHandle handle) override;
+  FileStatus flush(FileHandle handle) override;
+  // Flushes every handle; a failure stays held and is reported by the handle's next write or
+  // flush.
+  void flushAll();
 
   Containment containment() const { return containment_; }
 
  private:
+  struct Gathered {
+    FileHandle handle = -1;
+    std::unique_ptr<WriteBehind> writes;  // null: the handle is written directly
+  };
+  // The handle's write-behind, started at its first write; nullptr when it is written directly.
+  WriteBehind* writeBehind(FileHandle handle);
+  // Writes out what the handle holds and forgets it.
+  void retire(FileHandle handle);
+
   // Opens the host path (UTF-8, below the root) without leaving the root: a descriptor, or
   // minus the errno (EXDEV for a name that leads out).
   int openBeneath(const std::string& hostPath, int flags, mode_t mode = 0);
@@ -75,6 +95,8 @@ class LinuxFileSystem : public FileSystem {
   FileStatus rootFailure_;
   int wakeFd_ = -1;
   Containment containment_ = Containment::kernel;
+  FileWrites writes_;
+  std::vector<Gathered> gathered_;
   // The root as absolute paths (its real path, and the shell's name for it when that differs),
   // each split into its components.
   std::vector<std::vector<std::string>> rootPaths_;

@@ -9,7 +9,12 @@
 
 namespace platform {
 
-LinuxHost::LinuxHost() : streams_(signals_.wakeFd()), files_(".", signals_.wakeFd()) {
+LinuxHost::LinuxHost(const LinuxHostOptions& options)
+    : streams_(signals_.wakeFd(), options.writes == FileWrites::writeBehind),
+      files_(".", signals_.wakeFd(), LinuxFileSystem::Containment::kernel, options.writes) {
+  // The files store what they hold back before the screen text goes out, and before every
+  // wait for input.
+  streams_.beforeOutput([this] { files_.flushAll(); });
   if (streams_.inputIsConsole() || streams_.outputIsConsole()) {
     session_ = std::make_unique<TerminalSession>(streams_.inputIsConsole() ? 0 : -1,
                                                  streams_.outputIsConsole() ? 1 : -1);
@@ -28,7 +33,8 @@ LinuxHost::LinuxHost() : streams_(signals_.wakeFd()), files_(".", signals_.wakeF
                                                      profile.glyphs);
   if (terminal != nullptr) keyboard->onRefresh = [terminal] { terminal->refresh(); };
   keyboard_ = std::move(keyboard);
-  host_ = std::make_unique<Host>(Host{*display_, *keyboard_, streams_, clock_, signals_, files_});
+  Clock& clock = options.clock != nullptr ? *options.clock : clock_;
+  host_ = std::make_unique<Host>(Host{*display_, *keyboard_, streams_, clock, signals_, files_});
 }
 
 std::string LinuxHost::refusal() {
@@ -41,6 +47,7 @@ std::string LinuxHost::refusal() {
 
 LinuxHost::~LinuxHost() {
   streams_.flush();
+  streams_.beforeOutput(nullptr);
   host_.reset();
   keyboard_.reset();
   display_.reset();

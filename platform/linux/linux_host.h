@@ -12,13 +12,20 @@
 
 namespace platform {
 
+// What a test may change of the real host.
+struct LinuxHostOptions {
+  // Also whether standard output to a disk file is written into space reserved ahead.
+  FileWrites writes = FileWrites::writeBehind;
+  Clock* clock = nullptr;  // the system clock when none
+};
+
 // The real host: the process's streams, the terminal (or no display at all), the clock, the
 // stop signals and the files below the start-up directory. The terminal is put back on every
 // way out: at the end of the program (the display's finish), in its destructor, and on a
 // crash or an uncaught exception.
 class LinuxHost {
  public:
-  LinuxHost();
+  explicit LinuxHost(const LinuxHostOptions& options = {});
   ~LinuxHost();
   LinuxHost(const LinuxHost&) = delete;
   LinuxHost& operator=(const LinuxHost&) = delete;

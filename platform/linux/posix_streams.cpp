@@ -45,7 +45,7 @@ constexpr int kGivenUp = -1;
 
 }  // namespace
 
-PosixStreams::PosixStreams(int wakeFd)
+PosixStreams::PosixStreams(int wakeFd, bool reserveAhead)
     : wakeFd_(wakeFd),
       inputConsole_(::isatty(0) == 1),
       outputConsole_(::isatty(1) == 1),
@@ -57,11 +57,40 @@ PosixStreams::PosixStreams(int wakeFd)
     const int own = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (own >= 0) outFd_ = own;
   }
+  // A disk file written from the end of its data gets its space reserved ahead. Not one opened
+  // for appending: others may be appending to it too.
+  const int status = outputConsole_ ? -1 : ::fcntl(1, F_GETFL);
+  if (reserveAhead && status >= 0 && (status & O_APPEND) == 0 && S_ISREG(st.st_mode)) {
+    const off_t position = ::lseek(1, 0, SEEK_CUR);
+    if (position >= 0 && position == st.st_size) {
+      reservation_ = SpaceReservation::start(1, position, {});
+      outEnd_ = position;
+    }
+  }
 }
 
 PosixStreams::~PosixStreams() {
   flush();
+  // What was reserved and not used is given back, unless someone else has written to the file
+  // past the program's text (their bytes are not the program's to cut).
+  struct stat st {};
+  if (reservation_ && !reservation_->stopped() && ::fstat(1, &st) == 0 && st.st_size == outEnd_) {
+    reservation_->release();
+  }
   if (outFd_ != 1) ::close(outFd_);
+}
+
+void PosixStreams::reserveFor(std::size_t size) {
+  if (reservation_->stopped()) return;
+  // Someone else writing through the same description moves the position: the reservation is
+  // left as it is.
+  if (::lseek(1, 0, SEEK_CUR) != outEnd_) {
+    reservation_->stop();
+    return;
+  }
+  // Where no more can be reserved, what was and is not used is given back before the text goes
+  // out, so that it meets the disk as it would have without a reservation.
+  if (!reservation_->cover(outEnd_ + static_cast<off_t>(size))) reservation_->release();
 }
 
 int PosixStreams::writeAll(const char* data, std::size_t size) const {
@@ -105,13 +134,20 @@ void PosixStreams::write(std::string_view bytes) {
 }
 
 void PosixStreams::flush() {
+  // Also with nothing to write: a flush comes before every wait for input.
+  if (beforeOutput_) beforeOutput_();
   if (outSize_ != 0 && !outputBroken_) writeOut(out_->bytes, outSize_);
   outSize_ = 0;
 }
 
 void PosixStreams::writeOut(const char* data, std::size_t size) {
+  if (reservation_) reserveFor(size);
   const int error = writeAll(data, size);
-  if (error == 0) return;
+  if (error == 0) {
+    outEnd_ += static_cast<off_t>(size);
+    return;
+  }
+  if (reservation_ && !reservation_->stopped()) reservation_->release();
   outputBroken_ = true;
   if (error == kGivenUp) return;
   // A reader that has gone is a stop request of its own (SIGPIPE); only where that signal was
@@ -146,6 +182,7 @@ std::optional<std::uint8_t> PosixStreams::readByte() {
 }
 
 void PosixStreams::writeDiagnostic(std::string_view line) {
+  if (beforeOutput_) beforeOutput_();
   std::string text = hostText(line);
   text += '\n';
   writeFully(2, text.data(), text.size());

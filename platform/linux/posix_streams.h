@@ -1,24 +1,33 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/linux/space_reservation.h"
 #include "platform/streams.h"
 
 namespace platform {
 
 // Standard input, output and error of the process. Output is kept in a large buffer and
-// written in big blocks; a pipe's reader gets a short time to take what is left once a stop
-// request has come, and then the rest is dropped. A standard output that can no longer be
-// written drops further output;
-// the refusal is kept as the output's failure (a full disk, a file-size limit, an I/O error),
+// written in big blocks (to a disk file into space reserved ahead, where it can be); a pipe's
+// reader gets a short time to take what is left once a stop request has come, and then the
+// rest is dropped. A standard output that can no longer be written drops further output; the
+// refusal is kept as the output's failure (a full disk, a file-size limit, an I/O error),
 // except a broken pipe while a stop request is pending (SIGPIPE, which ends the run anyway).
 // Diagnostics are code page 437 like the rest of the program's text and go to standard error
-// in UTF-8.
+// in UTF-8. A routine set with beforeOutput() runs at every flush (which comes before every
+// wait for input) and before each write to standard output or error: the files store what they
+// hold back there, so that the host gets the screen text and the files in the order they were
+// made.
 class PosixStreams : public Streams {
  public:
   // `wakeFd`: a descriptor that becomes readable when a wait for input must end (or -1).
-  explicit PosixStreams(int wakeFd);
+  // `reserveAhead`: standard output to a disk file, written from the end of its data, gets
+  // its space reserved ahead of the writes (SpaceReservation), which the kernel then fills at
+  // less cost; what was not used is given back at the end.
+  explicit PosixStreams(int wakeFd, bool reserveAhead = false);
   ~PosixStreams() override;
   PosixStreams(const PosixStreams&) = delete;
   PosixStreams& operator=(const PosixStreams&) = delete;
@@ -33,6 +42,7 @@ class PosixStreams : public Streams {
   void writeDiagnostic(std::string_view line) override;
 
   bool outputBroken() const { return outputBroken_; }
+  void beforeOutput(std::function<void()> routine) { beforeOutput_ = std::move(routine); }
 
  private:
   // Writes all of `data` to standard output; on a refusal the output is broken from then on.
@@ -40,18 +50,26 @@ class PosixStreams : public Streams {
   // The errno of a refusal, 0 when all went out, or a negative value when the rest was given
   // up because a stop request came while the reader took nothing.
   int writeAll(const char* data, std::size_t size) const;
+  // Has the space for the next `size` bytes reserved, or the reservation ended.
+  void reserveFor(std::size_t size);
 
-  static constexpr std::size_t kBlock = 256 * 1024;
+  // Larger writes cost the kernel less per byte of a disk file (measured: 512 KiB blocks take
+  // 3 to 4 % off a run with its screen text to a file, against 256 KiB); the block is touched
+  // only as far as it is filled, so a short run does not pay for it.
+  static constexpr std::size_t kBlock = 512 * 1024;
   // Aligned to a cache line, as the file buffers are: the kernel copies it faster.
   struct alignas(64) Block {
     char bytes[kBlock];
   };
   int wakeFd_;
+  std::function<void()> beforeOutput_;
   int outFd_ = 1;  // standard output, or a description of its own for a pipe
   bool inputConsole_;
   bool outputConsole_;
   bool outputBroken_ = false;
   std::string_view outputFailure_;
+  std::optional<SpaceReservation> reservation_;
+  off_t outEnd_ = 0;  // where the next write to standard output lands, while space is reserved
   bool inputEnded_ = false;
   std::unique_ptr<Block> out_;
   std::size_t outSize_ = 0;

@@ -31,6 +31,7 @@ class TerminalDisplay : public Display {
   void startupCells(ScreenBuffer&) const override {}
   void setMode(VideoMode mode, int columns, int rows) override;
   void present(ScreenBuffer& cells, bool complete) override;
+  bool frameDue() const override;
   void bell() override;
   void finish(ScreenBuffer& cells) override;
 

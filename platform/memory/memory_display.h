@@ -22,11 +22,14 @@ class MemoryDisplay : public Display {
   void startupCells(ScreenBuffer& cells) const override;
   void setMode(VideoMode mode, int columns, int rows) override;
   void present(ScreenBuffer& cells, bool complete) override;
+  bool frameDue() const override { return framesDue; }
   void bell() override { ++bells_; }
   void finish(ScreenBuffer& cells) override;
 
   // Called after every frame, for tests that look at the screen while the program runs.
   std::function<void(const MemoryDisplay&)> onPresent;
+  // Whether a frame that may wait would be shown now (frameDue()).
+  bool framesDue = true;
 
   // What is shown: text of row r (columns characters), attribute of a cell.
   std::string rowText(int r) const;

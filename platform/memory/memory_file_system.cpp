@@ -234,6 +234,16 @@ FileStatus MemoryFileSystem::truncate(FileHandle handle) {
   return FileFailure::none;
 }
 
+FileStatus MemoryFileSystem::flush(FileHandle handle) {
+  flushes_.push_back(writes());
+  const auto h = handles_.find(handle);
+  if (h == handles_.end()) return FileFailure::other;
+  if (const Failure* f = failureFor(Operation::flush, h->second.path)) {
+    return {f->failure, f->reason};
+  }
+  return FileFailure::none;
+}
+
 void MemoryFileSystem::close(FileHandle handle) { handles_.erase(handle); }
 
 bool MemoryFileSystem::isCharacterDevice(FileHandle handle) {

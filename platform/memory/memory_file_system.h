@@ -15,7 +15,7 @@ namespace platform {
 // the host (reads, writes and their sizes, truncations, open handles), and fails on demand.
 class MemoryFileSystem : public FileSystem {
  public:
-  enum class Operation { list, openRead, openWrite, create, read, write, truncate };
+  enum class Operation { list, openRead, openWrite, create, read, write, truncate, flush };
 
   MemoryFileSystem();
 
@@ -48,6 +48,8 @@ class MemoryFileSystem : public FileSystem {
   int truncates() const { return truncates_; }
   int creates() const { return creates_; }
   int openHandles() const { return static_cast<int>(handles_.size()); }
+  // For each flush(), how many writes had been made before it.
+  const std::vector<int>& flushes() const { return flushes_; }
 
   ListResult list(std::string_view directory, Access access) override;
   OpenResult openRead(std::string_view path) override;
@@ -58,6 +60,8 @@ class MemoryFileSystem : public FileSystem {
   FileStatus truncate(FileHandle handle) override;
   void close(FileHandle handle) override;
   bool isCharacterDevice(FileHandle handle) override;
+  // Holds nothing back: records the call, and fails on demand.
+  FileStatus flush(FileHandle handle) override;
 
  private:
   enum class Kind { file, directory, device };
@@ -96,6 +100,7 @@ class MemoryFileSystem : public FileSystem {
   int truncates_ = 0;
   int creates_ = 0;
   std::vector<std::size_t> writeSizes_;
+  std::vector<int> flushes_;
 };
 
 }  // namespace platform

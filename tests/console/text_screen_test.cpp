@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/printers.h"
 #include "support/test_host.h"
@@ -124,6 +125,80 @@ TEST(TextScreen, ManyScrollsKeepRowsInOrder) {
   EXPECT_EQ(s.row(1), "952");
   EXPECT_EQ(s.row(48), "999");
   EXPECT_EQ(s.row(49), "");
+}
+
+// Plain statements with their line ends, streaming through the bottom row while no frame is
+// due, wait as bytes; whenever they reach the cells they must be exactly what printing every
+// item in turn gives: the fit rule, items longer than a row, empty items, rows of exactly the
+// width, every count of lines around the height of the text area, at each size.
+TEST(TextScreen, StatementsKeptBackReachTheCellsAsIfPrintedItemByItem) {
+  struct Size {
+    int columns;
+    int rows;
+  };
+  const Size sizes[] = {{80, 50}, {80, 25}, {40, 25}};
+  const int counts[] = {1, 2, 23, 24, 25, 47, 48, 49, 50, 130};
+  const std::string words[] = {"",
+                               "a",
+                               "kissa",
+                               std::string(39, 'm'),
+                               std::string(40, 'n'),
+                               std::string(79, 'o'),
+                               std::string(80, 'p'),
+                               std::string(81, 'q'),
+                               std::string(130, 'r'),
+                               "viimeinen sana"};
+  for (const Size& size : sizes) {
+    for (const int count : counts) {
+      for (const bool dueHalfWay : {false, true}) {
+        SCOPED_TRACE(testing::Message()
+                     << size.columns << "x" << size.rows << ", " << count << " statements"
+                     << (dueHalfWay ? ", a frame half way" : ""));
+        Screen printed;  // item by item
+        Screen kept;     // kept back
+        kept.rig.display.framesDue = false;
+        std::uint32_t seed = static_cast<std::uint32_t>(count * 7919 + size.columns);
+        for (Screen* s : {&printed, &kept}) {
+          s->screen.setSize(size.columns, size.rows);
+          s->screen.setColour(3, 1);
+          s->screen.clear();
+          s->screen.printItem("before");
+        }
+        for (int n = 0; n < count + size.rows; ++n) {
+          // The first statements bring the cursor to the bottom row, where the rest stream.
+          std::vector<std::string_view> items;
+          std::string joined;
+          for (int i = 0; i < 9; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const std::string_view word = i % 2 ? std::string_view(" ") : words[(seed >> 16) % 10];
+            items.push_back(word);
+            joined += word;
+          }
+          if (dueHalfWay) kept.rig.display.framesDue = n == count / 2;
+          printed.screen.printItems(items, joined, true, false);
+          if (n % 2 == 0) {
+            kept.screen.printItems(items, joined, true, true);
+          } else {
+            kept.screen.printItemsLine(items, joined + "\r\n", true);
+          }
+        }
+        ASSERT_EQ(kept.screen.cursorRow(), printed.screen.cursorRow());
+        ASSERT_EQ(kept.screen.cursorColumn(), printed.screen.cursorColumn());
+        for (int r = 1; r <= size.rows; ++r) {
+          for (int c = 1; c <= size.columns; ++c) {
+            ASSERT_EQ(kept.screen.cells().at(r, c), printed.screen.cells().at(r, c))
+                << "row " << r << " column " << c;
+          }
+        }
+        // And a complete frame shows the same.
+        kept.screen.present(true);
+        printed.screen.present(true);
+        for (int r = 1; r <= size.rows; ++r) {
+          ASSERT_EQ(kept.rig.display.rowText(r), printed.rig.display.rowText(r)) << "row " << r;
+        }
+      }
+    }
+  }
 }
 
 TEST(TextScreen, ClearTakesTheCurrentBackgroundEverywhere) {
@@ -291,6 +366,50 @@ TEST(TextScreen, RedirectedOutputWritesBytesAndCountsColumns) {
   s.screen.printItem("n");
   s.rig.streams.flush();
   EXPECT_EQ(s.rig.streams.output().substr(s.rig.streams.output().size() - 3), "\r\nn");
+}
+
+// Redirected, a statement goes out as printing its items in turn would write them: the fit rule
+// by their lengths alone, items longer than a row, empty items, statements that start part-way
+// along a row, with and without their line end, and with the line end in the caller's bytes.
+TEST(TextScreen, RedirectedStatementsGoOutAsIfPrintedItemByItem) {
+  const std::string words[] = {"",
+                               "a",
+                               "kissa",
+                               std::string(39, 'm'),
+                               std::string(40, 'n'),
+                               std::string(79, 'o'),
+                               std::string(80, 'p'),
+                               std::string(81, 'q'),
+                               std::string(300, 'r'),
+                               "viimeinen sana"};
+  for (const int columns : {80, 40}) {
+    SCOPED_TRACE(testing::Message() << columns << " columns");
+    Screen printed(DisplayClass::vga, /*outputIsConsole=*/false);  // item by item
+    Screen joined(DisplayClass::vga, /*outputIsConsole=*/false);   // as statements
+    for (Screen* s : {&printed, &joined}) s->screen.setSize(columns, 25);
+    std::uint32_t seed = 17u * static_cast<std::uint32_t>(columns);
+    for (int n = 0; n < 2000; ++n) {
+      std::vector<std::string_view> items;
+      std::string bytes;
+      for (int i = 0; i < 9; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const std::string_view word = i % 2 ? std::string_view(" ") : words[(seed >> 16) % 10];
+        items.push_back(word);
+        bytes += word;
+      }
+      const int way = static_cast<int>((seed >> 8) % 4);  // no line end, line end, with CR LF
+      for (std::string_view item : items) printed.screen.printItem(item);
+      if (way != 0) printed.screen.endLine();
+      if (way == 0) joined.screen.printItems(items, bytes, false, true);
+      if (way == 1) joined.screen.printItems(items, bytes, true, n % 2 == 0);
+      if (way >= 2) joined.screen.printItemsLine(items, bytes + "\r\n", true);
+      ASSERT_EQ(joined.screen.outputColumn(), printed.screen.outputColumn()) << "statement " << n;
+    }
+    printed.rig.streams.flush();
+    joined.rig.streams.flush();
+    EXPECT_TRUE(joined.rig.streams.output() == printed.rig.streams.output());
+    EXPECT_GT(printed.rig.streams.output().size(), 100'000u);
+  }
 }
 
 TEST(TextScreen, RestoreStartupClearsOnlyWhenTheSizeDiffers) {

@@ -369,7 +369,9 @@ TEST_F(LinuxFiles, NamesAreUtf8OnTheHost) {
 TEST_F(LinuxFiles, ASecondWriterIsRefusedAndTheFileIsNotTouched) {
   put("SAME.TXT", "");
   files->open("same.txt", 1, Mode::output);
-  files->writeText(1, std::string(1000, 'a'));  // the first buffer is out, the file cut
+  // The first buffer is out, the file cut; what the host holds back is handed to the file.
+  files->writeText(1, std::string(1000, 'a'));
+  host->flushAll();
   platform::LinuxFileSystem otherHost(root.c_str());
   TextFile other(otherHost, trap);
   EXPECT_EQ(error([&] { other.open("SAME.TXT", 1, Mode::output); }), 70);

@@ -49,9 +49,10 @@ long residentKilobytes() {
   return at == std::string::npos ? 0 : std::strtol(status.c_str() + at + 6, nullptr, 10);
 }
 
-// The argument vector of the program: its name, then `arguments` (kept by the caller).
-std::vector<char*> argumentVector(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv{const_cast<char*>(QB_BINARY)};
+// The argument vector of `program`: its name, then `arguments` (both kept by the caller).
+std::vector<char*> argumentVector(const std::string& program,
+                                  const std::vector<std::string>& arguments) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   return argv;
@@ -67,7 +68,8 @@ Child::Child(const std::string& directory, const ChildOptions& options)
   const std::string errPath = scratch_ + "/err";
   int pipeFds[2] = {-1, -1};
   if (output_ == ChildOutput::pipe && ::pipe(pipeFds) != 0) throw std::runtime_error("pipe");
-  const std::vector<char*> argv = argumentVector(options.arguments);
+  const std::string program = options.program.empty() ? QB_BINARY : options.program;
+  const std::vector<char*> argv = argumentVector(program, options.arguments);
 
   parentKilobytes_ = residentKilobytes();
   started_ = std::chrono::steady_clock::now();
@@ -101,7 +103,7 @@ Child::Child(const std::string& directory, const ChildOptions& options)
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) ::signal(s, SIG_DFL);
     if (options.setup) options.setup();
-    ::execv(QB_BINARY, argv.data());
+    ::execv(argv[0], argv.data());
     ::_exit(127);
   }
   if (output_ == ChildOutput::pipe) {
@@ -186,7 +188,8 @@ ChildResult Child::wait(std::chrono::milliseconds limit) {
 
 PtyChild::PtyChild(const std::string& directory, int rows, int columns, const PtyOptions& options)
     : scratch_(makeTempDirectory()) {
-  const std::vector<char*> argv = argumentVector(options.arguments);
+  const std::string program = QB_BINARY;
+  const std::vector<char*> argv = argumentVector(program, options.arguments);
   const std::string errPath = scratch_ + "/err";
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
@@ -224,7 +227,7 @@ PtyChild::PtyChild(const std::string& directory, int rows, int columns, const Pt
         ::setenv(variable.substr(0, equals).c_str(), variable.c_str() + equals + 1, 1);
       }
     }
-    ::execv(QB_BINARY, argv.data());
+    ::execv(argv[0], argv.data());
     ::_exit(127);
   }
   ::close(slave);

@@ -38,6 +38,8 @@ struct ChildOptions {
   ChildOutput output = ChildOutput::file;
   // Runs in the child after fork, before the program starts (limits, signals, user).
   std::function<void()> setup;
+  // The program to start; the built program when empty.
+  std::string program;
   // The program's arguments (after its name).
   std::vector<std::string> arguments;
 };

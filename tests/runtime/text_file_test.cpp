@@ -286,6 +286,9 @@ TEST_F(FileFixture, HostFailuresMapThroughOneTable) {
       {Op::write, FileFailure::locked, Mode::output, true, 70, true},
       {Op::truncate, FileFailure::locked, Mode::output, true, 70, true},
       {Op::truncate, FileFailure::deviceError, Mode::output, true, 57, true},
+      // What the host held back fails to reach the file when the channel is closed.
+      {Op::flush, FileFailure::noRoom, Mode::output, true, 61, false},
+      {Op::flush, FileFailure::deviceError, Mode::output, true, 57, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "operation=" << testing::PrintToString(c.operation)
@@ -307,6 +310,42 @@ TEST_F(FileFixture, HostFailuresMapThroughOneTable) {
     EXPECT_EQ(got, c.error);
     EXPECT_EQ(local.isOpen(1), c.openAfter);
     EXPECT_EQ(host.files.openHandles(), c.openAfter ? 1 : 0);
+  }
+}
+
+// A host may hold written buffers back: a raised error has it store them before the error is
+// handled, and closing after the last buffer. A failure to store them is reported by the close,
+// and does not take the place of the error being raised.
+TEST(FileHoldBack, WhatTheHostHoldsBackIsStoredBeforeTheHandlerAndAtClose) {
+  for (const bool storingFails : {false, true}) {
+    SCOPED_TRACE(storingFails ? "storing fails" : "storing works");
+    testing_support::TestHost host;
+    runtime::ErrorTrap trap{host.host};
+    TextFile files{host.files, trap};
+    if (storingFails) {
+      host.files.fail(MemoryFileSystem::Operation::flush, "out.txt", FileFailure::deviceError);
+    }
+    std::vector<int> storedBeforeHandler;
+    int handledError = 0;
+    const int exitCode = trap.run([&] {
+      trap.setHandler([&] {
+        storedBeforeHandler = host.files.flushes();
+        handledError = trap.currentErrorCode();
+      });
+      files.open("out.txt", 1, Mode::output);
+      files.writeText(1, std::string(600, 'a'));  // one buffer written, 88 bytes waiting
+      trap.raiseError(5);
+    });
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(handledError, 5);
+    EXPECT_EQ(storedBeforeHandler, std::vector<int>{1});
+    // (The close's error is raised in turn, and tries once more before it is reported.)
+    const std::vector<int> stored =
+        storingFails ? std::vector<int>{1, 2, 2} : std::vector<int>{1, 2};
+    EXPECT_EQ(host.files.flushes(), stored);
+    EXPECT_EQ(host.files.contents("out.txt"), std::string(600, 'a'));
+    EXPECT_EQ(host.streams.diagnostics().find("(error 57)") != std::string::npos, storingFails)
+        << host.streams.diagnostics();
   }
 }
 

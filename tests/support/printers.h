@@ -78,6 +78,7 @@ inline void PrintTo(MemoryFileSystem::Operation value, std::ostream* os) {
       {E::list, "list"},         {E::openRead, "openRead"}, {E::openWrite, "openWrite"},
       {E::create, "create"},     {E::read, "read"},         {E::write, "write"},
       {E::truncate, "truncate"},
+      {E::flush, "flush"},
   };
   testing_support::printEnum(value, kNames, os);
 }
