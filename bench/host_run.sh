@@ -7,11 +7,12 @@
 #
 #   bench/host_run.sh [build-dir] [runs] [sentences]
 set -euo pipefail
+# The build directory as given, from the directory the script was started in.
+build=$(realpath -m -- "${1:-$(dirname "$0")/../build}")
 cd "$(dirname "$0")/.."
-build=${1:-build}
 runs=${2:-9}
 count=${3:-100000}
-bin="$(pwd)/$build/quillborrow"
+bin="$build/quillborrow"
 [[ -x "$bin" ]] || { echo "no binary at $bin (build first)"; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillborrow-host-bench-XXXXXX")

@@ -107,7 +107,11 @@ def main():
     parser.add_argument("--frames", action="store_true")
     parser.add_argument("--bell", action="store_true", help="a BEL in every kuka.dat entry")
     args = parser.parse_args()
-    # The program runs in a directory of its own: a relative name is taken from here.
+    # The program runs in a directory of its own: a path relative to here must not be taken
+    # from there.
+    if not os.path.isfile(args.binary):
+        print("no binary at %s (build first)" % args.binary)
+        return 1
     args.binary = os.path.abspath(args.binary)
     if not os.path.isdir(os.path.join(args.dir, "kamat")):
         print("no kamat/ in %s: the program cannot generate sentences there" % args.dir)

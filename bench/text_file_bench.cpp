@@ -159,7 +159,7 @@ void BM_ReadList(benchmark::State& state) {
     files.close(1);
     benchmark::DoNotOptimize(items);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_ReadList);
 

@@ -16,14 +16,15 @@
 #
 #   bench/whole_run.sh [build-dir] [rounds] [counts...]
 set -euo pipefail
+# The build directory as given, from the directory the script was started in.
+build=$(realpath -m -- "${1:-$(dirname "$0")/../build}")
 cd "$(dirname "$0")/.."
-build=${1:-build}
 rounds=${2:-9}
 shift $(( $# >= 2 ? 2 : $# ))
 counts=("$@")
 ((${#counts[@]})) || counts=(1000000 16777215)
-bin="$(pwd)/$build/quillborrow"
-writer="$(pwd)/$build/bench/qb_block_writes"
+bin="$build/quillborrow"
+writer="$build/bench/qb_block_writes"
 [[ -x "$bin" ]] || { echo "no binary at $bin (build first)"; exit 1; }
 [[ -x "$writer" ]] || { echo "no reference writer at $writer (build the benchmarks)"; exit 1; }
 

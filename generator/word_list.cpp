@@ -47,7 +47,7 @@ void WordListSet::clear(WordList& list) {
 
 void WordListSet::load(int number) {
   if (number < 1 || number > kLists) trap_.raiseError(kTooManyItems);
-  WordList& list = lists_[number - 1];
+  WordList& list = lists_[static_cast<std::size_t>(number - 1)];
   const std::string_view file = fileName(number);
   files_.open(file, kChannel, runtime::TextFile::Mode::input);
   clear(list);

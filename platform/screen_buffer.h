@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -37,8 +38,10 @@ class ScreenBuffer {
   int rows() const { return rows_; }
   int ringRows() const { return ringRows_; }
 
-  Cell* row(int r) { return &cells_[storageIndex(r) * columns_]; }
-  const Cell* row(int r) const { return &cells_[storageIndex(r) * columns_]; }
+  Cell* row(int r) { return &cells_[storageIndex(r) * static_cast<std::size_t>(columns_)]; }
+  const Cell* row(int r) const {
+    return &cells_[storageIndex(r) * static_cast<std::size_t>(columns_)];
+  }
   Cell at(int r, int c) const { return row(r)[c - 1]; }
 
   // Row r for writing: the row counts as changed.
@@ -72,11 +75,11 @@ class ScreenBuffer {
   CursorShape cursorShape = CursorShape::hidden;
 
  private:
-  int storageIndex(int r) const {
-    if (r > ringRows_) return r - 1;
+  std::size_t storageIndex(int r) const {
+    if (r > ringRows_) return static_cast<std::size_t>(r - 1);
     // ringStart_ and r - 1 are both below ringRows_: no division needed.
     const int index = ringStart_ + r - 1;
-    return index >= ringRows_ ? index - ringRows_ : index;
+    return static_cast<std::size_t>(index >= ringRows_ ? index - ringRows_ : index);
   }
   void damage(int r) {
     damaged_[storageIndex(r)] = 1;

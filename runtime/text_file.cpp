@@ -212,7 +212,7 @@ void TextFile::open(std::string_view name, int channel, Mode mode) {
     if (canonical.error != 0) trap_.raiseError(canonical.error, name);
   }
   if (channel < kFirstChannel || channel > kLastChannel) trap_.raiseError(52, name);
-  if (channels_[channel]) trap_.raiseError(55, name);
+  if (slot(channel)) trap_.raiseError(55, name);
   if (device) trap_.raiseError(68, name);
   if (mode == Mode::output) {
     for (const auto& other : channels_) {
@@ -295,7 +295,7 @@ void TextFile::open(std::string_view name, int channel, Mode mode) {
   file->capacity = file->device && mode == Mode::input ? 1 : kBufferSize;
   file->canonical = std::move(canonical.text);
   file->path = std::string(subject);
-  channels_[channel] = std::move(file);
+  slot(channel) = std::move(file);
 }
 
 void TextFile::refill(Channel& file) {
@@ -426,12 +426,12 @@ void TextFile::close(std::initializer_list<int> channels) {
 
 void TextFile::closeAll() {
   for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
-    if (channels_[channel]) closeChannel(channel);
+    if (slot(channel)) closeChannel(channel);
   }
 }
 
 void TextFile::closeChannel(int channel) {
-  Channel& file = *channels_[channel];
+  Channel& file = *slot(channel);
   if (file.mode == Mode::output) {
     flush(channel, file);
     writeOut(channel, file);
@@ -452,14 +452,14 @@ void TextFile::writeOut(int channel, Channel& file) {
 }
 
 void TextFile::release(int channel) noexcept {
-  if (!channels_[channel]) return;
-  files_.close(channels_[channel]->handle);
-  channels_[channel].reset();
+  if (!slot(channel)) return;
+  files_.close(slot(channel)->handle);
+  slot(channel).reset();
 }
 
 void TextFile::abandonStatement() {
   for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
-    Channel* file = channels_[channel].get();
+    Channel* file = slot(channel).get();
     if (file == nullptr || file->mode != Mode::output) continue;
     if (file->device) {
       if (file->size > 0) flush(channel, *file);

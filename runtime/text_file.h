@@ -128,8 +128,15 @@ class TextFile {
     alignas(64) std::array<char, kBufferSize> buffer{};
   };
 
+  // The slot of a channel number already known to be from kFirstChannel to kLastChannel.
+  std::unique_ptr<Channel>& slot(int channel) {
+    return channels_[static_cast<std::size_t>(channel)];
+  }
+  const std::unique_ptr<Channel>& slot(int channel) const {
+    return channels_[static_cast<std::size_t>(channel)];
+  }
   Channel* find(int channel) const {
-    return channel >= kFirstChannel && channel <= kLastChannel ? channels_[channel].get() : nullptr;
+    return channel >= kFirstChannel && channel <= kLastChannel ? slot(channel).get() : nullptr;
   }
   // The channel when `size` bytes go straight into its buffer: a disk file open for output
   // with that much room left. Everything else (a full buffer, a device, a channel that is not

@@ -22,7 +22,8 @@ install_missing() {
 install_missing cmake ninja-build g++ make
 if [[ "${1:-}" == "--test" ]]; then
   # locales: the tests make a Latin-1 locale of their own with localedef.
-  install_missing libgtest-dev libbenchmark-dev tmux libvterm-dev clang locales
+  # python3: the check of the word lists (scripts/check_kamat.py) is one of the tests.
+  install_missing libgtest-dev libbenchmark-dev tmux libvterm-dev clang locales python3
   # The write-behind tests make ext4 images on loop devices (mkfs.ext4, e2fsck, losetup, mount):
   # of priority required on Debian, but not essential, so a slim image may lack them.
   install_missing e2fsprogs mount

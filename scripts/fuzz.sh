@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (ASan + UBSan, in build-fuzz/) and runs each of them
-# for the given number of seconds (default 30), all at once, each in its own process.
+# Builds the libFuzzer targets with clang (ASan + UBSan, in build-fuzz/: the preset "fuzz") and
+# runs each of them for the given number of seconds (default 30), all at once, each in its own
+# process. QB_WERROR=ON in the environment makes every warning an error (CI sets it).
 #
 #   scripts/fuzz.sh [seconds-per-target] [target ...]
 #
@@ -14,9 +15,8 @@ seconds=${1:-30}
 shift || true
 
 scripts/deps.sh --test
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQB_FUZZ=ON -DQB_TESTS=OFF -DQB_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz --target qb_fuzz_targets -j "$(nproc)"
+cmake --preset fuzz -DQB_WERROR="${QB_WERROR:-OFF}" >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Builds the program (optimised, in build-release/) and starts it in the repository, where
-# kamat/ is; the output file it writes goes there too. Arguments are passed on. The test build
-# (build/, build-asan/) is left as it is.
+# Builds the program (optimised, in build-release/: the preset "release") and starts it in the
+# repository, where kamat/ is; the output file it writes goes there too. Arguments are passed
+# on. The test build (build/, build-asan/) is left as it is. Warnings are not errors here
+# unless QB_WERROR=ON is in the environment (CI's check of the set-up sets it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_TESTS=OFF \
-  -DQB_BENCHMARKS=OFF -DQB_SANITIZE=OFF -DQB_FUZZ=OFF >/dev/null
-cmake --build build-release --target quillborrow >/dev/null
+cmake --preset release -DQB_WERROR="${QB_WERROR:-OFF}" >/dev/null
+if ! log=$(cmake --build --preset release 2>&1); then
+  printf '%s\n' "$log" >&2
+  exit 1
+fi
 exec build-release/quillborrow "$@"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Windows program (build-win/quillborrow.exe) with the MinGW-w64 cross compiler and
 # tests it under wine: the unit tests of the host-neutral layers and of the Windows host
-# (build-win), then the program itself beside the Linux program, with redirected input and
-# output and at a terminal in tmux (build-wine). Installs what a fresh Debian machine lacks.
+# (build-win, the preset "windows"), then the program itself beside the Linux program, with
+# redirected input and output and at a terminal in tmux (build-wine, the preset "wine").
+# Installs what a fresh Debian machine lacks. QB_WERROR=ON in the environment makes every
+# warning an error (CI sets it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ make libgtest-dev googletest tmux python3
@@ -20,12 +22,10 @@ if ((${#missing[@]})); then
 fi
 jobs=$(nproc)
 
-cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_TESTS=ON >/dev/null
-cmake --build build-win -j "$jobs"
-cmake -S . -B build-wine -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_TESTS=ON \
-  -DQB_BENCHMARKS=OFF -DQB_WINDOWS_BUILD_DIR="$PWD/build-win" >/dev/null
-cmake --build build-wine -j "$jobs" --target qb_wine_tests
+for preset in windows wine; do
+  cmake --preset "$preset" -DQB_WERROR="${QB_WERROR:-OFF}" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+done
 
 # A fresh wine prefix of its own, its server kept up for the whole run and started (like the
 # services of the first program) with its output away from ctest, which would otherwise wait
@@ -40,5 +40,5 @@ trap 'wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || tr
 wineserver -p </dev/null >/dev/null 2>&1
 timeout 300 wineboot -i </dev/null >/dev/null 2>&1
 
-ctest --test-dir build-win --output-on-failure --no-tests=error --timeout 120 -j "$jobs"
-ctest --test-dir build-wine -L wine --output-on-failure --no-tests=error --timeout 300 -j "$jobs"
+ctest --preset windows -j "$jobs"
+ctest --preset wine -j "$jobs"

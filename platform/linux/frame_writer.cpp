@@ -22,7 +22,8 @@ bool blankCharacter(std::uint8_t character) {
 
 }  // namespace
 
-FrameWriter::FrameWriter(TerminalProfile profile) : profile_(profile), sgr_(profile.colours) {}
+FrameWriter::FrameWriter(const TerminalProfile& profile)
+    : profile_(profile), sgr_(profile.colours) {}
 
 void FrameWriter::setWindow(int rows, int columns) {
   if (rows == windowRows_ && columns == windowColumns_) return;

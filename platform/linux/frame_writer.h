@@ -24,7 +24,7 @@ namespace platform {
 // Pure: the caller writes the bytes.
 class FrameWriter {
  public:
-  explicit FrameWriter(TerminalProfile profile);
+  explicit FrameWriter(const TerminalProfile& profile);
 
   // The terminal's window size (rows, columns); 0 means unknown (taken as the screen's size).
   void setWindow(int rows, int columns);

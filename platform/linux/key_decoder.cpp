@@ -13,20 +13,20 @@ constexpr std::array<std::uint8_t, 128> kScan = [] {
   const std::uint8_t letterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                        49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
   for (int i = 0; i < 26; ++i) {
-    t[static_cast<std::size_t>(letters[i])] = letterScan[i];
+    t[static_cast<std::uint8_t>(letters[i])] = letterScan[i];
     t[static_cast<std::size_t>(letters[i] - 'a' + 'A')] = letterScan[i];
   }
   const char* digits = "1234567890";
   const char* shifted = "!@#$%^&*()";
   for (int i = 0; i < 10; ++i) {
-    t[static_cast<std::size_t>(digits[i])] = static_cast<std::uint8_t>(2 + i);
-    t[static_cast<std::size_t>(shifted[i])] = static_cast<std::uint8_t>(2 + i);
+    t[static_cast<std::uint8_t>(digits[i])] = static_cast<std::uint8_t>(2 + i);
+    t[static_cast<std::uint8_t>(shifted[i])] = static_cast<std::uint8_t>(2 + i);
   }
   const char* pairs[] = {"-_\x0c", "=+\x0d",  "[{\x1a", "]}\x1b", ";:\x27", "'\"\x28",
                          "`~\x29", "\\|\x2b", ",<\x33", ".>\x34", "/?\x35"};
   for (const char* p : pairs) {
-    t[static_cast<std::size_t>(p[0])] = static_cast<std::uint8_t>(p[2]);
-    t[static_cast<std::size_t>(p[1])] = static_cast<std::uint8_t>(p[2]);
+    t[static_cast<std::uint8_t>(p[0])] = static_cast<std::uint8_t>(p[2]);
+    t[static_cast<std::uint8_t>(p[1])] = static_cast<std::uint8_t>(p[2]);
   }
   t[' '] = 57;
   return t;

@@ -15,16 +15,16 @@ void MemoryDisplay::setStartupText(const std::vector<std::string>& rows, std::ui
 }
 
 void MemoryDisplay::startupCells(ScreenBuffer& cells) const {
+  std::vector<Cell> row(static_cast<std::size_t>(cells.columns()));
   for (int r = 1; r <= cells.rows(); ++r) {
-    for (int c = 1; c <= cells.columns(); ++c) {
-      Cell cell{0x20, startupAttribute_};
-      const auto ri = static_cast<std::size_t>(r - 1);
-      const auto ci = static_cast<std::size_t>(c - 1);
+    const auto ri = static_cast<std::size_t>(r - 1);
+    for (std::size_t ci = 0; ci < row.size(); ++ci) {
+      row[ci] = Cell{0x20, startupAttribute_};
       if (ri < startupRows_.size() && ci < startupRows_[ri].size()) {
-        cell.character = static_cast<std::uint8_t>(startupRows_[ri][ci]);
+        row[ci].character = static_cast<std::uint8_t>(startupRows_[ri][ci]);
       }
-      cells.put(r, c, cell);
     }
+    cells.put(r, 1, row.data(), cells.columns());
   }
 }
 
@@ -35,10 +35,16 @@ void MemoryDisplay::setMode(VideoMode mode, int columns, int rows) {
 }
 
 void MemoryDisplay::present(ScreenBuffer& cells, bool complete) {
+  // A frame shows the rows changed since the last one, as a real display does (a new size
+  // has every row changed): all of them after a scroll of the ring, whose moved rows are not
+  // marked, and in a complete frame.
+  const bool whole = complete || cells.pendingScrolls() > 0;
   if (shown_.columns() != cells.columns() || shown_.rows() != cells.rows()) {
     shown_.reset(cells.columns(), cells.rows(), cells.rows() - 1, Cell{});
   }
-  for (int r = 1; r <= cells.rows(); ++r) shown_.put(r, 1, cells.row(r), cells.columns());
+  for (int r = 1; r <= cells.rows(); ++r) {
+    if (whole || cells.rowDamaged(r)) shown_.put(r, 1, cells.row(r), cells.columns());
+  }
   shown_.cursorRow = cells.cursorRow;
   shown_.cursorColumn = cells.cursorColumn;
   shown_.cursorShape = cells.cursorShape;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/pc_keys.h"
+#include "support/printers.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ TEST(LineEditor, ClassifiesKeys) {
       {{20, 20}, EditKey::keyLabels},   {{10, 36}, EditKey::lineFeed},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << int(c.key.character) << ";" << int(c.key.scanCode));
+    SCOPED_TRACE(testing::PrintToString(c.key));
     EXPECT_EQ(LineEditor::classify(c.key), c.kind);
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/pc_keys.h"
+#include "support/printers.h"
 #include "support/test_host.h"
 
 namespace {

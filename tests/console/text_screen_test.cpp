@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/printers.h"
 #include "support/test_host.h"
 
 namespace {
@@ -244,7 +245,7 @@ TEST(TextScreen, SizesPerDisplayClass) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
-                 << static_cast<int>(c.displayClass) << " " << c.columns << "x" << c.rows);
+                 << testing::PrintToString(c.displayClass) << " " << c.columns << "x" << c.rows);
     Screen s(c.displayClass);
     s.screen.printItem("kept");
     int columns = 0;

@@ -51,7 +51,7 @@ int runTrapped(runtime::ErrorTrap& trap, const std::function<void()>& body) {
 struct Loaded {
   int error = 0;
   float count = 0.0f;
-  std::vector<std::string> entries;
+  std::vector<std::string> entries;  // the first `count` entries
 };
 
 Loaded loadList(std::string_view bytes, std::size_t budget) {
@@ -65,7 +65,17 @@ Loaded loadList(std::string_view bytes, std::size_t budget) {
     loaded.error = runTrapped(run.trap, [&] { lists.load(1); });
     const generator::WordList& list = lists.list(1);
     loaded.count = list.count();
-    for (int i = 0; i < generator::WordList::kEntries; ++i) loaded.entries.push_back(list.entry(i));
+    FUZZ_CHECK(loaded.count >= 0.0f && loaded.count <= 601.0f);
+    // The entries the items filled are kept; every entry after them is empty.
+    const int filled = static_cast<int>(loaded.count);
+    loaded.entries.reserve(static_cast<std::size_t>(filled));
+    for (int i = 0; i < generator::WordList::kEntries; ++i) {
+      if (i < filled) {
+        loaded.entries.push_back(list.entry(i));
+      } else {
+        FUZZ_CHECK(list.entry(i).empty());
+      }
+    }
     FUZZ_CHECK(strings.used() <= strings.capacity());
   }
   // The file is closed on every way out, and the lists gave their bytes back.
@@ -142,12 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Loaded list = loadList(bytes, runtime::StringStore::kCapacity);
   if (list.error == 0) {
     FUZZ_CHECK(strings.error == 0);
-    FUZZ_CHECK(list.count >= 0.0f && list.count <= 601.0f && list.count == std::floor(list.count));
+    FUZZ_CHECK(list.count == std::floor(list.count));
     FUZZ_CHECK(static_cast<std::size_t>(list.count) == strings.items.size());
-    for (std::size_t i = 0; i < list.entries.size(); ++i) {
-      FUZZ_CHECK(i < strings.items.size() ? list.entries[i] == strings.items[i]
-                                          : list.entries[i].empty());
-    }
+    FUZZ_CHECK(list.entries == strings.items);
   } else if (strings.error == 0) {
     FUZZ_CHECK(list.error == generator::WordListSet::kTooManyItems);
     FUZZ_CHECK(strings.items.size() > 601);

@@ -32,6 +32,7 @@ struct ListFixture : ::testing::Test {
 
   std::vector<std::string> entries(int number, int upTo) {
     std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(upTo));
     for (int i = 0; i < upTo; ++i) out.push_back(lists.list(number).entry(i));
     return out;
   }

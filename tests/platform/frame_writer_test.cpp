@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/printers.h"
+
 namespace {
 
 using platform::Cell;
@@ -87,7 +89,9 @@ TEST(FrameWriter, ScrollsAreDrawnInPlace) {
     for (int c = 1; c <= screen.columns(); ++c) {
       screen.put(
           row, c,
-          Cell{static_cast<std::uint8_t>(c <= static_cast<int>(s.size()) ? s[c - 1] : ' '), 0x07});
+          Cell{static_cast<std::uint8_t>(
+                   c <= static_cast<int>(s.size()) ? s[static_cast<std::size_t>(c - 1)] : ' '),
+               0x07});
     }
   };
   text(1, "one");

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/linux/cp437.h"
+#include "support/printers.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/linux/cp437.h"
+#include "support/printers.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "runtime/text_file.h"
+#include "support/printers.h"
 #include "support/raised_error.h"
 #include "support/test_host.h"
 

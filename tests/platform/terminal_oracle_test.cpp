@@ -7,6 +7,7 @@
 
 #include "platform/linux/cp437.h"
 #include "platform/linux/frame_writer.h"
+#include "support/printers.h"
 
 #ifdef QB_HAVE_VTERM
 #include <vterm.h>
@@ -156,6 +157,10 @@ struct OracleCase {
   unsigned seed;
 };
 
+void PrintTo(const OracleCase& c, std::ostream* os) {
+  *os << c.windowColumns << "x" << c.windowRows << " window, seed " << c.seed;
+}
+
 class TerminalOracle : public ::testing::TestWithParam<OracleCase> {};
 
 // Many random edits, scrolls of every length, mode changes, cursor moves and shape changes,
@@ -197,6 +202,7 @@ TEST_P(TerminalOracle, EmulatorShowsTheModelAfterEveryFrame) {
         const int column = pick(1, 80);
         const int length = pick(1, 81 - column);
         std::vector<Cell> run;
+        run.reserve(static_cast<std::size_t>(length));
         for (int i = 0; i < length; ++i)
           run.push_back({static_cast<std::uint8_t>(pick(0, 255)), attribute});
         screen.put(row, column, run.data(), length);
@@ -264,7 +270,12 @@ INSTANTIATE_TEST_SUITE_P(Windows, TerminalOracle,
                          ::testing::Values(OracleCase{50, 80, 1}, OracleCase{50, 80, 2},
                                            OracleCase{24, 80, 3}, OracleCase{60, 100, 4},
                                            OracleCase{20, 60, 5}, OracleCase{25, 80, 6},
-                                           OracleCase{5, 20, 7}));
+                                           OracleCase{5, 20, 7}),
+                         [](const ::testing::TestParamInfo<OracleCase>& c) {
+                           return std::to_string(c.param.windowColumns) + "x" +
+                                  std::to_string(c.param.windowRows) + "Seed" +
+                                  std::to_string(c.param.seed);
+                         });
 
 // A resize: the next frame clears the window and draws the screen again at the new size.
 TEST(TerminalOracleResize, ResizeRedrawsCompletely) {

@@ -18,6 +18,7 @@
 
 #include "platform/linux/host_reason.h"
 #include "platform/linux/linux_file_system.h"
+#include "support/printers.h"
 
 namespace {
 
@@ -185,7 +186,7 @@ TEST_F(WriteBehindFiles, AFailedBatchKeepsItsWholeWritesAndIsTriedAgain) {
   settings.batchBytes = 8 * 512;
   settings.stepBytes = 64 * 1024;
   const auto behind = WriteBehind::start(fd, settings);
-  ASSERT_NE(behind, nullptr);
+  ASSERT_NE(behind.get(), nullptr);
   std::string expected;
   for (int i = 0; i < 8; ++i) {
     expected += buffer(i);

@@ -43,7 +43,7 @@ const testing_support::SentenceChecker& sentences() {
   return checker;
 }
 
-std::string withoutLineEnds(std::string text) {
+std::string withoutLineEnds(const std::string& text) {
   std::string kept;
   kept.reserve(text.size());
   for (char c : text) {
@@ -137,7 +137,10 @@ TEST_P(DiskFull, FailsWithDiskFullKeepingTheWholeBuffersWrittenBefore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, DiskFull,
-                         testing::Values(rlim_t{8 * 512}, rlim_t{64 * 512}, rlim_t{20000}));
+                         testing::Values(rlim_t{8 * 512}, rlim_t{64 * 512}, rlim_t{20000}),
+                         [](const testing::TestParamInfo<rlim_t>& limit) {
+                           return std::to_string(limit.param);
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // Output files that cannot be written.

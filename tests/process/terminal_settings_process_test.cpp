@@ -104,8 +104,8 @@ TEST(TerminalSettingsProcess, NoColorSendsNoColour) {
   const std::vector<int> sgr = sgrParameters(mono.terminal);
   ASSERT_FALSE(sgr.empty());
   EXPECT_EQ(std::count_if(sgr.begin(), sgr.end(), isColour), 0);
-  EXPECT_NE(std::find(sgr.begin(), sgr.end(), 7), sgr.end()) << "reverse video";
-  EXPECT_NE(std::find(sgr.begin(), sgr.end(), 1), sgr.end()) << "bold";
+  EXPECT_NE(std::count(sgr.begin(), sgr.end(), 7), 0) << "reverse video";
+  EXPECT_NE(std::count(sgr.begin(), sgr.end(), 1), 0) << "bold";
   const std::size_t title = mono.terminal.find(" Quillborrow 2000 - satunnaisten");
   ASSERT_NE(title, std::string::npos);
   EXPECT_TRUE(mono.terminal.substr(0, title).ends_with("\x1b[1;7m") ||
@@ -116,7 +116,7 @@ TEST(TerminalSettingsProcess, NoColorSendsNoColour) {
   const TerminalRun coloured = wholeRun(dir.path(), {{}, {"NO_COLOR="}}, "b.txt", "20");
   ASSERT_EQ(coloured.result.exitCode, 0) << coloured.result.err;
   const std::vector<int> colours = sgrParameters(coloured.terminal);
-  EXPECT_NE(std::find(colours.begin(), colours.end(), 41), colours.end()) << "red";
+  EXPECT_NE(std::count(colours.begin(), colours.end(), 41), 0) << "red";
 }
 
 // A typed house (U+2302) is character 127 and shows as its glyph; DEL still deletes.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/printers.h"
 #include "support/raised_error.h"
 #include "support/test_host.h"
 
@@ -107,7 +108,8 @@ TEST_F(FileFixture, RoomInTheBufferIsFilledInPlace) {
   files.open("out.txt", 1, Mode::output);
   std::string expected;
   for (int i = 0; i < 20; ++i) {
-    const std::string line = std::string(30 + i, static_cast<char>('a' + i)) + "\r\n";
+    const std::string line =
+        std::string(static_cast<std::size_t>(30 + i), static_cast<char>('a' + i)) + "\r\n";
     char* room = files.outputRoom(1, line.size());
     if (room == nullptr) {
       files.writeText(1, line);
@@ -289,8 +291,8 @@ TEST_F(FileFixture, HostFailuresMapThroughOneTable) {
       {Op::flush, FileFailure::deviceError, Mode::output, true, 57, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "operation=" << static_cast<int>(c.operation)
-                                    << " failure=" << static_cast<int>(c.failure));
+    SCOPED_TRACE(testing::Message() << "operation=" << testing::PrintToString(c.operation)
+                                    << " failure=" << testing::PrintToString(c.failure));
     testing_support::TestHost host;
     runtime::ErrorTrap localTrap{host.host};
     TextFile local{host.files, localTrap};

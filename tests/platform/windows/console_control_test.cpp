@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "support/printers.h"
+
 namespace {
 
 using platform::ConsoleControl;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/printers.h"
+
 namespace {
 
 using platform::KeyPress;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "support/printers.h"
+
 namespace {
 
 using platform::Access;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/windows/console/console_fixture.h"
+#include "support/printers.h"
 
 namespace {
 
