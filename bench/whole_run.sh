@@ -4,11 +4,16 @@
 # the program's size on the same disk:
 #   dd     dd bs=512 from /dev/zero: a read for every 512-byte block
 #   w512   512-byte writes from one buffer, nothing read or made per block (bench/block_writes.cpp)
+#   w512s  with standard output to a file, the host's side of the program before the
+#          write-behind: the output file in 512-byte writes and the screen text beside it in
+#          256 KiB writes, in turn (with standard output to /dev/null it is w512)
 #   w1M    1 MiB writes from one buffer: about the cost of the page cache's copy alone
 #   lim    the limit: every file the program writes (the output file, and with standard output
 #          to a file the screen text beside it, block by block in turn) in 1 MiB writes into
 #          space reserved ahead; its own ratio to w512 is the floor of the program's
-# A round runs the four once each, in an order that is reversed every other round, so that none
+# With QB_BENCH_BEFORE=<a quillborrow binary> in the environment (one built from before the
+# write-behind, say), that program runs in every round too, on the same answers, as "before".
+# A round runs each once, in an order that is reversed every other round, so that none
 # always comes first after the clean-up; the program's ratios are taken within a round. Prints
 # per count and standard output the medians of wall and CPU time (user + system), the medians
 # of the program's ratios to each reference with their range over the rounds, and the peak
@@ -27,6 +32,9 @@ bin="$build/quillborrow"
 writer="$build/bench/qb_block_writes"
 [[ -x "$bin" ]] || { echo "no binary at $bin (build first)"; exit 1; }
 [[ -x "$writer" ]] || { echo "no reference writer at $writer (build the benchmarks)"; exit 1; }
+before=${QB_BENCH_BEFORE:-}
+[[ -z $before ]] || before=$(realpath -- "$before")
+[[ -z $before || -x $before ]] || { echo "no binary at $before (QB_BENCH_BEFORE)"; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillborrow-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -64,7 +72,8 @@ peak_kib() {
 summarise() {
   python3 - "$@" <<'EOF'
 import statistics, sys
-count, mode, path, peak = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+count, mode, path, peak, refs = (sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]),
+                                  sys.argv[5].split())
 runs = {}
 for line in open(path):
     rnd, name, wall, cpu = line.split()
@@ -77,13 +86,14 @@ cells = [count, mode,
 def ratio(top, bottom, k):
     ratios = [top[r][k] / bottom[r][k] for r in top if bottom[r][k] > 0]
     return f"{med(ratios):.3f} [{min(ratios):.2f}-{max(ratios):.2f}]"
-for ref in ("dd", "w512", "w1M", "lim"):
+runs.setdefault("w512s", runs["w512"])  # the same writes without a screen text
+for ref in refs:
     for k in (0, 1):
         cells.append(ratio(prog, runs[ref], k))
 for k in (0, 1):
     cells.append(ratio(runs["lim"], runs["w512"], k))
 cells.append(f"{peak / 1024:.2f}")
-print(" ".join(f"{c:>19}" if i >= 4 else f"{c:>9}" for i, c in enumerate(cells)))
+print(" ".join(f"{c:>19}" if 4 <= i < len(cells) - 1 else f"{c:>9}" for i, c in enumerate(cells)))
 EOF
 }
 
@@ -99,6 +109,9 @@ run_one() {
     dd)      line=$(measure /dev/null - dd if=/dev/zero of="$work/ref" bs=512 \
                       count=$(( (bytes + 511) / 512 )) status=none) ;;
     w512)    line=$(measure /dev/null - "$writer" "$work/ref" "$bytes" 512) ;;
+    w512s)   line=$(measure /dev/null - "$writer" "$work/ref" "$bytes" 512 \
+                      "$work/screen.txt" "$screen_bytes" 262144) ;;
+    before)  line=$(measure "$target" "out.txt\\n$count\\n\\n" "$before") ;;
     w1M)     line=$(measure /dev/null - "$writer" "$work/ref" "$bytes" 1048576) ;;
     lim)     if ((screen_bytes > 0)); then
                line=$(measure /dev/null - "$writer" --reserve "$work/ref" "$bytes" 1048576 \
@@ -112,10 +125,17 @@ run_one() {
   echo "$round $name $wall $cpu" >> "$results"
 }
 
+refs=(dd w512 w512s w1M lim)
+[[ -z $before ]] || refs+=(before)
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)   rounds: $rounds"
-printf '%9s %9s %9s %9s %19s %19s %19s %19s %19s %19s %19s %19s %19s %19s %9s\n' count stdout \
-  prog_wall prog_cpu "/dd wall" "/dd cpu" "/w512 wall" "/w512 cpu" "/w1M wall" "/w1M cpu" \
-  "/lim wall" "/lim cpu" "lim/w512 wall" "lim/w512 cpu" peak_MiB
+header=(count stdout prog_wall prog_cpu)
+for ref in "${refs[@]}"; do header+=("/$ref wall" "/$ref cpu"); done
+header+=("lim/w512 wall" "lim/w512 cpu" peak_MiB)
+for ((i = 0; i < ${#header[@]}; i++)); do
+  if ((i < 4 || i == ${#header[@]} - 1)); then printf '%9s ' "${header[i]}"
+  else printf '%19s ' "${header[i]}"; fi
+done
+echo
 base_peak=$(peak_kib 10 /dev/null)
 results="$work/results"
 for count in "${counts[@]}"; do
@@ -129,10 +149,17 @@ for count in "${counts[@]}"; do
     : > "$results"
     for ((r = 0; r < rounds; r++)); do
       order=(program dd w512 w1M lim)
-      ((r % 2)) && order=(lim w1M w512 dd program)
+      [[ $mode == file ]] && order+=(w512s)
+      [[ -z $before ]] || order+=(before)
+      # Every other round the other way round.
+      if ((r % 2)); then
+        local_order=()
+        for ((i = ${#order[@]} - 1; i >= 0; i--)); do local_order+=("${order[i]}"); done
+        order=("${local_order[@]}")
+      fi
       for name in "${order[@]}"; do run_one "$name" "$r"; done
     done
-    summarise "$count" "$mode" "$results" "$(peak_kib "$count" "$target")"
+    summarise "$count" "$mode" "$results" "$(peak_kib "$count" "$target")" "${refs[*]}"
   done
   echo "peak growth over 10 sentences: $(( $(peak_kib "$count" /dev/null) - base_peak )) KiB"
 done
