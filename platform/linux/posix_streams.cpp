@@ -183,6 +183,18 @@ std::optional<std::uint8_t> PosixStreams::readByte() {
 
 void PosixStreams::writeDiagnostic(std::string_view line) {
   if (beforeOutput_) beforeOutput_();
+  // Standard error may be the same file as standard output (2>&1): the diagnostic would move
+  // the file on past the text and leave the reservation behind it. What is reserved is given
+  // back first, while the file still ends at the text, and the rest of the text goes out
+  // without one.
+  if (reservation_ && !reservation_->stopped()) {
+    struct stat st {};
+    if (::fstat(1, &st) == 0 && st.st_size == outEnd_) {
+      reservation_->release();
+    } else {
+      reservation_->stop();
+    }
+  }
   std::string text = hostText(line);
   text += '\n';
   writeFully(2, text.data(), text.size());

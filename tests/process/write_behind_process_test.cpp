@@ -376,6 +376,36 @@ TEST_P(WriteModes, WriteBehindEndsAsDirectWrites) {
   EXPECT_LE(std::llabs(apart), direct.blockSize) << "more than a file-system block apart";
 }
 
+// Standard error in the same file as standard output (2>&1): the diagnostic follows the screen
+// text, and no space stays reserved past the end of the file.
+TEST(ScreenTextToAFile, WithTheDiagnosticInTheSameFileKeepsNothingReserved) {
+  RunDirectory dir;
+  fs::remove(dir / "kamat/kuka.dat");
+  const std::string screen = dir / "screen.txt";
+  ChildOptions options;
+  options.setup = [&screen] {
+    const int fd = ::open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) ::_exit(123);
+    ::dup2(fd, 1);
+    ::dup2(fd, 2);
+  };
+  const ChildResult result = Child(dir.path(), options).wait(60s);
+  ASSERT_EQ(result.exitCode, 1);
+  const std::string text = testing_support::readFile(screen);
+  EXPECT_TRUE(text.ends_with(
+      "\nquillborrow: kamat/kuka.dat: No such file or directory (File not found, error 53)\n"))
+      << text;
+  EXPECT_NE(text.find(kFailureMessage), std::string::npos) << text;
+  struct stat st {};
+  struct statfs fsInfo {};
+  ASSERT_EQ(::stat(screen.c_str(), &st), 0);
+  ASSERT_EQ(::statfs(screen.c_str(), &fsInfo), 0);
+  const auto block = static_cast<long long>(fsInfo.f_bsize);
+  const long long wholeBlocks = (static_cast<long long>(st.st_size) + block - 1) / block * block;
+  EXPECT_LE(static_cast<long long>(st.st_blocks) * 512, wholeBlocks + block)
+      << "space stays reserved past the end of the file";
+}
+
 std::string rowName(const testing::TestParamInfo<Row>& param) { return param.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, WriteModes, testing::ValuesIn(kRows), rowName);
