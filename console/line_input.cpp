@@ -12,7 +12,6 @@ namespace console {
 
 namespace {
 
-constexpr int kInputPastEnd = 62;
 constexpr std::string_view kStandardInput = "standard input";  // what the diagnostic names
 constexpr std::uint8_t kCursorRight = 28;                      // TextScreen's cursor steps
 constexpr std::uint8_t kCursorLeft = 29;
@@ -153,7 +152,7 @@ platform::KeyPress LineInput::editorKey() {
       const std::optional<std::uint8_t> byte = inputByte();
       if (!byte) {
         trap_.checkStop();
-        trap_.raiseError(kInputPastEnd, kStandardInput);
+        trap_.raiseError(runtime::error::inputPastEnd, kStandardInput);
       }
       const bool afterCarriageReturn = afterCarriageReturn_;
       afterCarriageReturn_ = *byte == kCarriageReturn;
@@ -176,7 +175,7 @@ platform::KeyPress LineInput::editorKey() {
     if (key) return *key;
     // The wait was cut short: a stop request, or no keyboard left to read from.
     trap_.checkStop();
-    trap_.raiseError(kInputPastEnd, kStandardInput);
+    trap_.raiseError(runtime::error::inputPastEnd, kStandardInput);
   }
 }
 

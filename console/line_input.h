@@ -35,7 +35,7 @@ using EntryValue = std::variant<std::string, float>;
 // host's keyboard, or byte by byte from standard input when that is redirected. A typed line
 // that does not convert is refused with "Redo from start" and asked again, so readEntry only
 // returns converted values. Ctrl-C and Ctrl-Break while a line is typed end the program through
-// ErrorTrap::breakStop; redirected input that ends before Enter raises error 62.
+// ErrorTrap::breakStop; redirected input that ends before Enter raises Input past end of file.
 class LineInput {
  public:
   // How long awaitKey() waits at most.

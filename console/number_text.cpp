@@ -269,7 +269,7 @@ class Reader {
       extended = scaledProduct(whole, scale);
     }
     float magnitude = 0.0f;
-    if (!toSingle(extended, magnitude)) return NumberText::kOverflow;
+    if (!toSingle(extended, magnitude)) return runtime::error::overflow;
     value = negative ? -magnitude : magnitude;
     if (negative) extended = -extended;
 
@@ -284,7 +284,7 @@ class Reader {
       const long double low = whole16 ? -32768.0L : -2147483648.0L;
       const long double high = whole16 ? 32767.0L : 2147483647.0L;
       if (point || exponentWritten || extended < low || extended > high) {
-        return NumberText::kTypeMismatch;
+        return runtime::error::typeMismatch;
       }
     }
     return 0;
@@ -316,7 +316,7 @@ class Reader {
       if (digit >= radix) break;
       digits = digits * radix + digit;
       // More than 32 bits: the number is out of range; reading stops at this digit.
-      if (digits > 0xFFFFFFFFu) return NumberText::kOverflow;
+      if (digits > 0xFFFFFFFFu) return runtime::error::overflow;
       ++pos_;
     }
     std::uint32_t bits = static_cast<std::uint32_t>(digits);
@@ -337,7 +337,7 @@ class Reader {
       ++pos_;
     } else if (suffix == '%') {
       ++pos_;
-      if (number < -32768 || number > 32767) return NumberText::kTypeMismatch;
+      if (number < -32768 || number > 32767) return runtime::error::typeMismatch;
     }
     return 0;
   }

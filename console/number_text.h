@@ -6,6 +6,7 @@
 
 #include "console/text_screen.h"
 #include "runtime/error_trap.h"
+#include "runtime/message_table.h"
 
 namespace console {
 
@@ -18,7 +19,7 @@ struct ParsedNumber {
   // The first byte at or after `end` that is not a blank, TAB or LF; the text's size when
   // there is none (the end of the text terminates the number).
   std::size_t terminator = 0;
-  // 0, or the run-time error the reading meets: 6 (Overflow) or 13 (Type mismatch).
+  // 0, or the run-time error the reading meets: error::overflow or error::typeMismatch.
   int error = 0;
 };
 
@@ -47,8 +48,6 @@ class NumberText {
   static ParsedNumber parse(std::string_view text, std::size_t start, runtime::ErrorTrap& trap);
 
   static constexpr std::size_t kMaxTextLength = 13;
-  static constexpr int kOverflow = 6;
-  static constexpr int kTypeMismatch = 13;
 };
 
 }  // namespace console

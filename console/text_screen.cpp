@@ -12,8 +12,6 @@ namespace console {
 
 namespace {
 
-constexpr int kIllegalFunctionCall = 5;
-
 // Bytes that act instead of showing a glyph.
 constexpr std::array<bool, 256> kControl = [] {
   std::array<bool, 256> table{};
@@ -125,7 +123,7 @@ void TextScreen::setSize(int columns, int rows) {
   } else {
     accepted = false;
   }
-  if (!accepted) trap_.raiseError(kIllegalFunctionCall);
+  if (!accepted) trap_.raiseError(runtime::error::illegalFunctionCall);
   host_.display.setMode(mode_, columns, rows);
   resetCells(columns, rows);
   if (!redirected_) present(false);
@@ -142,7 +140,7 @@ void TextScreen::clear() {
 void TextScreen::setColour(int foreground, int background) {
   ensureTakenOver();
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
-    trap_.raiseError(kIllegalFunctionCall);
+    trap_.raiseError(runtime::error::illegalFunctionCall);
   }
   foreground_ = foreground;
   background_ = background;

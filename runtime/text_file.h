@@ -18,7 +18,7 @@ namespace runtime {
 // A file name made canonical: the text that identifies the file ("C:\KAMAT\KUKA.DAT") and the
 // host names of its components as typed, after the 8.3 rules ({"kamat", "kuka.dat"}).
 struct CanonicalName {
-  int error = 0;  // 0, or the run-time error the name raises (64, 68)
+  int error = 0;  // 0, error::badFileName or error::deviceUnavailable
   std::string text;
   std::vector<std::string> components;
 };

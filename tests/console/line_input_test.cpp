@@ -7,9 +7,12 @@
 #include <variant>
 #include <vector>
 
+#include "runtime/message_table.h"
 #include "support/pc_keys.h"
 #include "support/printers.h"
 #include "support/test_host.h"
+
+namespace error = runtime::error;
 
 namespace {
 
@@ -547,7 +550,7 @@ TEST(LineInput, PipedInputEndingBeforeEnterRaises62) {
     returned = true;
   });
   EXPECT_FALSE(returned);
-  EXPECT_EQ(con.failure, 62);
+  EXPECT_EQ(con.failure, error::inputPastEnd);
 }
 
 TEST(LineInput, KeyPollAtTheEndOfPipedInputEndsTheProgram) {

@@ -11,7 +11,10 @@
 #include <random>
 #include <string>
 
+#include "runtime/message_table.h"
 #include "support/test_host.h"
+
+namespace error = runtime::error;
 
 namespace {
 
@@ -268,15 +271,23 @@ TEST(NumberTextRead, ReportsOverflowAndTypeMismatch) {
     int error;
   };
   const Case cases[] = {
-      {"3.5E38", 6},        {"1E39", 6},
-      {"-1E39", 6},         {"1e309", 6},  // beyond the largest double as well
-      {"1E99999999999", 6}, {"99999999999999999999999999999999999999999", 6},
-      {"&H100000000", 6},  // needs more than 32 bits
-      {"&777777777777", 6}, {"1.5%", 13},
-      {"12.%", 13},         {"1E2%", 13},
-      {"32768%", 13},       {"-32769%", 13},
-      {"2147483648&", 13},  {"1.5&", 13},
-      {"&H10000%", 13},     {"1E39%", 6},  // the value is read before the suffix
+      {"3.5E38", error::overflow},
+      {"1E39", error::overflow},
+      {"-1E39", error::overflow},
+      {"1e309", error::overflow},  // beyond the largest double as well
+      {"1E99999999999", error::overflow},
+      {"99999999999999999999999999999999999999999", error::overflow},
+      {"&H100000000", error::overflow},  // needs more than 32 bits
+      {"&777777777777", error::overflow},
+      {"1.5%", error::typeMismatch},
+      {"12.%", error::typeMismatch},
+      {"1E2%", error::typeMismatch},
+      {"32768%", error::typeMismatch},
+      {"-32769%", error::typeMismatch},
+      {"2147483648&", error::typeMismatch},
+      {"1.5&", error::typeMismatch},
+      {"&H10000%", error::typeMismatch},
+      {"1E39%", error::overflow},  // the value is read before the suffix
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "typed=" << c.typed);
@@ -302,7 +313,8 @@ TEST(NumberTextParse, RaisesTheErrorThroughTheTrap) {
     const char* typed;
     int error;
   };
-  const Case cases[] = {{"3.5E38", 6}, {"1.5%", 13}, {"&H100000000", 6}};
+  const Case cases[] = {
+      {"3.5E38", error::overflow}, {"1.5%", error::typeMismatch}, {"&H100000000", error::overflow}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "typed=" << c.typed);
     int raised = 0;

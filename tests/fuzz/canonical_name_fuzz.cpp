@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (name.empty()) return 0;
 
   const runtime::CanonicalName canonical = runtime::canonicalName(name);
-  FUZZ_CHECK(canonical.error == 0 || canonical.error == 64 || canonical.error == 68);
+  FUZZ_CHECK(canonical.error == 0 || canonical.error == runtime::error::badFileName ||
+             canonical.error == runtime::error::deviceUnavailable);
   if (climbsAboveRoot(name)) FUZZ_CHECK(canonical.error != 0);
 
   if (canonical.error == 0) {
@@ -124,8 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(disk.isFile(path));
     FUZZ_CHECK(disk.contents(path) == "x");
   } else {
-    FUZZ_CHECK(error == 52 || error == 64 || error == 68 || error == 75 || error == 76 ||
-               error == 67);
+    FUZZ_CHECK(error == runtime::error::badFileNameOrNumber ||
+               error == runtime::error::badFileName || error == runtime::error::deviceUnavailable ||
+               error == runtime::error::pathFileAccessError ||
+               error == runtime::error::pathNotFound || error == runtime::error::tooManyFiles);
   }
   return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "console/number_text.h"
 #include "fuzz/fuzz_check.h"
+#include "runtime/message_table.h"
 #include "support/raised_error.h"
 #include "support/test_host.h"
 
@@ -40,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t start = data[0] % (text.size() + 1);
 
   const console::ParsedNumber read = console::NumberText::read(text, start);
-  FUZZ_CHECK(read.error == 0 || read.error == console::NumberText::kOverflow ||
-             read.error == console::NumberText::kTypeMismatch);
+  FUZZ_CHECK(read.error == 0 || read.error == runtime::error::overflow ||
+             read.error == runtime::error::typeMismatch);
 
   if (read.error == 0) {
     // A value, and a single at that: finite.

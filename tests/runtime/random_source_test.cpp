@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "console/number_text.h"
+#include "runtime/message_table.h"
 #include "support/test_host.h"
+
+namespace error = runtime::error;
 
 namespace {
 
@@ -256,13 +259,13 @@ TEST(ToSubscript, RoundsHalfToEvenAndRaisesOverflowOutsideSixteenBits) {
       {32767.4f, 32767, 0},
       {-32768.5f, -32768, 0},
       {-32768.0f, -32768, 0},
-      {32767.5f, 0, 6},
-      {32768.0f, 0, 6},
-      {-32768.51f, 0, 6},
-      {1e10f, 0, 6},
-      {std::numeric_limits<float>::infinity(), 0, 6},
-      {-std::numeric_limits<float>::infinity(), 0, 6},
-      {std::numeric_limits<float>::quiet_NaN(), 0, 6},
+      {32767.5f, 0, error::overflow},
+      {32768.0f, 0, error::overflow},
+      {-32768.51f, 0, error::overflow},
+      {1e10f, 0, error::overflow},
+      {std::numeric_limits<float>::infinity(), 0, error::overflow},
+      {-std::numeric_limits<float>::infinity(), 0, error::overflow},
+      {std::numeric_limits<float>::quiet_NaN(), 0, error::overflow},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "x=" << c.x);
