@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
+#include "runtime/message_table.h"
 #include "runtime/text_file.h"
 #include "support/test_host.h"
 
@@ -98,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   runtime::ErrorTrap trap(host.host);
   runtime::TextFile files(disk, trap);
   int error = 0;
-  trap.setEntryRecovery();
+  trap.setPassThrough(true);
   try {
     files.open(name, 1, runtime::TextFile::Mode::output);
     files.writeText(1, "x");
@@ -106,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const runtime::RuntimeError& raised) {
     error = raised.number();
   }
-  trap.clearEntryRecovery();
+  trap.setPassThrough(false);
   FUZZ_CHECK(!files.isOpen(1));
   FUZZ_CHECK(disk.openHandles() == 0);
   if (error == 0) {
