@@ -73,6 +73,7 @@ class LineInput {
     EntryValue value;
     std::size_t terminator = 0;  // index of the first byte after the item that is not a blank,
                                  // TAB or LF; the line's size at its end
+    int error = 0;  // 0, or the run-time error a number meets (Overflow, Type mismatch)
   };
 
   // The next key for the editor (waiting for it, cursor shown); break and stop requests and
@@ -85,7 +86,7 @@ class LineInput {
   // Converts the whole line; empty when the line is refused (the refusal already shown).
   std::optional<std::vector<EntryValue>> convertLine(const EntryRequest& request,
                                                      const std::string& line);
-  Converted convertItem(ItemKind kind, std::string_view line, std::size_t position);
+  static Converted convertItem(ItemKind kind, std::string_view line, std::size_t position);
   void refuse();
 
   void draw(const EditStep& step);

@@ -348,7 +348,9 @@ class Reader {
 
 }  // namespace
 
-std::string NumberText::format(float x) {
+namespace number_text {
+
+std::string format(float x) {
   const std::string sign = std::signbit(x) && x != 0.0f ? "-" : " ";
   if (std::isnan(x)) return sign + "NaN";
   if (std::isinf(x)) return sign + "Inf";
@@ -359,19 +361,15 @@ std::string NumberText::format(float x) {
   return sign + notation(d);
 }
 
-void NumberText::printNumber(TextScreen& screen, float x, bool lineEnd) {
+void printNumber(TextScreen& screen, float x, bool lineEnd) {
   screen.printItem(format(x) + " ");
   if (lineEnd) screen.endLine();
 }
 
-ParsedNumber NumberText::read(std::string_view text, std::size_t start) noexcept {
+ParsedNumber read(std::string_view text, std::size_t start) noexcept {
   return Reader(text, start).read();
 }
 
-ParsedNumber NumberText::parse(std::string_view text, std::size_t start, runtime::ErrorTrap& trap) {
-  const ParsedNumber result = read(text, start);
-  if (result.error != 0) trap.raiseError(result.error);
-  return result;
-}
+}  // namespace number_text
 
 }  // namespace console

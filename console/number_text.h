@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "console/text_screen.h"
-#include "runtime/error_trap.h"
 #include "runtime/message_table.h"
 
 namespace console {
@@ -30,24 +29,20 @@ struct ParsedNumber {
 // (".5", "2.5", "1234567") or exponent notation ("1.234568E+07"), at most 13 characters.
 // Reading: decimal numbers with blanks allowed inside, "E"/"D" exponents, the type suffixes
 // "!", "#", "%" and "&", and whole numbers written with "&H", "&O" or "&".
-class NumberText {
- public:
-  NumberText() = delete;
+namespace number_text {
 
-  // The printed form of x without the trailing blank. Never fails.
-  static std::string format(float x);
+inline constexpr std::size_t kMaxTextLength = 13;
 
-  // Prints x as one item (its text and one blank) on the screen, then ends the line if asked.
-  static void printNumber(TextScreen& screen, float x, bool lineEnd);
+// The printed form of x without the trailing blank. Never fails.
+std::string format(float x);
 
-  // Reads a number from `text` at `start` (clamped to the text). Pure: an error is reported in
-  // the result, never raised.
-  static ParsedNumber read(std::string_view text, std::size_t start) noexcept;
+// Prints x as one item (its text and one blank) on the screen, then ends the line if asked.
+void printNumber(TextScreen& screen, float x, bool lineEnd);
 
-  // As read(), but an error is raised through the trap; the result's error is then always 0.
-  static ParsedNumber parse(std::string_view text, std::size_t start, runtime::ErrorTrap& trap);
+// Reads a number from `text` at `start` (clamped to the text). Pure: an error is reported in
+// the result, never raised.
+ParsedNumber read(std::string_view text, std::size_t start) noexcept;
 
-  static constexpr std::size_t kMaxTextLength = 13;
-};
+}  // namespace number_text
 
 }  // namespace console

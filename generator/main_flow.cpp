@@ -48,7 +48,7 @@ void MainFlow::printLine(std::string_view text) {
 void MainFlow::blankLine() { screen_.endLine(); }
 
 void MainFlow::printNumber(float value, bool lineEnd) {
-  console::NumberText::printNumber(screen_, value, lineEnd);
+  console::number_text::printNumber(screen_, value, lineEnd);
 }
 
 void MainFlow::steps() {
@@ -170,7 +170,7 @@ void MainFlow::loadWordLists() {
     print(WordListSet::label(number));
     lists_.load(number);
     print(" OK.     (found");
-    console::NumberText::printNumber(screen_, lists_.list(number).count(), false);
+    console::number_text::printNumber(screen_, lists_.list(number).count(), false);
     printLine("words)");
   }
 }

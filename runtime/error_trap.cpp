@@ -42,7 +42,7 @@ void ErrorTrap::setHandler(Routine handler) {
 }
 
 void ErrorTrap::raiseError(int number, std::string_view subject, std::string_view reason) {
-  if (entryRecovery_) throw RuntimeError(number);
+  if (passThrough_) throw RuntimeError(number);
 
   errorCode_ = static_cast<std::uint16_t>(number);
   failures_.push_back({number, std::string(subject), std::string(reason)});

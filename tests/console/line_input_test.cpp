@@ -293,7 +293,6 @@ TEST(LineInput, AConversionErrorShowsItsTextBeforeRedoFromStart) {
   EXPECT_EQ(con.row(7), "Type mismatch");
   EXPECT_EQ(con.row(8), "Redo from start");
   EXPECT_EQ(con.row(9), kCountPrompt + "2.5");
-  EXPECT_FALSE(con.trap.entryRecoverySet());
   EXPECT_EQ(con.failure, 0);
 }
 

@@ -104,7 +104,7 @@ Scanned scanAll(std::string_view bytes, runtime::ItemKind kind) {
   runtime::ItemScanner scanner(files, strings, run.trap);
   Scanned scanned;
   const auto convert = [&](std::string_view raw) {
-    const console::ParsedNumber number = console::NumberText::read(raw, 0);
+    const console::ParsedNumber number = console::number_text::read(raw, 0);
     if (number.error != 0) run.trap.raiseError(number.error);
     FUZZ_CHECK(std::isfinite(number.value));
     return number.value;

@@ -185,19 +185,19 @@ TEST_F(TrapFixture, ErrorDuringTerminationReportsAndGoesOnWithTheRemainingRoutin
             "quillborrow: File not found (error 53)\nquillborrow: Disk full (error 61)\n");
 }
 
-TEST_F(TrapFixture, EntryRecoveryTakesTheErrorAndNothingElseHappens) {
+TEST_F(TrapFixture, PassThroughTakesTheErrorAndNothingElseHappens) {
   int abandoned = 0;
   trap.onAbandon([&] { ++abandoned; });
   int caught = 0;
   const int code = trap.run([&] {
     trap.setHandler([&] { ADD_FAILURE() << "handler must not run"; });
-    trap.setEntryRecovery();
+    trap.setPassThrough(true);
     try {
       trap.raiseError(error::overflow);
     } catch (const runtime::RuntimeError& error) {
       caught = error.number();
     }
-    trap.clearEntryRecovery();
+    trap.setPassThrough(false);
   });
   EXPECT_EQ(caught, error::overflow);
   EXPECT_EQ(abandoned, 0);

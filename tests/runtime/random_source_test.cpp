@@ -19,7 +19,7 @@ namespace error = runtime::error;
 
 namespace {
 
-using console::NumberText;
+namespace number_text = console::number_text;
 using runtime::RandomSource;
 using testing_support::TestHost;
 
@@ -48,7 +48,7 @@ TEST(RandomSource, NeverSeededDrawsTheSameSequence) {
     const float drawn = source.draw(1.0f);
     EXPECT_EQ(source.state(), states[i]);
     EXPECT_EQ(drawnState(drawn), states[i]);
-    EXPECT_EQ(NumberText::format(drawn), printed[i]);
+    EXPECT_EQ(number_text::format(drawn), printed[i]);
   }
 }
 
@@ -73,7 +73,7 @@ TEST(RandomSource, SeededFromTheTimeOfDay) {
     for (std::size_t i = 0; i < c.states.size(); ++i) {
       const float drawn = source.draw(1.0f);
       EXPECT_EQ(source.state(), c.states[i]);
-      EXPECT_EQ(NumberText::format(drawn), c.printed[i]);
+      EXPECT_EQ(number_text::format(drawn), c.printed[i]);
     }
   }
 }
