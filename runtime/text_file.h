@@ -83,7 +83,8 @@ class TextFile {
   }
   // Room for `size` bytes at the end of a disk file's output buffer, for the caller to fill
   // and then hand over with commitText(); nullptr when bytes of that size would take the
-  // checked way (see writeText), which is then the one to use.
+  // checked way (see writeText), which is then the one to use. These two exist for one caller,
+  // the sentence loop (generator::SentenceOutput), which builds each line in place.
   char* outputRoom(int channel, std::size_t size) {
     Channel* file = withRoom(channel, size);
     return file != nullptr ? file->buffer.data() + file->size : nullptr;
