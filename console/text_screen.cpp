@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "runtime/message_table.h"
 
@@ -577,7 +575,9 @@ void TextScreen::exitRoutine() {
     writeConsole("\r\n");
     writeConsole(runtime::messageText(runtime::message::hitAnyKey));
     present(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Keys typed with the last of the output do not answer the question: what comes within
+    // the pause is discarded.
+    host_.keyboard.awaitKey(kKeyPauseMs);
     host_.keyboard.flush();
     host_.keyboard.waitKey();
     writeConsole("\r\n");
