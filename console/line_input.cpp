@@ -273,14 +273,6 @@ void LineInput::awaitKey() {
   if (!redirectedInput_) host_.keyboard.awaitKey(kAwaitKeyMs);
 }
 
-std::string LineInput::upperCase(std::string_view text) {
-  std::string copy(text);
-  for (char& c : copy) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return copy;
-}
-
 int LineInput::compareText(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < common; ++i) {

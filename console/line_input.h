@@ -60,8 +60,6 @@ class LineInput {
   // wait at once), so that a loop of polls does not keep the processor busy. Takes no key.
   void awaitKey();
 
-  // A copy with "a" to "z" made upper case; every other byte unchanged.
-  static std::string upperCase(std::string_view text);
   // Byte-wise comparison (unsigned bytes; a text that begins the other is the smaller):
   // negative, zero or positive.
   static int compareText(std::string_view a, std::string_view b);

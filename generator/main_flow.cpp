@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "console/number_text.h"
+#include "runtime/upper_case.h"
 
 namespace generator {
 
@@ -88,7 +89,7 @@ void MainFlow::steps() {
   blankLine();
   outputName_ = std::get<std::string>(input_.readEntry(
       {"Tiedosto, johon lauseet tallennetaan: ", true, false, {console::ItemKind::string}})[0]);
-  const std::string shownName = console::LineInput::upperCase(outputName_);
+  const std::string shownName = runtime::upperCase(outputName_);
 
   step(11);
   screen_.setColour(7, 0);

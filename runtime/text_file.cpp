@@ -5,6 +5,7 @@
 #include <new>
 
 #include "runtime/message_table.h"
+#include "runtime/upper_case.h"
 
 namespace runtime {
 
@@ -13,8 +14,6 @@ using platform::FileFailure;
 namespace {
 
 constexpr std::uint8_t kEndOfFileMark = 0x1A;
-
-char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 

@@ -473,12 +473,6 @@ TEST(LineInput, KeyPollTranslatesKeys) {
   }
 }
 
-TEST(LineInput, UpperCaseChangesOnlyAToZ) {
-  EXPECT_EQ(LineInput::upperCase("k\x84ytit.txt"), "K\x84YTIT.TXT");
-  EXPECT_EQ(LineInput::upperCase(""), "");
-  EXPECT_EQ(LineInput::upperCase("az AZ `{@[09\xe4"), "AZ AZ `{@[09\xe4");
-}
-
 TEST(LineInput, CompareTextOrdersByUnsignedBytesThenLength) {
   EXPECT_EQ(LineInput::compareText("", ""), 0);
   EXPECT_EQ(LineInput::compareText("abc", "abc"), 0);
