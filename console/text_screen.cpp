@@ -575,10 +575,12 @@ void TextScreen::exitRoutine() {
     writeConsole("\r\n");
     writeConsole(runtime::messageText(runtime::message::hitAnyKey));
     present(true);
-    // Keys typed with the last of the output do not answer the question: what comes within
-    // the pause is discarded.
-    host_.keyboard.awaitKey(kKeyPauseMs);
-    host_.keyboard.flush();
+    // Keys typed ahead, and those that come within the pause (a key held down), do not answer
+    // the question. A stop request cuts each step short.
+    for (int waited = 0; waited < kKeyPauseMs; waited += kKeyPauseStepMs) {
+      host_.keyboard.awaitKey(kKeyPauseStepMs);
+      host_.keyboard.flush();
+    }
     host_.keyboard.waitKey();
     writeConsole("\r\n");
   }

@@ -27,9 +27,10 @@ namespace console {
 // before anything else touches the screen or looks at it, and before any frame.
 class TextScreen : public runtime::ConsoleOutput {
  public:
-  // How long the key pause of the exit list lets keys typed ahead come in before it discards
-  // them and waits for the key that answers it.
+  // How long the key pause of the exit list discards the keys that come in, before it waits
+  // for the key that answers it; it looks at the keyboard in steps of kKeyPauseStepMs.
   static constexpr int kKeyPauseMs = 200;
+  static constexpr int kKeyPauseStepMs = 10;
 
   TextScreen(platform::Host& host, runtime::ErrorTrap& trap);
   TextScreen(const TextScreen&) = delete;

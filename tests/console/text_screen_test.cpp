@@ -504,10 +504,11 @@ TEST(TextScreen, KeyPauseOnlyForAnErrorAtTheConsole) {
       if (c.error) trap.raiseError(error::badFileName);
     });
     EXPECT_EQ(rig.keyboard.waits(), c.pause ? 1 : 0);
-    // The pause waits on the keyboard for a moment and discards what was typed ahead.
-    EXPECT_EQ(rig.keyboard.awaits(), c.pause ? 1 : 0);
-    EXPECT_EQ(rig.keyboard.lastAwaitMs(), c.pause ? TextScreen::kKeyPauseMs : 0);
-    EXPECT_EQ(rig.keyboard.flushes(), c.pause ? 1 : 0);
+    // The pause waits on the keyboard, discarding what comes, before the key that answers it.
+    const int steps = TextScreen::kKeyPauseMs / TextScreen::kKeyPauseStepMs;
+    EXPECT_EQ(rig.keyboard.awaits(), c.pause ? steps : 0);
+    EXPECT_EQ(rig.keyboard.lastAwaitMs(), c.pause ? TextScreen::kKeyPauseStepMs : 0);
+    EXPECT_EQ(rig.keyboard.flushes(), c.pause ? steps : 0);
     EXPECT_EQ(rig.keyboard.waiting(), c.pause ? 0u : 1u);
     bool shown = false;
     for (int r = 1; r <= rig.display.rows(); ++r) {
