@@ -578,14 +578,7 @@ TEST(Utf8Names, ANameTypedAtATerminalIsCreatedInUtf8) {
   RunDirectory dir;
   testing_support::PtyChild child(dir.path(), 50, 80,
                                   {{}, {"LC_ALL=C.UTF-8"}});  // a UTF-8 terminal
-  const auto showing = [&](const std::string& text) {
-    return testing_support::waitUntil(
-        [&] {
-          child.drain();
-          return child.screenBytes().find(text) != std::string::npos;
-        },
-        30s);
-  };
+  const auto showing = [&](const std::string& text) { return child.waitForScreen(text, 30s); };
   ASSERT_TRUE(showing("Tiedosto, johon lauseet tallennetaan")) << child.screenBytes();
   child.type(kUtf8Name + "\r");
   ASSERT_TRUE(showing("Lauseita generoidaan")) << child.screenBytes();

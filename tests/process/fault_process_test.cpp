@@ -346,14 +346,7 @@ TEST_P(StopSignal, OnATerminalKeepsTheSentencesAndPutsTheModesBack) {
   ASSERT_FALSE(before.empty());
   // Keys typed before the program has taken the terminal over may be dropped with the line
   // discipline's input: each answer is typed once its prompt is on the screen.
-  const auto showing = [&](const std::string& text) {
-    return testing_support::waitUntil(
-        [&] {
-          child.drain();
-          return child.screenBytes().find(text) != std::string::npos;
-        },
-        30s);
-  };
+  const auto showing = [&](const std::string& text) { return child.waitForScreen(text, 30s); };
   ASSERT_TRUE(showing("Tiedosto, johon lauseet tallennetaan")) << child.screenBytes();
   child.type("lauseet.txt\r");
   ASSERT_TRUE(showing("Lauseita generoidaan")) << child.screenBytes();
