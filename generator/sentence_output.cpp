@@ -105,6 +105,7 @@ void SentenceOutput::generate(const WordListSet& lists, float sentenceCount) {
     plain = plain && !holdsControlBytes(lists.list(number));
   }
   arena.append(kSpare, '\0');
+  assert(arena.size() <= 0xFFFFFFFFu);
 
   const float limit = sentenceCount;
   float counter = 1.0f;
