@@ -11,6 +11,7 @@
 
 #include "console/text_screen.h"
 #include "platform/headless_display.h"
+#include "platform/linux/coarse_frame_clock.h"
 #include "platform/linux/frame_writer.h"
 #include "platform/linux/terminal_display.h"
 #include "platform/linux/terminal_session.h"
@@ -102,8 +103,9 @@ void sentencesToPseudoTerminal(benchmark::State& state) {
   std::uint64_t bytes = 0;
   {
     platform::TerminalSession session(-1, slave);
+    platform::CoarseFrameClock clock;
     for (auto _ : state) {
-      platform::TerminalDisplay display(session, platform::TerminalProfile{}, -1);
+      platform::TerminalDisplay display(session, platform::TerminalProfile{}, clock, -1);
       printSentences(display, count);
       frames += display.frames();
       bytes += display.bytes();

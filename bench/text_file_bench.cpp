@@ -8,27 +8,12 @@
 #include <string>
 
 #include "platform/linux/linux_file_system.h"
-#include "platform/memory/fixed_clock.h"
-#include "platform/memory/manual_interrupts.h"
-#include "platform/memory/memory_display.h"
 #include "platform/memory/memory_file_system.h"
-#include "platform/memory/memory_streams.h"
-#include "platform/memory/scripted_keyboard.h"
 #include "runtime/item_scanner.h"
 #include "runtime/text_file.h"
+#include "support/test_host.h"
 
 namespace {
-
-// The rest of a host, for the error trap.
-struct BenchHost {
-  platform::MemoryDisplay display;
-  platform::ScriptedKeyboard keyboard;
-  platform::MemoryStreams streams;
-  platform::FixedClock clock;
-  platform::ManualInterrupts interrupts;
-  platform::MemoryFileSystem files;
-  platform::Host host{display, keyboard, streams, clock, interrupts, files};
-};
 
 // A host file system with one file that swallows writes and serves a fixed text on reads.
 class CountingFileSystem : public platform::FileSystem {
@@ -68,7 +53,7 @@ class CountingFileSystem : public platform::FileSystem {
 
 // Sentences as the generator writes them: five pieces joined by blanks, then CR LF.
 void BM_WriteSentences(benchmark::State& state) {
-  BenchHost rig;
+  testing_support::TestHost rig;  // the rest of a host, for the error trap
   runtime::ErrorTrap trap{rig.host};
   CountingFileSystem host;
   runtime::TextFile files{host, trap};
@@ -104,7 +89,7 @@ void BM_WriteSentencesToFile(benchmark::State& state) {
   const std::filesystem::path root =
       std::filesystem::temp_directory_path() / ("quillborrow-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(root);
-  BenchHost rig;
+  testing_support::TestHost rig;  // the rest of a host, for the error trap
   runtime::ErrorTrap trap{rig.host};
   platform::LinuxFileSystem host(
       root.c_str(), -1, platform::LinuxFileSystem::Containment::kernel,
@@ -143,7 +128,7 @@ BENCHMARK(BM_WriteSentencesToFile)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond
 void BM_ReadList(benchmark::State& state) {
   std::string text;
   for (int i = 0; i < 601; ++i) text += "sana numero " + std::to_string(i) + "\r\n";
-  BenchHost rig;
+  testing_support::TestHost rig;  // the rest of a host, for the error trap
   runtime::ErrorTrap trap{rig.host};
   CountingFileSystem host{text};
   runtime::StringStore strings{trap};

@@ -12,7 +12,6 @@ namespace console {
 
 namespace {
 
-constexpr int kInputPastEnd = 62;
 constexpr std::string_view kStandardInput = "standard input";  // what the diagnostic names
 constexpr std::uint8_t kCursorRight = 28;                      // TextScreen's cursor steps
 constexpr std::uint8_t kCursorLeft = 29;
@@ -58,18 +57,6 @@ std::optional<std::string> polledText(platform::KeyPress key) {
   return std::string{'\0', static_cast<char>(key.scanCode)};
 }
 
-// Keeps the trap's entry recovery set while a typed item is converted.
-class EntryRecovery {
- public:
-  explicit EntryRecovery(runtime::ErrorTrap& trap) : trap_(trap) { trap_.setEntryRecovery(); }
-  ~EntryRecovery() { trap_.clearEntryRecovery(); }
-  EntryRecovery(const EntryRecovery&) = delete;
-  EntryRecovery& operator=(const EntryRecovery&) = delete;
-
- private:
-  runtime::ErrorTrap& trap_;
-};
-
 }  // namespace
 
 LineInput::LineInput(platform::Host& host, TextScreen& screen, runtime::ErrorTrap& trap)
@@ -92,13 +79,10 @@ std::optional<std::vector<EntryValue>> LineInput::convertLine(const EntryRequest
   std::vector<EntryValue> values;
   std::size_t position = 0;
   for (std::size_t i = 0; i < request.itemKinds.size(); ++i) {
-    Converted item;
-    try {
-      EntryRecovery recovery(trap_);
-      item = convertItem(request.itemKinds[i], line, position);
-    } catch (const runtime::RuntimeError& error) {
+    Converted item = convertItem(request.itemKinds[i], line, position);
+    if (item.error != 0) {
       screen_.endLine();
-      writeText(runtime::errorText(error.number()));
+      writeText(runtime::errorText(item.error));
       refuse();
       return std::nullopt;
     }
@@ -119,10 +103,10 @@ LineInput::Converted LineInput::convertItem(ItemKind kind, std::string_view line
                                             std::size_t position) {
   if (kind == ItemKind::string) {
     auto item = runtime::ItemScanner::stringValue(line, position);
-    return {std::string(item.value), item.terminator};
+    return {std::string(item.value), item.terminator, 0};
   }
-  const auto number = NumberText::parse(line, position, trap_);
-  return {number.value, number.terminator};
+  const ParsedNumber number = number_text::read(line, position);
+  return {number.value, number.terminator, number.error};
 }
 
 void LineInput::refuse() {
@@ -153,7 +137,7 @@ platform::KeyPress LineInput::editorKey() {
       const std::optional<std::uint8_t> byte = inputByte();
       if (!byte) {
         trap_.checkStop();
-        trap_.raiseError(kInputPastEnd, kStandardInput);
+        trap_.raiseError(runtime::error::inputPastEnd, kStandardInput);
       }
       const bool afterCarriageReturn = afterCarriageReturn_;
       afterCarriageReturn_ = *byte == kCarriageReturn;
@@ -176,7 +160,7 @@ platform::KeyPress LineInput::editorKey() {
     if (key) return *key;
     // The wait was cut short: a stop request, or no keyboard left to read from.
     trap_.checkStop();
-    trap_.raiseError(kInputPastEnd, kStandardInput);
+    trap_.raiseError(runtime::error::inputPastEnd, kStandardInput);
   }
 }
 
@@ -287,14 +271,6 @@ std::string LineInput::pollKey() {
 void LineInput::awaitKey() {
   // Redirected input: pollKey() itself waits for the next byte.
   if (!redirectedInput_) host_.keyboard.awaitKey(kAwaitKeyMs);
-}
-
-std::string LineInput::upperCase(std::string_view text) {
-  std::string copy(text);
-  for (char& c : copy) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return copy;
 }
 
 int LineInput::compareText(std::string_view a, std::string_view b) {

@@ -35,7 +35,7 @@ using EntryValue = std::variant<std::string, float>;
 // host's keyboard, or byte by byte from standard input when that is redirected. A typed line
 // that does not convert is refused with "Redo from start" and asked again, so readEntry only
 // returns converted values. Ctrl-C and Ctrl-Break while a line is typed end the program through
-// ErrorTrap::breakStop; redirected input that ends before Enter raises error 62.
+// ErrorTrap::breakStop; redirected input that ends before Enter raises Input past end of file.
 class LineInput {
  public:
   // How long awaitKey() waits at most.
@@ -60,8 +60,6 @@ class LineInput {
   // wait at once), so that a loop of polls does not keep the processor busy. Takes no key.
   void awaitKey();
 
-  // A copy with "a" to "z" made upper case; every other byte unchanged.
-  static std::string upperCase(std::string_view text);
   // Byte-wise comparison (unsigned bytes; a text that begins the other is the smaller):
   // negative, zero or positive.
   static int compareText(std::string_view a, std::string_view b);
@@ -73,6 +71,7 @@ class LineInput {
     EntryValue value;
     std::size_t terminator = 0;  // index of the first byte after the item that is not a blank,
                                  // TAB or LF; the line's size at its end
+    int error = 0;  // 0, or the run-time error a number meets (Overflow, Type mismatch)
   };
 
   // The next key for the editor (waiting for it, cursor shown); break and stop requests and
@@ -85,7 +84,7 @@ class LineInput {
   // Converts the whole line; empty when the line is refused (the refusal already shown).
   std::optional<std::vector<EntryValue>> convertLine(const EntryRequest& request,
                                                      const std::string& line);
-  Converted convertItem(ItemKind kind, std::string_view line, std::size_t position);
+  static Converted convertItem(ItemKind kind, std::string_view line, std::size_t position);
   void refuse();
 
   void draw(const EditStep& step);

@@ -269,7 +269,7 @@ class Reader {
       extended = scaledProduct(whole, scale);
     }
     float magnitude = 0.0f;
-    if (!toSingle(extended, magnitude)) return NumberText::kOverflow;
+    if (!toSingle(extended, magnitude)) return runtime::error::overflow;
     value = negative ? -magnitude : magnitude;
     if (negative) extended = -extended;
 
@@ -284,7 +284,7 @@ class Reader {
       const long double low = whole16 ? -32768.0L : -2147483648.0L;
       const long double high = whole16 ? 32767.0L : 2147483647.0L;
       if (point || exponentWritten || extended < low || extended > high) {
-        return NumberText::kTypeMismatch;
+        return runtime::error::typeMismatch;
       }
     }
     return 0;
@@ -316,7 +316,7 @@ class Reader {
       if (digit >= radix) break;
       digits = digits * radix + digit;
       // More than 32 bits: the number is out of range; reading stops at this digit.
-      if (digits > 0xFFFFFFFFu) return NumberText::kOverflow;
+      if (digits > 0xFFFFFFFFu) return runtime::error::overflow;
       ++pos_;
     }
     std::uint32_t bits = static_cast<std::uint32_t>(digits);
@@ -337,7 +337,7 @@ class Reader {
       ++pos_;
     } else if (suffix == '%') {
       ++pos_;
-      if (number < -32768 || number > 32767) return NumberText::kTypeMismatch;
+      if (number < -32768 || number > 32767) return runtime::error::typeMismatch;
     }
     return 0;
   }
@@ -348,7 +348,9 @@ class Reader {
 
 }  // namespace
 
-std::string NumberText::format(float x) {
+namespace number_text {
+
+std::string format(float x) {
   const std::string sign = std::signbit(x) && x != 0.0f ? "-" : " ";
   if (std::isnan(x)) return sign + "NaN";
   if (std::isinf(x)) return sign + "Inf";
@@ -359,19 +361,15 @@ std::string NumberText::format(float x) {
   return sign + notation(d);
 }
 
-void NumberText::printNumber(TextScreen& screen, float x, bool lineEnd) {
+void printNumber(TextScreen& screen, float x, bool lineEnd) {
   screen.printItem(format(x) + " ");
   if (lineEnd) screen.endLine();
 }
 
-ParsedNumber NumberText::read(std::string_view text, std::size_t start) noexcept {
+ParsedNumber read(std::string_view text, std::size_t start) noexcept {
   return Reader(text, start).read();
 }
 
-ParsedNumber NumberText::parse(std::string_view text, std::size_t start, runtime::ErrorTrap& trap) {
-  const ParsedNumber result = read(text, start);
-  if (result.error != 0) trap.raiseError(result.error);
-  return result;
-}
+}  // namespace number_text
 
 }  // namespace console

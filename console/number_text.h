@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/text_screen.h"
-#include "runtime/error_trap.h"
+#include "runtime/message_table.h"
 
 namespace console {
 
@@ -18,7 +18,7 @@ struct ParsedNumber {
   // The first byte at or after `end` that is not a blank, TAB or LF; the text's size when
   // there is none (the end of the text terminates the number).
   std::size_t terminator = 0;
-  // 0, or the run-time error the reading meets: 6 (Overflow) or 13 (Type mismatch).
+  // 0, or the run-time error the reading meets: error::overflow or error::typeMismatch.
   int error = 0;
 };
 
@@ -29,26 +29,20 @@ struct ParsedNumber {
 // (".5", "2.5", "1234567") or exponent notation ("1.234568E+07"), at most 13 characters.
 // Reading: decimal numbers with blanks allowed inside, "E"/"D" exponents, the type suffixes
 // "!", "#", "%" and "&", and whole numbers written with "&H", "&O" or "&".
-class NumberText {
- public:
-  NumberText() = delete;
+namespace number_text {
 
-  // The printed form of x without the trailing blank. Never fails.
-  static std::string format(float x);
+inline constexpr std::size_t kMaxTextLength = 13;
 
-  // Prints x as one item (its text and one blank) on the screen, then ends the line if asked.
-  static void printNumber(TextScreen& screen, float x, bool lineEnd);
+// The printed form of x without the trailing blank. Never fails.
+std::string format(float x);
 
-  // Reads a number from `text` at `start` (clamped to the text). Pure: an error is reported in
-  // the result, never raised.
-  static ParsedNumber read(std::string_view text, std::size_t start) noexcept;
+// Prints x as one item (its text and one blank) on the screen, then ends the line if asked.
+void printNumber(TextScreen& screen, float x, bool lineEnd);
 
-  // As read(), but an error is raised through the trap; the result's error is then always 0.
-  static ParsedNumber parse(std::string_view text, std::size_t start, runtime::ErrorTrap& trap);
+// Reads a number from `text` at `start` (clamped to the text). Pure: an error is reported in
+// the result, never raised.
+ParsedNumber read(std::string_view text, std::size_t start) noexcept;
 
-  static constexpr std::size_t kMaxTextLength = 13;
-  static constexpr int kOverflow = 6;
-  static constexpr int kTypeMismatch = 13;
-};
+}  // namespace number_text
 
 }  // namespace console

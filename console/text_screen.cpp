@@ -2,17 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "runtime/message_table.h"
 
 namespace console {
 
 namespace {
-
-constexpr int kIllegalFunctionCall = 5;
 
 // Bytes that act instead of showing a glyph.
 constexpr std::array<bool, 256> kControl = [] {
@@ -125,7 +121,7 @@ void TextScreen::setSize(int columns, int rows) {
   } else {
     accepted = false;
   }
-  if (!accepted) trap_.raiseError(kIllegalFunctionCall);
+  if (!accepted) trap_.raiseError(runtime::error::illegalFunctionCall);
   host_.display.setMode(mode_, columns, rows);
   resetCells(columns, rows);
   if (!redirected_) present(false);
@@ -142,7 +138,7 @@ void TextScreen::clear() {
 void TextScreen::setColour(int foreground, int background) {
   ensureTakenOver();
   if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
-    trap_.raiseError(kIllegalFunctionCall);
+    trap_.raiseError(runtime::error::illegalFunctionCall);
   }
   foreground_ = foreground;
   background_ = background;
@@ -579,8 +575,12 @@ void TextScreen::exitRoutine() {
     writeConsole("\r\n");
     writeConsole(runtime::messageText(runtime::message::hitAnyKey));
     present(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    host_.keyboard.flush();
+    // Keys typed ahead, and those that come within the pause (a key held down), do not answer
+    // the question. A stop request cuts each step short.
+    for (int waited = 0; waited < kKeyPauseMs; waited += kKeyPauseStepMs) {
+      host_.keyboard.awaitKey(kKeyPauseStepMs);
+      host_.keyboard.flush();
+    }
     host_.keyboard.waitKey();
     writeConsole("\r\n");
   }

@@ -17,9 +17,9 @@ namespace console {
 //
 // The cells live in a platform::ScreenBuffer that the display shows. When standard output
 // was redirected at start, printed text goes there instead (line ends as CR LF) and the cells
-// are left alone; sizes, clears and colours still act on the display. Refusals raise error 5
-// through the error trap. The screen registers the console's routine of the exit list (key
-// pause, screen put back, break handling restored) and is the trap's console output.
+// are left alone; sizes, clears and colours still act on the display. Refusals raise Illegal
+// function call through the error trap. The screen registers the console's routine of the exit list
+// (key pause, screen put back, break handling restored) and is the trap's console output.
 //
 // Lines that stream through the bottom of the text area (a statement that fits on the row, at
 // its first column, with its line end) are kept as bytes while the display would not show a
@@ -27,6 +27,11 @@ namespace console {
 // before anything else touches the screen or looks at it, and before any frame.
 class TextScreen : public runtime::ConsoleOutput {
  public:
+  // How long the key pause of the exit list discards the keys that come in, before it waits
+  // for the key that answers it; it looks at the keyboard in steps of kKeyPauseStepMs.
+  static constexpr int kKeyPauseMs = 200;
+  static constexpr int kKeyPauseStepMs = 10;
+
   TextScreen(platform::Host& host, runtime::ErrorTrap& trap);
   TextScreen(const TextScreen&) = delete;
   TextScreen& operator=(const TextScreen&) = delete;

@@ -12,9 +12,8 @@
 
 #include "platform/windows/windows_host.h"
 #else
-#include <unistd.h>
-
 #include "platform/linux/linux_host.h"
+#include "platform/linux/posix_streams.h"
 #include "platform/linux/standard_descriptors.h"
 #endif
 
@@ -24,26 +23,26 @@ namespace {
 using RealHost = platform::WindowsHost;
 // Windows never gives the numbers of closed standard streams to other files: nothing to do.
 void prepareStandardStreams() {}
-// The C run-time's write, in text mode: help and version end their lines as Windows does.
-long writeSome(int fd, const char* data, std::size_t size) {
-  return _write(fd, data, static_cast<unsigned>(size));
+// Writes all of `text` to descriptor fd with the C run-time's write, in text mode (help and
+// version end their lines as Windows does): 0, or the errno of the refusal.
+int writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const int n = _write(fd, text.data(), static_cast<unsigned>(text.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
 }
 #else
 using RealHost = platform::LinuxHost;
 void prepareStandardStreams() { platform::openStandardDescriptors(); }
-long writeSome(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
-#endif
-
-// Writes all of `text` to descriptor fd; false when it refuses.
-bool writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const long n = writeSome(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+// Writes all of `text` to descriptor fd: 0, or the errno of the refusal.
+int writeAll(int fd, std::string_view text) {
+  return platform::writeFully(fd, text.data(), text.size());
 }
+#endif
 
 // Answers a command line that asks for something other than the program's run.
 int answer(const generator::CommandLine& line) {
@@ -54,8 +53,9 @@ int answer(const generator::CommandLine& line) {
   }
   const std::string text = line.action == Action::help ? generator::CommandLine::usage()
                                                        : generator::CommandLine::version();
-  if (writeAll(1, text)) return 0;
-  writeAll(2, "quillborrow: standard output: " + std::string(std::strerror(errno)) + "\n");
+  const int error = writeAll(1, text);
+  if (error == 0) return 0;
+  writeAll(2, "quillborrow: standard output: " + std::string(std::strerror(error)) + "\n");
   return 1;
 }
 

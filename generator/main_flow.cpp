@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "console/number_text.h"
+#include "runtime/upper_case.h"
 
 namespace generator {
 
@@ -48,7 +49,7 @@ void MainFlow::printLine(std::string_view text) {
 void MainFlow::blankLine() { screen_.endLine(); }
 
 void MainFlow::printNumber(float value, bool lineEnd) {
-  console::NumberText::printNumber(screen_, value, lineEnd);
+  console::number_text::printNumber(screen_, value, lineEnd);
 }
 
 void MainFlow::steps() {
@@ -88,7 +89,7 @@ void MainFlow::steps() {
   blankLine();
   outputName_ = std::get<std::string>(input_.readEntry(
       {"Tiedosto, johon lauseet tallennetaan: ", true, false, {console::ItemKind::string}})[0]);
-  const std::string shownName = console::LineInput::upperCase(outputName_);
+  const std::string shownName = runtime::upperCase(outputName_);
 
   step(11);
   screen_.setColour(7, 0);
@@ -170,7 +171,7 @@ void MainFlow::loadWordLists() {
     print(WordListSet::label(number));
     lists_.load(number);
     print(" OK.     (found");
-    console::NumberText::printNumber(screen_, lists_.list(number).count(), false);
+    console::number_text::printNumber(screen_, lists_.list(number).count(), false);
     printLine("words)");
   }
 }

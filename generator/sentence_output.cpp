@@ -1,10 +1,12 @@
 #include "generator/sentence_output.h"
 
 #include <array>
+#include <cassert>
 #include <cstring>
-#include <span>
 #include <string>
 #include <vector>
+
+#include "runtime/string_store.h"
 
 namespace generator {
 
@@ -19,20 +21,32 @@ void SentenceOutput::createFile(std::string_view outputName) {
 
 namespace {
 
-// What the quick way needs of one list: where its entries stand in one shared run of bytes
-// (kept together so that the draws touch little memory), and its count as a whole number.
+// Sentences are the program's hot path (a run may write millions), so each one is drawn and
+// built from a form of the lists made once: the entries stand in one shared run of bytes, the
+// arena, each followed by what follows it in a sentence and all kept close together, so that
+// a line is a few fixed-size copies and the draws touch little memory.
+//
+// A list's count is the number of items it was filled with, a whole number from 0 to 601. For
+// such a count the run-time's rule, the entry at floor(draw x count) with draw = state / 2^24,
+// is exactly (state x count) / 2^24 in whole numbers, and always a valid subscript.
 struct PreparedList {
   struct Span {
     std::uint32_t offset = 0;
     std::uint32_t size = 0;
   };
   std::array<Span, WordList::kEntries> entries{};
-  // The count is a whole number from 0 to 32768 (a list's count always is): then the floor of
-  // draw x count is (state x count) / 2^24 in whole numbers, exactly, and always a valid
-  // subscript.
-  bool whole = false;
-  std::uint64_t wholeCount = 0;
+  std::uint64_t count = 0;
 };
+
+// The arena ends in this many spare bytes, so that a piece taken from it can be copied in one
+// fixed block.
+constexpr std::size_t kSpare = 32;
+
+// The entries' bytes are claimed from the string store, so the arena (those bytes, the blank
+// or line end after each entry and the spare bytes) can be indexed with 32 bits.
+static_assert(runtime::StringStore::kCapacity +
+                  std::size_t{WordListSet::kLists} * WordList::kEntries * 2 + kSpare <=
+              0xFFFFFFFFu);
 
 // Each entry goes into the arena followed by what follows it in a sentence, `after`.
 void prepare(PreparedList& prepared, const WordList& list, std::string_view after,
@@ -45,9 +59,9 @@ void prepare(PreparedList& prepared, const WordList& list, std::string_view afte
     arena += after;
   }
   const float count = list.count();
-  prepared.whole =
-      count >= 0.0f && count <= 32768.0f && count == static_cast<float>(static_cast<int>(count));
-  prepared.wholeCount = prepared.whole ? static_cast<std::uint64_t>(count) : 0;
+  assert(count >= 0.0f && count <= static_cast<float>(WordList::kEntries) &&
+         count == static_cast<float>(static_cast<int>(count)));
+  prepared.count = static_cast<std::uint64_t>(count);
 }
 
 bool holdsControlBytes(const WordList& list) {
@@ -59,36 +73,11 @@ bool holdsControlBytes(const WordList& list) {
   return false;
 }
 
-// The run of entry bytes ends in this many spare bytes, so that a piece taken from it can be
-// copied in one fixed block.
-constexpr std::size_t kSpare = 32;
-
-// Appends a piece; short pieces without a library call.
-inline char* put(char* out, std::string_view piece) {
-  const std::size_t n = piece.size();
-  const char* in = piece.data();
-  if (n > 16 && n <= 32) {
-    std::memcpy(out, in, 16);
-    std::memcpy(out + n - 16, in + n - 16, 16);
-  } else if (n >= 8 && n <= 16) {
-    std::memcpy(out, in, 8);
-    std::memcpy(out + n - 8, in + n - 8, 8);
-  } else if (n >= 4 && n < 8) {
-    std::memcpy(out, in, 4);
-    std::memcpy(out + n - 4, in + n - 4, 4);
-  } else if (n < 4) {
-    for (std::size_t i = 0; i < n; ++i) out[i] = in[i];
-  } else {
-    std::memcpy(out, in, n);
-  }
-  return out + n;
-}
-
 // The sentence and its line end, built at `line` from pieces that stand in the arena each
 // followed by what follows it in the sentence (a blank, CR LF after the last) and by kSpare
 // readable bytes: one fixed block a piece for all but the longest, blanks and line end included.
 template <std::size_t kPieces>
-std::size_t buildLineFromArena(char* line, const std::array<std::string_view, kPieces>& pieces) {
+std::size_t buildLine(char* line, const std::array<std::string_view, kPieces>& pieces) {
   char* out = line;
 #pragma GCC unroll 8
   for (std::size_t i = 0; i < kPieces; ++i) {
@@ -99,19 +88,6 @@ std::size_t buildLineFromArena(char* line, const std::array<std::string_view, kP
     }
     out += n;
   }
-  return static_cast<std::size_t>(out - line);
-}
-
-// The sentence and its line end, built at `out`.
-template <char* (*kPut)(char*, std::string_view)>
-std::size_t buildLine(char* line, std::span<const std::string_view> pieces) {
-  char* out = kPut(line, pieces[0]);
-  for (std::size_t i = 1; i < pieces.size(); ++i) {
-    *out++ = ' ';
-    out = kPut(out, pieces[i]);
-  }
-  *out++ = '\r';
-  *out++ = '\n';
   return static_cast<std::size_t>(out - line);
 }
 
@@ -128,11 +104,8 @@ void SentenceOutput::generate(const WordListSet& lists, float sentenceCount) {
             number < WordListSet::kLists ? " " : "\r\n", arena);
     plain = plain && !holdsControlBytes(lists.list(number));
   }
-  // The quick way needs every count whole and every entry where the arena can index it (the
-  // string store's budget allows longer ones); otherwise each draw takes the general rule.
-  bool allWhole = arena.size() <= 0xFFFFFFFFu;
-  for (const PreparedList& list : prepared) allWhole = allWhole && list.whole;
   arena.append(kSpare, '\0');
+  assert(arena.size() <= 0xFFFFFFFFu);
 
   const float limit = sentenceCount;
   float counter = 1.0f;
@@ -141,23 +114,11 @@ void SentenceOutput::generate(const WordListSet& lists, float sentenceCount) {
   unsigned sinceStopCheck = 0;
   while (!(counter > limit)) {
     // All five draws come before anything of the sentence is written.
-    if (allWhole) {
-      const auto states = random_.advanceStates<WordListSet::kLists>();
-      for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const PreparedList& list = prepared[i];
-        const PreparedList::Span entry = list.entries[(states[i] * list.wholeCount) >> 24];
-        pieces[i] = std::string_view(arena.data() + entry.offset, entry.size);
-      }
-    } else {
-      for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const WordList& list = lists.list(static_cast<int>(i) + 1);
-        const float r = random_.draw(1.0f);
-        // The product of two singles has at most 48 significant bits: it is exact in double as
-        // in extended precision, so its floor is the same in either.
-        const auto index = static_cast<float>(
-            runtime::floorOf(static_cast<double>(r) * static_cast<double>(list.count())));
-        pieces[i] = list.entry(runtime::toSubscript(index, trap_));
-      }
+    const auto states = random_.advanceStates<WordListSet::kLists>();
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      const PreparedList& list = prepared[i];
+      const PreparedList::Span entry = list.entries[(states[i] * list.count) >> 24];
+      pieces[i] = std::string_view(arena.data() + entry.offset, entry.size);
     }
 
     // The file gets the nine pieces and the line end as one run of bytes: the same bytes, and
@@ -165,15 +126,13 @@ void SentenceOutput::generate(const WordListSet& lists, float sentenceCount) {
     std::size_t length = 4 + 2;
     for (std::string_view piece : pieces) length += piece.size();
     std::string_view bytes;
-    if (char* room = allWhole ? files_.outputRoom(kChannel, length + kSpare) : nullptr) {
+    if (char* room = files_.outputRoom(kChannel, length + kSpare)) {
       // Made where the file takes it, when the buffer has the room.
-      bytes = std::string_view(room, buildLineFromArena(room, pieces));
+      bytes = std::string_view(room, buildLine(room, pieces));
       files_.commitText(kChannel, bytes.size());
     } else {
       if (line.size() < length + kSpare) line.resize(length + kSpare);
-      const std::size_t built =
-          allWhole ? buildLineFromArena(line.data(), pieces) : buildLine<put>(line.data(), pieces);
-      bytes = std::string_view(line.data(), built);
+      bytes = std::string_view(line.data(), buildLine(line.data(), pieces));
       files_.writeText(kChannel, bytes);
     }
     files_.endStatement(kChannel);

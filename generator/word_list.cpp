@@ -1,5 +1,7 @@
 #include "generator/word_list.h"
 
+#include "runtime/message_table.h"
+
 namespace generator {
 
 namespace {
@@ -46,7 +48,7 @@ void WordListSet::clear(WordList& list) {
 }
 
 void WordListSet::load(int number) {
-  if (number < 1 || number > kLists) trap_.raiseError(kTooManyItems);
+  if (number < 1 || number > kLists) trap_.raiseError(runtime::error::subscriptOutOfRange);
   WordList& list = lists_[static_cast<std::size_t>(number - 1)];
   const std::string_view file = fileName(number);
   files_.open(file, kChannel, runtime::TextFile::Mode::input);
@@ -54,7 +56,8 @@ void WordListSet::load(int number) {
   int items = 0;
   while (!files_.atEnd(kChannel)) {
     std::string item = scanner_.readString(kChannel);
-    if (items == WordList::kEntries) trap_.raiseError(kTooManyItems, files_.name(kChannel));
+    if (items == WordList::kEntries)
+      trap_.raiseError(runtime::error::subscriptOutOfRange, files_.name(kChannel));
     if (!item.empty()) {
       strings_.claim(item.size(), files_.name(kChannel));
       list.claimed_ += item.size();

@@ -36,13 +36,11 @@ class WordList {
 // The five word lists in their fixed order (1 kuka, 2 tekee, 3 kohde, 4 milloin, 5 missa), each
 // with its progress label and its file. load() reads a list's file on channel 1; every
 // failure is a run-time error raised through the trap (the file service's, the item
-// scanner's, 9 for a file that holds more items than the list has entries).
+// scanner's, Subscript out of range for a file that holds more items than the list has entries).
 class WordListSet {
  public:
   static constexpr int kLists = 5;
   static constexpr int kChannel = 1;
-  // Raised by a file that yields a 602nd item.
-  static constexpr int kTooManyItems = 9;
 
   WordListSet(runtime::TextFile& files, runtime::ItemScanner& scanner,
               runtime::StringStore& strings, runtime::ErrorTrap& trap);
@@ -50,7 +48,8 @@ class WordListSet {
   WordListSet(const WordListSet&) = delete;
   WordListSet& operator=(const WordListSet&) = delete;
 
-  // Fills list `number` (1 to 5) from its file. Prints nothing. Another number raises 9.
+  // Fills list `number` (1 to 5) from its file. Prints nothing. Another number raises
+  // Subscript out of range.
   void load(int number);
 
   // List `number`, 1 to 5.

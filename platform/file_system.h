@@ -53,6 +53,16 @@ struct TransferResult {
   std::string_view reason;
 };
 
+// A result of an open, a listing or a transfer that failed as `status` says, with nothing
+// else in it (no handle, no entries, no bytes moved).
+template <typename Result>
+Result refused(const FileStatus& status) {
+  Result result;
+  result.failure = status.failure;
+  result.reason = status.reason;
+  return result;
+}
+
 struct DirectoryEntry {
   std::string name;
   bool directory = false;

@@ -7,6 +7,18 @@
 
 namespace runtime {
 
+namespace {
+
+// A raise carries a run-time error's number, or (in a fatal report) a message code.
+bool isErrorNumber(int number) { return number >= 1 && number <= error::unprintable; }
+
+std::string_view textOf(int number) {
+  return isErrorNumber(number) ? errorText(number)
+                               : messageText(static_cast<std::uint16_t>(number));
+}
+
+}  // namespace
+
 ErrorTrap::ErrorTrap(platform::Host& host) : host_(host) {}
 
 int ErrorTrap::run(const Routine& body) {
@@ -30,7 +42,7 @@ void ErrorTrap::setHandler(Routine handler) {
 }
 
 void ErrorTrap::raiseError(int number, std::string_view subject, std::string_view reason) {
-  if (entryRecovery_) throw RuntimeError(number);
+  if (passThrough_) throw RuntimeError(number);
 
   errorCode_ = static_cast<std::uint16_t>(number);
   failures_.push_back({number, std::string(subject), std::string(reason)});
@@ -47,7 +59,7 @@ void ErrorTrap::raiseError(int number, std::string_view subject, std::string_vie
   std::feclearexcept(FE_ALL_EXCEPT);
   std::fesetround(FE_TONEAREST);
 
-  if (number >= 1 && number <= 255 && handler_ && !handling_) {
+  if (isErrorNumber(number) && handler_ && !handling_) {
     handling_ = true;
     failed_ = true;
     throw RuntimeError(number);
@@ -65,8 +77,7 @@ void ErrorTrap::fatalReport(int number) {
     return s;
   };
   std::string report = "\r\n";
-  report += number >= 1 && number <= 255 ? errorText(number)
-                                         : messageText(static_cast<std::uint16_t>(number));
+  report += textOf(number);
   report += messageText(message::in);
   report += messageText(message::line);
   report += messageText(message::noLineNumber);
@@ -120,9 +131,7 @@ void ErrorTrap::terminate(int exitCode) {
 }
 
 std::string ErrorTrap::diagnostic(const Failure& failure) {
-  const std::string_view text = failure.number >= 1 && failure.number <= 255
-                                    ? errorText(failure.number)
-                                    : messageText(static_cast<std::uint16_t>(failure.number));
+  const std::string_view text = textOf(failure.number);
   const std::string number = "error " + std::to_string(failure.number);
   std::string line(kProgramName);
   line += ": ";

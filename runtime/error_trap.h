@@ -12,9 +12,8 @@
 
 namespace runtime {
 
-// A raised run-time error on its way to the one place that takes it: the entry recovery of
-// the keyboard entry while one is set, otherwise ErrorTrap::run, which continues in the
-// failure handler. Only ErrorTrap::raiseError throws it.
+// A raised run-time error on its way to the one place that takes it, ErrorTrap::run, which
+// continues in the failure handler. Only ErrorTrap::raiseError throws it.
 class RuntimeError : public std::exception {
  public:
   explicit RuntimeError(int number) noexcept : number_(number) {}
@@ -70,11 +69,9 @@ class ErrorTrap {
   [[noreturn]] void raiseError(int number, std::string_view subject = {},
                                std::string_view reason = {});
 
-  // While set, every raise is thrown straight to the keyboard entry that set it (it catches
-  // RuntimeError around the conversion of a typed line); nothing else happens.
-  void setEntryRecovery() { entryRecovery_ = true; }
-  void clearEntryRecovery() { entryRecovery_ = false; }
-  bool entryRecoverySet() const { return entryRecovery_; }
+  // For tests of one service at a time: while set, every raise is thrown straight back to the
+  // caller, and nothing else happens (no abandon list, no handler, nothing recorded).
+  void setPassThrough(bool passThrough) { passThrough_ = passThrough; }
 
   [[noreturn]] void endProgram();
   // The keyboard stop: keys typed ahead are discarded, "*Break*" is written at the cursor.
@@ -126,7 +123,7 @@ class ErrorTrap {
   Routine handler_;
   bool handling_ = false;
   bool terminating_ = false;
-  bool entryRecovery_ = false;
+  bool passThrough_ = false;
   bool abandoning_ = false;
   bool failed_ = false;
   std::uint16_t errorCode_ = 0;

@@ -1,5 +1,7 @@
 #include "runtime/item_scanner.h"
 
+#include "runtime/message_table.h"
+
 namespace runtime {
 
 namespace {
@@ -43,7 +45,7 @@ void ItemScanner::scan(int channel, ItemKind kind, StoredString& raw) {
   const bool numeric = kind == ItemKind::numeric;
   const auto pastEnd = [&] {
     const std::string subject(files_.name(channel));
-    trap_.raiseError(62, subject);
+    trap_.raiseError(error::inputPastEnd, subject);
   };
 
   int byte = files_.readByte(channel);

@@ -26,8 +26,8 @@ struct StringValue {
 // The rules that cut input text into items. From a file channel, readItem() reads exactly the
 // bytes of one item and its delimiter (stage 1) and then takes the value out of them (stage 2,
 // or the number conversion the caller supplies); the raw text is held in the string store,
-// so an item that does not fit raises 14. Reading at the end of the data raises 62; errors of
-// the channel and of the conversion pass through.
+// so an item that does not fit raises Out of string space. Reading at the end of the data
+// raises Input past end of file; errors of the channel and of the conversion pass through.
 class ItemScanner {
  public:
   // Converts the raw text of a numeric item (anything after the number is ignored).

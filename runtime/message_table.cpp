@@ -7,32 +7,32 @@ namespace runtime {
 namespace {
 
 constexpr std::pair<std::uint16_t, std::string_view> kTexts[] = {
-    {message::forError(5), "Illegal function call"},
-    {message::forError(6), "Overflow"},
-    {message::forError(7), "Out of memory"},
-    {message::forError(9), "Subscript out of range"},
-    {message::forError(11), "Division by zero"},
-    {message::forError(13), "Type mismatch"},
-    {message::forError(14), "Out of string space"},
-    {message::forError(24), "Device timeout"},
-    {message::forError(25), "Device fault"},
-    {message::forError(27), "Out of paper"},
-    {message::forError(52), "Bad file name or number"},
-    {message::forError(53), "File not found"},
-    {message::forError(54), "Bad file mode"},
-    {message::forError(55), "File already open"},
-    {message::forError(57), "Device I/O error"},
-    {message::forError(61), "Disk full"},
-    {message::forError(62), "Input past end of file"},
-    {message::forError(64), "Bad file name"},
-    {message::forError(67), "Too many files"},
-    {message::forError(68), "Device unavailable"},
-    {message::forError(70), "Permission denied"},
-    {message::forError(71), "Disk not ready"},
-    {message::forError(72), "Disk-media error"},
-    {message::forError(75), "Path/File access error"},
-    {message::forError(76), "Path not found"},
-    {message::forError(255), "Unprintable error"},
+    {message::forError(error::illegalFunctionCall), "Illegal function call"},
+    {message::forError(error::overflow), "Overflow"},
+    {message::forError(error::outOfMemory), "Out of memory"},
+    {message::forError(error::subscriptOutOfRange), "Subscript out of range"},
+    {message::forError(error::divisionByZero), "Division by zero"},
+    {message::forError(error::typeMismatch), "Type mismatch"},
+    {message::forError(error::outOfStringSpace), "Out of string space"},
+    {message::forError(error::deviceTimeout), "Device timeout"},
+    {message::forError(error::deviceFault), "Device fault"},
+    {message::forError(error::outOfPaper), "Out of paper"},
+    {message::forError(error::badFileNameOrNumber), "Bad file name or number"},
+    {message::forError(error::fileNotFound), "File not found"},
+    {message::forError(error::badFileMode), "Bad file mode"},
+    {message::forError(error::fileAlreadyOpen), "File already open"},
+    {message::forError(error::deviceIoError), "Device I/O error"},
+    {message::forError(error::diskFull), "Disk full"},
+    {message::forError(error::inputPastEnd), "Input past end of file"},
+    {message::forError(error::badFileName), "Bad file name"},
+    {message::forError(error::tooManyFiles), "Too many files"},
+    {message::forError(error::deviceUnavailable), "Device unavailable"},
+    {message::forError(error::permissionDenied), "Permission denied"},
+    {message::forError(error::diskNotReady), "Disk not ready"},
+    {message::forError(error::diskMediaError), "Disk-media error"},
+    {message::forError(error::pathFileAccessError), "Path/File access error"},
+    {message::forError(error::pathNotFound), "Path not found"},
+    {message::forError(error::unprintable), "Unprintable error"},
     {message::redoFromStart, "Redo from start"},
     {message::hitAnyKey, "Hit any key to return to system"},
     {message::in, " in "},
@@ -50,7 +50,7 @@ std::string_view messageText(std::uint16_t code) {
   for (const auto& [entryCode, text] : kTexts) {
     if (entryCode == code) return text;
   }
-  return messageText(message::forError(255));
+  return messageText(message::forError(error::unprintable));
 }
 
 }  // namespace runtime

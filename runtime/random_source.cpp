@@ -3,11 +3,12 @@
 #include <bit>
 #include <cmath>
 
+#include "runtime/message_table.h"
+
 namespace runtime {
 
 namespace {
 constexpr float kDivisor = 16777216.0f;  // 2^24: state / divisor is exact in a single
-constexpr int kOverflow = 6;
 }  // namespace
 
 void RandomSource::randomize(double seed) {
@@ -42,12 +43,12 @@ float floorOf(float x) { return std::floor(x); }
 long double floorOf(long double x) { return std::floor(x); }
 
 std::int16_t roundedSubscript(float x, ErrorTrap& trap) {
-  if (std::isnan(x)) trap.raiseError(kOverflow);
+  if (std::isnan(x)) trap.raiseError(error::overflow);
   const double value = x;
   double whole = std::floor(value);
   const double fraction = value - whole;  // exact: a single widened to double
   if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
-  if (whole < -32768.0 || whole > 32767.0) trap.raiseError(kOverflow);
+  if (whole < -32768.0 || whole > 32767.0) trap.raiseError(error::overflow);
   return static_cast<std::int16_t>(whole);
 }
 

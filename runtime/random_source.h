@@ -93,7 +93,7 @@ inline double floorOf(double x) {
 }
 
 // x rounded to the nearest whole number, ties to the even neighbour, as an entry subscript.
-// Raises error 6 (Overflow) for a result outside -32768 to 32767 (and for not a number).
+// Raises Overflow for a result outside -32768 to 32767 (and for not a number).
 std::int16_t roundedSubscript(float x, ErrorTrap& trap);
 inline std::int16_t toSubscript(float x, ErrorTrap& trap) {
   // Entry indices are whole numbers in range: they convert as they are.

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+#include "runtime/message_table.h"
+
 namespace runtime {
 
-void StringStore::outOfSpace(std::string_view subject) { trap_.raiseError(14, subject); }
+void StringStore::outOfSpace(std::string_view subject) {
+  trap_.raiseError(error::outOfStringSpace, subject);
+}
 
 StoredString& StoredString::operator=(StoredString&& other) noexcept {
   if (this != &other) {

@@ -12,7 +12,7 @@ namespace runtime {
 // The budget that all of the program's strings share. Strings themselves live in ordinary
 // std::string storage; what they take is claimed here first, so that no input, however large
 // or hostile, can make the program's strings grow past the budget: a claim that does not fit
-// raises 14 "Out of string space". Strings that an abandoned statement held give their bytes
+// raises "Out of string space". Strings that an abandoned statement held give their bytes
 // back as they are destroyed (StoredString), so the store needs no routine of its own in the
 // trap's abandon list.
 class StringStore {
@@ -25,14 +25,14 @@ class StringStore {
   StringStore(const StringStore&) = delete;
   StringStore& operator=(const StringStore&) = delete;
 
-  // Takes `bytes` of the budget; raises 14 when they do not fit (nothing is taken then).
-  // `subject` names where the string came from, for the diagnostic.
+  // Takes `bytes` of the budget; raises Out of string space when they do not fit (nothing is taken
+  // then). `subject` names where the string came from, for the diagnostic.
   void claim(std::size_t bytes, std::string_view subject = {}) {
     if (bytes > capacity_ - used_) outOfSpace(subject);
     used_ += bytes;
   }
   void release(std::size_t bytes) noexcept { used_ -= bytes < used_ ? bytes : used_; }
-  // Raises 14 for a string the host has no memory for, within the budget or not.
+  // Raises Out of string space for a string the host has no memory for, within the budget or not.
   [[noreturn]] void outOfSpace(std::string_view subject);
 
   std::size_t used() const { return used_; }

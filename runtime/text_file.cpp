@@ -4,6 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "runtime/message_table.h"
+#include "runtime/upper_case.h"
+
 namespace runtime {
 
 using platform::FileFailure;
@@ -11,8 +14,6 @@ using platform::FileFailure;
 namespace {
 
 constexpr std::uint8_t kEndOfFileMark = 0x1A;
-
-char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -72,12 +73,12 @@ CanonicalName canonicalName(std::string_view name) {
   char drive = kCurrentDrive;
   std::string_view rest = name;
   if (name.size() >= 2 && name[1] == ':') {
-    if (static_cast<unsigned char>(name[0]) < 0x20) return fail(64);
+    if (static_cast<unsigned char>(name[0]) < 0x20) return fail(error::badFileName);
     drive = upperCase(name[0]);
     rest = name.substr(2);
   }
   // Only the start-up drive has a current directory.
-  if (drive != kCurrentDrive) return fail(68);
+  if (drive != kCurrentDrive) return fail(error::deviceUnavailable);
 
   const bool absolute = !rest.empty() && isSeparator(rest[0]);
   const char rootSeparator = absolute ? rest[0] : '\\';
@@ -92,18 +93,18 @@ CanonicalName canonicalName(std::string_view name) {
     const char following = last ? 0 : rest[found];
 
     for (char c : typed) {
-      if (isForbidden(c)) return fail(64);
-      if (last && (c == '*' || c == '?')) return fail(64);
+      if (isForbidden(c)) return fail(error::badFileName);
+      if (last && (c == '*' || c == '?')) return fail(error::badFileName);
     }
     if (typed.empty() || typed == ".") {
       // An empty component (a doubled or trailing separator) and "." add nothing; a trailing
       // separator stays on the component before it.
       if (!kept.empty() && following != 0 && typed.empty()) kept.back().following = following;
     } else if (typed == "..") {
-      if (kept.empty()) return fail(64);  // would climb above the root
+      if (kept.empty()) return fail(error::badFileName);  // would climb above the root
       kept.pop_back();
     } else if (typed[0] == '.') {
-      return fail(64);  // ".x", "..x", "..."
+      return fail(error::badFileName);  // ".x", "..x", "..."
     } else {
       Component component;
       component.following = following;
@@ -116,7 +117,7 @@ CanonicalName canonicalName(std::string_view name) {
       };
       for (char c : typed) {
         if (c == '.') {
-          if (inExtension) return fail(64);  // a second dot
+          if (inExtension) return fail(error::badFileName);  // a second dot
           inExtension = true;
           add('.');
           continue;
@@ -152,22 +153,29 @@ CanonicalName canonicalName(std::string_view name) {
     if (component.following != 0) result.text.push_back(component.following);
     result.components.push_back(std::move(component.host));
   }
-  if (result.text.size() > kMaxCanonicalName) return fail(64);
+  if (result.text.size() > kMaxCanonicalName) return fail(error::badFileName);
   return result;
 }
 
 int fileErrorNumber(FileOperation operation, FileFailure failure) {
+  constexpr int notFound = error::fileNotFound;
+  constexpr int tooMany = error::tooManyFiles;
+  constexpr int noPath = error::pathNotFound;
+  constexpr int ioError = error::deviceIoError;
+  constexpr int full = error::diskFull;
+  constexpr int access = error::pathFileAccessError;
+  constexpr int denied = error::permissionDenied;
   // Rows: the failure; columns: openInput, openOutput, create, read, write, truncate.
   static constexpr int kTable[][6] = {
-      /* none         */ {0, 0, 0, 0, 61, 0},
-      /* notFound     */ {53, 67, 76, 57, 61, 57},
-      /* pathNotFound */ {76, 76, 76, 57, 61, 57},
-      /* accessDenied */ {75, 75, 75, 75, 75, 75},
-      /* locked       */ {70, 70, 70, 70, 70, 70},
-      /* noFreeHandle */ {53, 67, 67, 57, 61, 57},
-      /* noRoom       */ {53, 67, 67, 57, 61, 61},
-      /* deviceError  */ {57, 57, 57, 57, 57, 57},
-      /* other        */ {53, 67, 67, 57, 61, 57},
+      /* none         */ {0, 0, 0, 0, full, 0},
+      /* notFound     */ {notFound, tooMany, noPath, ioError, full, ioError},
+      /* pathNotFound */ {noPath, noPath, noPath, ioError, full, ioError},
+      /* accessDenied */ {access, access, access, access, access, access},
+      /* locked       */ {denied, denied, denied, denied, denied, denied},
+      /* noFreeHandle */ {notFound, tooMany, tooMany, ioError, full, ioError},
+      /* noRoom       */ {notFound, tooMany, tooMany, ioError, full, full},
+      /* deviceError  */ {ioError, ioError, ioError, ioError, ioError, ioError},
+      /* other        */ {notFound, tooMany, tooMany, ioError, full, ioError},
   };
   return kTable[static_cast<int>(failure)][static_cast<int>(operation)];
 }
@@ -199,24 +207,26 @@ void TextFile::raise(int number, const Channel& file, std::string_view reason) {
 
 TextFile::Channel& TextFile::openChannel(int channel) {
   Channel* file = find(channel);
-  if (file == nullptr) trap_.raiseError(52);
+  if (file == nullptr) trap_.raiseError(error::badFileNameOrNumber);
   return *file;
 }
 
 void TextFile::open(std::string_view name, int channel, Mode mode) {
-  if (name.empty()) trap_.raiseError(52);
+  if (name.empty()) trap_.raiseError(error::badFileNameOrNumber);
   const bool device = isDeviceName(name);
   CanonicalName canonical;
   if (!device) {
     canonical = canonicalName(name);
     if (canonical.error != 0) trap_.raiseError(canonical.error, name);
   }
-  if (channel < kFirstChannel || channel > kLastChannel) trap_.raiseError(52, name);
-  if (slot(channel)) trap_.raiseError(55, name);
-  if (device) trap_.raiseError(68, name);
+  if (channel < kFirstChannel || channel > kLastChannel)
+    trap_.raiseError(error::badFileNameOrNumber, name);
+  if (slot(channel)) trap_.raiseError(error::fileAlreadyOpen, name);
+  if (device) trap_.raiseError(error::deviceUnavailable, name);
   if (mode == Mode::output) {
     for (const auto& other : channels_) {
-      if (other && other->canonical == canonical.text) trap_.raiseError(55, name);
+      if (other && other->canonical == canonical.text)
+        trap_.raiseError(error::fileAlreadyOpen, name);
     }
   }
 
@@ -285,7 +295,7 @@ void TextFile::open(std::string_view name, int channel, Mode mode) {
     file = std::make_unique<Channel>();
   } catch (const std::bad_alloc&) {
     files_.close(opened.handle);
-    trap_.raiseError(7, subject);
+    trap_.raiseError(error::outOfMemory, subject);
   }
   file->mode = mode;
   file->handle = opened.handle;
@@ -312,7 +322,7 @@ void TextFile::refill(Channel& file) {
 
 int TextFile::readByte(int channel) {
   Channel& file = openChannel(channel);
-  if (file.mode != Mode::input) raise(62, file);
+  if (file.mode != Mode::input) raise(error::inputPastEnd, file);
   if (!file.dataAvailable) return kEnd;
   if (file.position == file.size) {
     refill(file);
@@ -337,7 +347,7 @@ void TextFile::putBack(int channel) {
 
 bool TextFile::atEnd(int channel) {
   Channel& file = openChannel(channel);
-  if (file.mode != Mode::input) raise(54, file);
+  if (file.mode != Mode::input) raise(error::badFileMode, file);
   if (!file.dataAvailable) return true;
   if (readByte(channel) == kEnd) return true;
   --file.position;
@@ -346,7 +356,7 @@ bool TextFile::atEnd(int channel) {
 
 void TextFile::writeTextChecked(int channel, std::string_view bytes) {
   Channel& file = openChannel(channel);
-  if (file.mode != Mode::output) raise(54, file);
+  if (file.mode != Mode::output) raise(error::badFileMode, file);
   if (file.device) {
     putDeviceBytes(channel, file, bytes);
     return;
@@ -403,14 +413,14 @@ void TextFile::flush(int channel, Channel& file) {
       trap_.checkStop();
       return;
     }
-    raise(57, file, put.reason);  // a failed transfer on a character device
+    raise(error::deviceIoError, file, put.reason);  // a failed transfer on a character device
   }
   const int number = fileErrorNumber(FileOperation::write, put.failure);
-  if (number == 61) {
+  if (number == error::diskFull) {
     // Disk full: the channel is closed and freed before the error is raised.
     const std::string subject = file.path;
     release(channel);
-    trap_.raiseError(61, subject, put.reason);
+    trap_.raiseError(error::diskFull, subject, put.reason);
   }
   // The bytes not stored stay waiting.
   std::memmove(file.buffer.data(), file.buffer.data() + put.count, waiting - put.count);
@@ -443,10 +453,10 @@ void TextFile::writeOut(int channel, Channel& file) {
   const platform::FileStatus stored = files_.flush(file.handle);
   if (stored.ok()) return;
   const int number = fileErrorNumber(FileOperation::write, stored.failure);
-  if (number == 61) {
+  if (number == error::diskFull) {
     const std::string subject = file.path;
     release(channel);
-    trap_.raiseError(61, subject, stored.reason);
+    trap_.raiseError(error::diskFull, subject, stored.reason);
   }
   raise(number, file, stored.reason);
 }

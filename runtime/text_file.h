@@ -18,7 +18,7 @@ namespace runtime {
 // A file name made canonical: the text that identifies the file ("C:\KAMAT\KUKA.DAT") and the
 // host names of its components as typed, after the 8.3 rules ({"kamat", "kuka.dat"}).
 struct CanonicalName {
-  int error = 0;  // 0, or the run-time error the name raises (64, 68)
+  int error = 0;  // 0, error::badFileName or error::deviceUnavailable
   std::string text;
   std::vector<std::string> components;
 };
@@ -83,7 +83,8 @@ class TextFile {
   }
   // Room for `size` bytes at the end of a disk file's output buffer, for the caller to fill
   // and then hand over with commitText(); nullptr when bytes of that size would take the
-  // checked way (see writeText), which is then the one to use.
+  // checked way (see writeText), which is then the one to use. These two exist for one caller,
+  // the sentence loop (generator::SentenceOutput), which builds each line in place.
   char* outputRoom(int channel, std::size_t size) {
     Channel* file = withRoom(channel, size);
     return file != nullptr ? file->buffer.data() + file->size : nullptr;

@@ -280,12 +280,7 @@ int LinuxFileSystem::walkBeneath(const std::string& path, int flags, mode_t mode
 }
 
 ListResult LinuxFileSystem::list(std::string_view directory, Access access) {
-  ListResult result;
-  if (root_ < 0) {
-    result.failure = rootFailure_.failure;
-    result.reason = rootFailure_.reason;
-    return result;
-  }
+  if (root_ < 0) return refused<ListResult>(rootFailure_);
   const std::string name = hostPath(directory);
   int fd = -1;
   if (access == Access::write) {
@@ -296,19 +291,17 @@ ListResult LinuxFileSystem::list(std::string_view directory, Access access) {
   }
   if (fd < 0) {
     const int error = errno;
-    const FileStatus status = statusFromErrno(error);
-    result.failure = error == ENOENT ? FileFailure::pathNotFound : status.failure;
-    result.reason = status.reason;
-    return result;
+    FileStatus status = statusFromErrno(error);
+    if (error == ENOENT) status.failure = FileFailure::pathNotFound;
+    return refused<ListResult>(status);
   }
   DIR* dir = ::fdopendir(fd);
   if (dir == nullptr) {
     const FileStatus status = statusFromErrno(errno);
-    result.failure = status.failure;
-    result.reason = status.reason;
     ::close(fd);
-    return result;
+    return refused<ListResult>(status);
   }
+  ListResult result;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view hostName = entry->d_name;
     if (hostName == "." || hostName == "..") continue;
@@ -340,12 +333,7 @@ FileStatus LinuxFileSystem::openFailure(const std::string& path, int error) cons
 }
 
 OpenResult LinuxFileSystem::openRead(std::string_view path) {
-  OpenResult result;
-  if (root_ < 0) {
-    result.failure = rootFailure_.failure;
-    result.reason = rootFailure_.reason;
-    return result;
-  }
+  if (root_ < 0) return refused<OpenResult>(rootFailure_);
   // Non-blocking, so that neither the open nor a read of a FIFO or a device can hang the
   // program: a read with no data waits in read() for data or a stop request.
   const std::string name = hostPath(path);
@@ -353,45 +341,27 @@ OpenResult LinuxFileSystem::openRead(std::string_view path) {
   do {
     fd = ::openat(root_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    const FileStatus status = openFailure(name, errno);
-    result.failure = status.failure;
-    result.reason = status.reason;
-    return result;
-  }
+  if (fd < 0) return refused<OpenResult>(openFailure(name, errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
-    result.failure = FileFailure::accessDenied;
-    result.reason = hostReason(EISDIR);
-    return result;
+    return refused<OpenResult>({FileFailure::accessDenied, hostReason(EISDIR)});
   }
+  OpenResult result;
   result.handle = fd;
   return result;
 }
 
 OpenResult LinuxFileSystem::openWrite(std::string_view path) {
-  OpenResult result;
-  if (root_ < 0) {
-    result.failure = rootFailure_.failure;
-    result.reason = rootFailure_.reason;
-    return result;
-  }
+  if (root_ < 0) return refused<OpenResult>(rootFailure_);
   // Non-blocking for the open only, so that a FIFO without a reader is refused at once.
   const std::string name = hostPath(path);
   const int fd = openBeneath(name, O_WRONLY | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    const FileStatus status = openFailure(name, -fd);
-    result.failure = status.failure;
-    result.reason = status.reason;
-    return result;
-  }
+  if (fd < 0) return refused<OpenResult>(openFailure(name, -fd));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
-    result.failure = FileFailure::accessDenied;
-    result.reason = hostReason(EISDIR);
-    return result;
+    return refused<OpenResult>({FileFailure::accessDenied, hostReason(EISDIR)});
   }
   // One writer at a time: the lock comes before the file is cut (the file service truncates
   // it at its first write), so a second run never touches the first one's file. A file
@@ -402,9 +372,7 @@ OpenResult LinuxFileSystem::openWrite(std::string_view path) {
     lock.l_whence = SEEK_SET;
     if (::fcntl(fd, F_OFD_SETLK, &lock) != 0 && (errno == EAGAIN || errno == EACCES)) {
       ::close(fd);
-      result.failure = FileFailure::locked;
-      result.reason = kLocked;
-      return result;
+      return refused<OpenResult>({FileFailure::locked, kLocked});
     }
   }
   // A disk file is written with waits; a FIFO or a device keeps writing without them, so that
@@ -413,6 +381,7 @@ OpenResult LinuxFileSystem::openWrite(std::string_view path) {
     const int status = ::fcntl(fd, F_GETFL);
     if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   }
+  OpenResult result;
   result.handle = fd;
   return result;
 }
@@ -457,18 +426,10 @@ TransferResult LinuxFileSystem::read(FileHandle handle, char* buffer, std::size_
       pollfd fds[2] = {{handle, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
       const int ready = ::poll(fds, wakeFd_ >= 0 ? 2 : 1, -1);
       if (ready > 0 && (fds[1].revents & POLLIN) != 0 && wakeFd_ >= 0) return result;
-      if (ready < 0 && errno != EINTR) {
-        const FileStatus status = statusFromErrno(errno);
-        result.failure = status.failure;
-        result.reason = status.reason;
-        return result;
-      }
+      if (ready < 0 && errno != EINTR) return refused<TransferResult>(statusFromErrno(errno));
       continue;
     }
-    const FileStatus status = statusFromErrno(error);
-    result.failure = status.failure;
-    result.reason = status.reason;
-    return result;
+    return refused<TransferResult>(statusFromErrno(error));
   }
 }
 

@@ -22,7 +22,8 @@ LinuxHost::LinuxHost(const LinuxHostOptions& options)
   TerminalDisplay* terminal = nullptr;
   const TerminalProfile profile = environmentTerminalProfile();
   if (session_ != nullptr && session_->hasOutput()) {
-    auto display = std::make_unique<TerminalDisplay>(*session_, profile, signals_.wakeFd());
+    auto display =
+        std::make_unique<TerminalDisplay>(*session_, profile, frameClock_, signals_.wakeFd());
     terminal = display.get();
     display_ = std::move(display);
   } else {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/linux/coarse_frame_clock.h"
 #include "platform/linux/linux_file_system.h"
 #include "platform/linux/posix_streams.h"
 #include "platform/linux/signal_stops.h"
@@ -41,6 +42,7 @@ class LinuxHost {
   SignalStops signals_;
   PosixStreams streams_;
   SystemClock clock_;
+  CoarseFrameClock frameClock_;
   LinuxFileSystem files_;
   std::unique_ptr<TerminalSession> session_;
   std::unique_ptr<Display> display_;

@@ -13,9 +13,6 @@
 
 namespace platform {
 
-namespace {
-
-// Writes all of `data` to fd; the errno of a refusal, or 0.
 int writeFully(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
@@ -29,6 +26,8 @@ int writeFully(int fd, const char* data, std::size_t size) {
   }
   return 0;
 }
+
+namespace {
 
 bool readable(int fd) {
   if (fd < 0) return false;

@@ -10,6 +10,10 @@
 
 namespace platform {
 
+// Writes all of `data` to descriptor fd, through interruptions and short writes: 0, or the
+// errno of the refusal.
+int writeFully(int fd, const char* data, std::size_t size);
+
 // Standard input, output and error of the process. Output is kept in a large buffer and
 // written in big blocks (to a disk file into space reserved ahead, where it can be); a pipe's
 // reader gets a short time to take what is left once a stop request has come, and then the

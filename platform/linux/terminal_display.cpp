@@ -1,38 +1,14 @@
 #include "platform/linux/terminal_display.h"
 
-#include <time.h>
-
 namespace platform {
 
-namespace {
-
-// The frame clock. Every line at the terminal asks it, so it is the coarse monotonic clock, a
-// read of memory where the fine one reads the processor's counter. It lags the fine clock by
-// up to its resolution, which is added to the interval, so that frames are never closer than
-// FramePacer::kInterval.
-FramePacer::Clock::time_point frameClock() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return FramePacer::Clock::time_point(std::chrono::seconds(now.tv_sec) +
-                                       std::chrono::nanoseconds(now.tv_nsec));
-}
-
-FramePacer::Clock::duration frameClockResolution() {
-  timespec resolution{};
-  if (::clock_getres(CLOCK_MONOTONIC_COARSE, &resolution) != 0) {
-    return std::chrono::milliseconds(10);
-  }
-  return std::chrono::duration_cast<FramePacer::Clock::duration>(
-      std::chrono::seconds(resolution.tv_sec) + std::chrono::nanoseconds(resolution.tv_nsec));
-}
-
-}  // namespace
-
-TerminalDisplay::TerminalDisplay(TerminalSession& session, TerminalProfile profile, int wakeFd)
+TerminalDisplay::TerminalDisplay(TerminalSession& session, TerminalProfile profile,
+                                 FrameClock& clock, int wakeFd)
     : session_(session),
       writer_(profile),
+      clock_(clock),
       wakeFd_(wakeFd),
-      pacer_(FramePacer::kInterval + frameClockResolution()) {}
+      pacer_(FramePacer::kInterval + clock.resolution()) {}
 
 TerminalDisplay::~TerminalDisplay() {
   if (started_ && !finished_) {
@@ -81,7 +57,7 @@ void TerminalDisplay::send(bool wait) {
 }
 
 void TerminalDisplay::frameMade() {
-  if (pacer_.frameMade(frameClock())) out_ += '\a';
+  if (pacer_.frameMade(clock_.now())) out_ += '\a';
 }
 
 void TerminalDisplay::present(ScreenBuffer& cells, bool complete) {
@@ -95,7 +71,7 @@ void TerminalDisplay::present(ScreenBuffer& cells, bool complete) {
     session_.writeSome(pending_);
     if (!pending_.empty()) return;
   }
-  if (!pacer_.frameDue(frameClock(), complete)) return;
+  if (!pacer_.frameDue(clock_.now(), complete)) return;
   if (!started_) begin();
   takeEvents();
   writer_.frame(out_, cells);
@@ -107,7 +83,7 @@ void TerminalDisplay::present(ScreenBuffer& cells, bool complete) {
 }
 
 bool TerminalDisplay::frameDue() const {
-  return finished_ || !started_ || !pending_.empty() || pacer_.frameDue(frameClock(), false);
+  return finished_ || !started_ || !pending_.empty() || pacer_.frameDue(clock_.now(), false);
 }
 
 void TerminalDisplay::refresh() {

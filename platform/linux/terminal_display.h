@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/frame_clock.h"
 #include "platform/frame_pacer.h"
 #include "platform/linux/frame_writer.h"
 #include "platform/linux/terminal_session.h"
@@ -20,8 +21,9 @@ namespace platform {
 // completely.
 class TerminalDisplay : public Display {
  public:
-  // `wakeFd` becomes readable on a stop request (it cuts waits for the terminal short).
-  TerminalDisplay(TerminalSession& session, TerminalProfile profile, int wakeFd);
+  // Frames are paced by `clock`; `wakeFd` becomes readable on a stop request (it cuts waits
+  // for the terminal short).
+  TerminalDisplay(TerminalSession& session, TerminalProfile profile, FrameClock& clock, int wakeFd);
   ~TerminalDisplay() override;
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
@@ -52,6 +54,7 @@ class TerminalDisplay : public Display {
 
   TerminalSession& session_;
   FrameWriter writer_;
+  FrameClock& clock_;
   int wakeFd_;
   bool started_ = false;
   bool finished_ = false;

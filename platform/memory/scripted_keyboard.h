@@ -19,13 +19,17 @@ class ScriptedKeyboard : public Keyboard {
 
   bool keyWaiting() override { return !keys_.empty(); }
   std::optional<KeyPress> waitKey() override;
-  void awaitKey(int) override { ++awaits_; }
+  void awaitKey(int timeoutMs) override {
+    ++awaits_;
+    lastAwaitMs_ = timeoutMs;
+  }
   void flush() override;
   void restoreBreakChecking() override { ++breakRestores_; }
 
   std::size_t waiting() const { return keys_.size(); }
   int waits() const { return waits_; }
   int awaits() const { return awaits_; }
+  int lastAwaitMs() const { return lastAwaitMs_; }
   int flushes() const { return flushes_; }
   int breakRestores() const { return breakRestores_; }
 
@@ -33,6 +37,7 @@ class ScriptedKeyboard : public Keyboard {
   std::deque<KeyPress> keys_;
   int waits_ = 0;
   int awaits_ = 0;
+  int lastAwaitMs_ = 0;
   int flushes_ = 0;
   int breakRestores_ = 0;
 };

@@ -37,8 +37,9 @@ SHORT toShort(int value) { return static_cast<SHORT>(value); }
 
 }  // namespace
 
-ConsoleDisplay::ConsoleDisplay(HANDLE output, FramePacer::Clock::duration frameInterval)
-    : output_(output), pacer_(frameInterval) {}
+ConsoleDisplay::ConsoleDisplay(HANDLE output, FrameClock& clock,
+                               FramePacer::Clock::duration frameInterval)
+    : output_(output), clock_(clock), pacer_(frameInterval + clock.resolution()) {}
 
 ConsoleDisplay::~ConsoleDisplay() {
   if (started_ && !finished_) SetConsoleCursorInfo(output_, &startupCursor_);
@@ -96,7 +97,7 @@ void ConsoleDisplay::present(ScreenBuffer& cells, bool complete) {
     cells.clearDamage();
     return;
   }
-  const FramePacer::Clock::time_point now = FramePacer::Clock::now();
+  const FramePacer::Clock::time_point now = clock_.now();
   if (!pacer_.frameDue(now, complete)) return;  // the frame waits; its damage stays
   if (!started_) begin();
   lastScreen_ = &cells;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/frame_clock.h"
 #include "platform/frame_pacer.h"
 #include "platform/viewport.h"
 #include "platform/windows/win32.h"
@@ -26,9 +27,10 @@ class ConsoleDisplay : public Display {
   static constexpr DWORD kUnderlineSize = 13;  // two of sixteen scan lines
   static constexpr DWORD kHalfBlockSize = 50;
 
-  // `frameInterval`: the least time between two frames while output streams.
-  explicit ConsoleDisplay(HANDLE output,
-                          FramePacer::Clock::duration frameInterval = FramePacer::kInterval);
+  // Frames are paced by `clock`; `frameInterval`: the least time between two frames while
+  // output streams.
+  ConsoleDisplay(HANDLE output, FrameClock& clock,
+                 FramePacer::Clock::duration frameInterval = FramePacer::kInterval);
   ~ConsoleDisplay() override;
   ConsoleDisplay(const ConsoleDisplay&) = delete;
   ConsoleDisplay& operator=(const ConsoleDisplay&) = delete;
@@ -57,6 +59,7 @@ class ConsoleDisplay : public Display {
   void ring();
 
   HANDLE output_;
+  FrameClock& clock_;
   bool started_ = false;
   bool finished_ = false;
   bool resized_ = false;

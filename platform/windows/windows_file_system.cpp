@@ -50,14 +50,6 @@ constexpr DWORD kMaxTransfer = 1u << 30;
 constexpr std::string_view kLeadsOutside = "Leads outside the start-up directory";
 constexpr std::string_view kLinkToNothing = "Symbolic link to a missing file";
 
-template <typename Result>
-Result refused(FileStatus status) {
-  Result result;
-  result.failure = status.failure;
-  result.reason = status.reason;
-  return result;
-}
-
 FileStatus lastStatus() { return statusFromWin32(GetLastError()); }
 
 }  // namespace

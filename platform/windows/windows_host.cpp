@@ -50,7 +50,7 @@ WindowsHost::WindowsHost() : streams_(control_) {
 
   ConsoleDisplay* console = nullptr;
   if (streams_.consoleOutput() != nullptr) {
-    auto display = std::make_unique<ConsoleDisplay>(streams_.consoleOutput());
+    auto display = std::make_unique<ConsoleDisplay>(streams_.consoleOutput(), frameClock_);
     console = display.get();
     display_ = std::move(display);
   } else {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/frame_clock.h"
 #include "platform/host.h"
 #include "platform/windows/console_control.h"
 #include "platform/windows/console_keyboard.h"
@@ -34,6 +35,7 @@ class WindowsHost {
   ConsoleControl control_;
   WindowsStreams streams_;
   WindowsClock clock_;
+  SteadyFrameClock frameClock_;
   WindowsFileSystem files_;
   std::unique_ptr<Display> display_;
   std::unique_ptr<ConsoleKeyboard> keyboard_;

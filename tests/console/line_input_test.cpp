@@ -7,9 +7,12 @@
 #include <variant>
 #include <vector>
 
+#include "runtime/message_table.h"
 #include "support/pc_keys.h"
 #include "support/printers.h"
 #include "support/test_host.h"
+
+namespace error = runtime::error;
 
 namespace {
 
@@ -290,7 +293,6 @@ TEST(LineInput, AConversionErrorShowsItsTextBeforeRedoFromStart) {
   EXPECT_EQ(con.row(7), "Type mismatch");
   EXPECT_EQ(con.row(8), "Redo from start");
   EXPECT_EQ(con.row(9), kCountPrompt + "2.5");
-  EXPECT_FALSE(con.trap.entryRecoverySet());
   EXPECT_EQ(con.failure, 0);
 }
 
@@ -471,12 +473,6 @@ TEST(LineInput, KeyPollTranslatesKeys) {
   }
 }
 
-TEST(LineInput, UpperCaseChangesOnlyAToZ) {
-  EXPECT_EQ(LineInput::upperCase("k\x84ytit.txt"), "K\x84YTIT.TXT");
-  EXPECT_EQ(LineInput::upperCase(""), "");
-  EXPECT_EQ(LineInput::upperCase("az AZ `{@[09\xe4"), "AZ AZ `{@[09\xe4");
-}
-
 TEST(LineInput, CompareTextOrdersByUnsignedBytesThenLength) {
   EXPECT_EQ(LineInput::compareText("", ""), 0);
   EXPECT_EQ(LineInput::compareText("abc", "abc"), 0);
@@ -547,7 +543,7 @@ TEST(LineInput, PipedInputEndingBeforeEnterRaises62) {
     returned = true;
   });
   EXPECT_FALSE(returned);
-  EXPECT_EQ(con.failure, 62);
+  EXPECT_EQ(con.failure, error::inputPastEnd);
 }
 
 TEST(LineInput, KeyPollAtTheEndOfPipedInputEndsTheProgram) {

@@ -11,17 +11,20 @@
 #include <random>
 #include <string>
 
+#include "runtime/message_table.h"
 #include "support/test_host.h"
+
+namespace error = runtime::error;
 
 namespace {
 
-using console::NumberText;
+namespace number_text = console::number_text;
 using console::ParsedNumber;
 using testing_support::TestHost;
 using testing_support::trimmedRow;
 
 // The print item: the text and its one trailing blank.
-std::string item(float x) { return NumberText::format(x) + " "; }
+std::string item(float x) { return number_text::format(x) + " "; }
 
 TEST(NumberTextFormat, PrintsTheTableOfValues) {
   struct Case {
@@ -88,14 +91,14 @@ TEST(NumberTextFormat, SignPositionAndEdgesOfTheNotations) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "value=" << c.value);
-    EXPECT_EQ(NumberText::format(c.value), c.text);
+    EXPECT_EQ(number_text::format(c.value), c.text);
   }
 }
 
 TEST(NumberTextFormat, WholeNumbersPrintAsTheirDigits) {
   for (int n = -70000; n <= 70000; ++n) {
     const std::string expected = n < 0 ? std::to_string(n) : " " + std::to_string(n);
-    ASSERT_EQ(NumberText::format(static_cast<float>(n)), expected);
+    ASSERT_EQ(number_text::format(static_cast<float>(n)), expected);
   }
 }
 
@@ -112,11 +115,11 @@ struct ScreenRig {
 
 TEST(NumberTextPrint, PrintsTheTextAndOneBlankAsOneItem) {
   ScreenRig s;
-  NumberText::printNumber(s.screen, 10.0f, false);
+  number_text::printNumber(s.screen, 10.0f, false);
   s.screen.printItem("kappaletta lauseita");
   s.screen.endLine();
   EXPECT_EQ(s.row(1), " 10 kappaletta lauseita");
-  NumberText::printNumber(s.screen, -2.5f, true);
+  number_text::printNumber(s.screen, -2.5f, true);
   EXPECT_EQ(s.row(2), "-2.5");
   EXPECT_EQ(s.screen.cursorRow(), 3);
   EXPECT_EQ(s.screen.cursorColumn(), 1);
@@ -134,7 +137,7 @@ TEST(NumberTextPrint, AnItemThatDoesNotFitMovesToTheNextRowWhole) {
     ScreenRig s;
     const std::string before(static_cast<std::size_t>(c.filled), 'x');
     s.screen.printItem(before);
-    NumberText::printNumber(s.screen, 12.0f, false);
+    number_text::printNumber(s.screen, 12.0f, false);
     if (c.moves) {
       EXPECT_EQ(s.row(1), before);
       EXPECT_EQ(s.row(2), " 12");
@@ -156,7 +159,7 @@ struct ReadCase {
 
 void expectReads(const ReadCase& c) {
   SCOPED_TRACE(testing::Message() << "typed=" << testing::PrintToString(std::string(c.typed)));
-  const ParsedNumber r = NumberText::read(c.typed, 0);
+  const ParsedNumber r = number_text::read(c.typed, 0);
   EXPECT_EQ(r.error, 0);
   EXPECT_EQ(std::bit_cast<std::uint32_t>(r.value), std::bit_cast<std::uint32_t>(c.value))
       << r.value << " instead of " << c.value;
@@ -173,7 +176,7 @@ TEST(NumberTextRead, ReadsTheTableOfAnswers) {
       {"12,5", 12.0f, 2, 2},    {"1.2.3", 1.2f, 3, 3},
   };
   for (const ReadCase& c : cases) expectReads(c);
-  EXPECT_EQ(NumberText::format(NumberText::read("-0", 0).value), " 0");
+  EXPECT_EQ(number_text::format(number_text::read("-0", 0).value), " 0");
 }
 
 TEST(NumberTextRead, DecimalNumbers) {
@@ -268,55 +271,38 @@ TEST(NumberTextRead, ReportsOverflowAndTypeMismatch) {
     int error;
   };
   const Case cases[] = {
-      {"3.5E38", 6},        {"1E39", 6},
-      {"-1E39", 6},         {"1e309", 6},  // beyond the largest double as well
-      {"1E99999999999", 6}, {"99999999999999999999999999999999999999999", 6},
-      {"&H100000000", 6},  // needs more than 32 bits
-      {"&777777777777", 6}, {"1.5%", 13},
-      {"12.%", 13},         {"1E2%", 13},
-      {"32768%", 13},       {"-32769%", 13},
-      {"2147483648&", 13},  {"1.5&", 13},
-      {"&H10000%", 13},     {"1E39%", 6},  // the value is read before the suffix
+      {"3.5E38", error::overflow},
+      {"1E39", error::overflow},
+      {"-1E39", error::overflow},
+      {"1e309", error::overflow},  // beyond the largest double as well
+      {"1E99999999999", error::overflow},
+      {"99999999999999999999999999999999999999999", error::overflow},
+      {"&H100000000", error::overflow},  // needs more than 32 bits
+      {"&777777777777", error::overflow},
+      {"1.5%", error::typeMismatch},
+      {"12.%", error::typeMismatch},
+      {"1E2%", error::typeMismatch},
+      {"32768%", error::typeMismatch},
+      {"-32769%", error::typeMismatch},
+      {"2147483648&", error::typeMismatch},
+      {"1.5&", error::typeMismatch},
+      {"&H10000%", error::typeMismatch},
+      {"1E39%", error::overflow},  // the value is read before the suffix
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "typed=" << c.typed);
-    EXPECT_EQ(NumberText::read(c.typed, 0).error, c.error);
+    EXPECT_EQ(number_text::read(c.typed, 0).error, c.error);
   }
 }
 
 TEST(NumberTextRead, StartsAtTheGivenPosition) {
-  const ParsedNumber r = NumberText::read("abc, 12 ,x", 4);
+  const ParsedNumber r = number_text::read("abc, 12 ,x", 4);
   EXPECT_EQ(r.value, 12.0f);
   EXPECT_EQ(r.terminator, 8u);
-  const ParsedNumber past = NumberText::read("12", 9);
+  const ParsedNumber past = number_text::read("12", 9);
   EXPECT_EQ(past.value, 0.0f);
   EXPECT_EQ(past.end, 2u);
   EXPECT_EQ(past.terminator, 2u);
-}
-
-TEST(NumberTextParse, RaisesTheErrorThroughTheTrap) {
-  TestHost rig;
-  runtime::ErrorTrap trap(rig.host);
-  trap.setEntryRecovery();
-  struct Case {
-    const char* typed;
-    int error;
-  };
-  const Case cases[] = {{"3.5E38", 6}, {"1.5%", 13}, {"&H100000000", 6}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "typed=" << c.typed);
-    int raised = 0;
-    try {
-      NumberText::parse(c.typed, 0, trap);
-    } catch (const runtime::RuntimeError& e) {
-      raised = e.number();
-    }
-    EXPECT_EQ(raised, c.error);
-  }
-  const ParsedNumber ok = NumberText::parse(" 25 ,", 0, trap);
-  EXPECT_EQ(ok.value, 25.0f);
-  EXPECT_EQ(ok.terminator, 4u);
-  EXPECT_EQ(ok.error, 0);
 }
 
 // Every printed form reads back as the single nearest to the printed decimal (the C library's
@@ -328,9 +314,9 @@ TEST(NumberTextProperty, PrintedFormsReadBackAsTheNearestSingle) {
     const auto x = std::bit_cast<float>(static_cast<std::uint32_t>(bits()));
     if (!std::isfinite(x)) continue;
     ++checked;
-    const std::string text = NumberText::format(x);
-    ASSERT_LE(text.size(), NumberText::kMaxTextLength) << text;
-    const ParsedNumber r = NumberText::read(text, 0);
+    const std::string text = number_text::format(x);
+    ASSERT_LE(text.size(), number_text::kMaxTextLength) << text;
+    const ParsedNumber r = number_text::read(text, 0);
     const float oracle = std::strtof(text.c_str(), nullptr);
     ASSERT_EQ(r.error, 0) << text;
     ASSERT_EQ(r.terminator, text.size()) << text;

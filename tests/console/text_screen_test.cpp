@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "runtime/message_table.h"
 #include "support/printers.h"
 #include "support/test_host.h"
+
+namespace error = runtime::error;
 
 namespace {
 
@@ -217,9 +220,9 @@ TEST(TextScreen, ClearTakesTheCurrentBackgroundEverywhere) {
 
 TEST(TextScreen, ColourRangesAndAttribute) {
   Screen50 s;
-  EXPECT_EQ(s.raised([&] { s.screen.setColour(32, 0); }), 5);
+  EXPECT_EQ(s.raised([&] { s.screen.setColour(32, 0); }), error::illegalFunctionCall);
   Screen50 t;
-  EXPECT_EQ(t.raised([&] { t.screen.setColour(7, 16); }), 5);
+  EXPECT_EQ(t.raised([&] { t.screen.setColour(7, 16); }), error::illegalFunctionCall);
   EXPECT_EQ(t.screen.attribute(), 0x07);
   Screen50 u;
   u.screen.setColour(20, 9);
@@ -255,7 +258,7 @@ TEST(TextScreen, SizesPerDisplayClass) {
       columns = s.screen.columns();
       rows = s.screen.rows();
     });
-    EXPECT_EQ(number, c.accepted ? 0 : 5);
+    EXPECT_EQ(number, c.accepted ? 0 : error::illegalFunctionCall);
     EXPECT_EQ(columns, c.accepted ? c.columns : 0);
     EXPECT_EQ(rows, c.accepted ? c.rows : 0);
   }
@@ -264,7 +267,7 @@ TEST(TextScreen, SizesPerDisplayClass) {
 TEST(TextScreen, RefusedSizeKeepsContentsAndSameSizeDoesNothing) {
   Screen s(DisplayClass::ega);
   s.screen.printItem("hello");
-  EXPECT_EQ(s.raised([&] { s.screen.setSize(80, 50); }), 5);
+  EXPECT_EQ(s.raised([&] { s.screen.setSize(80, 50); }), error::illegalFunctionCall);
   EXPECT_EQ(s.row(1), "hello");
   EXPECT_EQ(s.rig.display.modeChanges(), 0);
 
@@ -498,9 +501,14 @@ TEST(TextScreen, KeyPauseOnlyForAnErrorAtTheConsole) {
     rig.keyboard.type("k");
     // No handler: the error gets the fatal report, which keeps the error code set.
     trap.run([&] {
-      if (c.error) trap.raiseError(64);
+      if (c.error) trap.raiseError(error::badFileName);
     });
     EXPECT_EQ(rig.keyboard.waits(), c.pause ? 1 : 0);
+    // The pause waits on the keyboard, discarding what comes, before the key that answers it.
+    const int steps = TextScreen::kKeyPauseMs / TextScreen::kKeyPauseStepMs;
+    EXPECT_EQ(rig.keyboard.awaits(), c.pause ? steps : 0);
+    EXPECT_EQ(rig.keyboard.lastAwaitMs(), c.pause ? TextScreen::kKeyPauseStepMs : 0);
+    EXPECT_EQ(rig.keyboard.flushes(), c.pause ? steps : 0);
     EXPECT_EQ(rig.keyboard.waiting(), c.pause ? 0u : 1u);
     bool shown = false;
     for (int r = 1; r <= rig.display.rows(); ++r) {

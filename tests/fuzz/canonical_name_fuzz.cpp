@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
+#include "runtime/message_table.h"
 #include "runtime/text_file.h"
 #include "support/test_host.h"
 
@@ -55,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (name.empty()) return 0;
 
   const runtime::CanonicalName canonical = runtime::canonicalName(name);
-  FUZZ_CHECK(canonical.error == 0 || canonical.error == 64 || canonical.error == 68);
+  FUZZ_CHECK(canonical.error == 0 || canonical.error == runtime::error::badFileName ||
+             canonical.error == runtime::error::deviceUnavailable);
   if (climbsAboveRoot(name)) FUZZ_CHECK(canonical.error != 0);
 
   if (canonical.error == 0) {
@@ -97,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   runtime::ErrorTrap trap(host.host);
   runtime::TextFile files(disk, trap);
   int error = 0;
-  trap.setEntryRecovery();
+  trap.setPassThrough(true);
   try {
     files.open(name, 1, runtime::TextFile::Mode::output);
     files.writeText(1, "x");
@@ -105,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const runtime::RuntimeError& raised) {
     error = raised.number();
   }
-  trap.clearEntryRecovery();
+  trap.setPassThrough(false);
   FUZZ_CHECK(!files.isOpen(1));
   FUZZ_CHECK(disk.openHandles() == 0);
   if (error == 0) {
@@ -124,8 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(disk.isFile(path));
     FUZZ_CHECK(disk.contents(path) == "x");
   } else {
-    FUZZ_CHECK(error == 52 || error == 64 || error == 68 || error == 75 || error == 76 ||
-               error == 67);
+    FUZZ_CHECK(error == runtime::error::badFileNameOrNumber ||
+               error == runtime::error::badFileName || error == runtime::error::deviceUnavailable ||
+               error == runtime::error::pathFileAccessError ||
+               error == runtime::error::pathNotFound || error == runtime::error::tooManyFiles);
   }
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "fuzz/fuzz_check.h"
 #include "generator/word_list.h"
 #include "runtime/item_scanner.h"
+#include "runtime/message_table.h"
 #include "runtime/string_store.h"
 #include "runtime/text_file.h"
 #include "support/test_host.h"
@@ -103,7 +104,7 @@ Scanned scanAll(std::string_view bytes, runtime::ItemKind kind) {
   runtime::ItemScanner scanner(files, strings, run.trap);
   Scanned scanned;
   const auto convert = [&](std::string_view raw) {
-    const console::ParsedNumber number = console::NumberText::read(raw, 0);
+    const console::ParsedNumber number = console::number_text::read(raw, 0);
     if (number.error != 0) run.trap.raiseError(number.error);
     FUZZ_CHECK(std::isfinite(number.value));
     return number.value;
@@ -133,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // String items: no NUL, and no byte that the file does not hold as often.
   const Scanned strings = scanAll(bytes, runtime::ItemKind::string);
-  FUZZ_CHECK(strings.error == 0 || strings.error == 62);
+  FUZZ_CHECK(strings.error == 0 || strings.error == runtime::error::inputPastEnd);
   std::array<std::size_t, 256> inFile{};
   std::array<std::size_t, 256> inItems{};
   for (char c : bytes) ++inFile[static_cast<std::uint8_t>(c)];
@@ -145,8 +146,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Numeric items end in a number or in one of the reading's errors.
   const Scanned numbers = scanAll(bytes, runtime::ItemKind::numeric);
-  FUZZ_CHECK(numbers.error == 0 || numbers.error == 62 || numbers.error == 6 ||
-             numbers.error == 13);
+  FUZZ_CHECK(numbers.error == 0 || numbers.error == runtime::error::inputPastEnd ||
+             numbers.error == runtime::error::overflow ||
+             numbers.error == runtime::error::typeMismatch);
 
   // The list: a whole count of at most 601 and exactly the items scanned, or the failure.
   const Loaded list = loadList(bytes, runtime::StringStore::kCapacity);
@@ -156,16 +158,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(static_cast<std::size_t>(list.count) == strings.items.size());
     FUZZ_CHECK(list.entries == strings.items);
   } else if (strings.error == 0) {
-    FUZZ_CHECK(list.error == generator::WordListSet::kTooManyItems);
+    FUZZ_CHECK(list.error == runtime::error::subscriptOutOfRange);
     FUZZ_CHECK(strings.items.size() > 601);
   } else {
     // The read that met the end of the data, unless the 602nd item came first.
-    FUZZ_CHECK(list.error == strings.error || list.error == generator::WordListSet::kTooManyItems);
+    FUZZ_CHECK(list.error == strings.error || list.error == runtime::error::subscriptOutOfRange);
   }
 
   // Under a budget smaller than the file, loading ends the same way or in 14.
   const Loaded small = loadList(bytes, size / 2 + 1);
-  FUZZ_CHECK(small.error == list.error || small.error == 14);
+  FUZZ_CHECK(small.error == list.error || small.error == runtime::error::outOfStringSpace);
   if (small.error == 0) FUZZ_CHECK(small.count == list.count && small.entries == list.entries);
   return 0;
 }

@@ -11,8 +11,7 @@
 
 #include "console/number_text.h"
 #include "fuzz/fuzz_check.h"
-#include "support/raised_error.h"
-#include "support/test_host.h"
+#include "runtime/message_table.h"
 
 namespace {
 
@@ -39,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::size_t start = data[0] % (text.size() + 1);
 
-  const console::ParsedNumber read = console::NumberText::read(text, start);
-  FUZZ_CHECK(read.error == 0 || read.error == console::NumberText::kOverflow ||
-             read.error == console::NumberText::kTypeMismatch);
+  const console::ParsedNumber read = console::number_text::read(text, start);
+  FUZZ_CHECK(read.error == 0 || read.error == runtime::error::overflow ||
+             read.error == runtime::error::typeMismatch);
 
   if (read.error == 0) {
     // A value, and a single at that: finite.
@@ -64,9 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The printed form is at most 13 characters and reads back as the same number to seven
     // significant digits.
-    const std::string printed = console::NumberText::format(read.value);
-    FUZZ_CHECK(printed.size() <= console::NumberText::kMaxTextLength);
-    const console::ParsedNumber again = console::NumberText::read(printed, 0);
+    const std::string printed = console::number_text::format(read.value);
+    FUZZ_CHECK(printed.size() <= console::number_text::kMaxTextLength);
+    const console::ParsedNumber again = console::number_text::read(printed, 0);
     FUZZ_CHECK(again.error == 0);
     FUZZ_CHECK(again.terminator == printed.size());
     const float tolerance =
@@ -75,19 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Reading is pure: the same text gives the same result.
-  const console::ParsedNumber twice = console::NumberText::read(text, start);
+  const console::ParsedNumber twice = console::number_text::read(text, start);
   FUZZ_CHECK(twice.error == read.error);
   if (read.error == 0) {
     FUZZ_CHECK(std::memcmp(&twice.value, &read.value, sizeof(float)) == 0);
     FUZZ_CHECK(twice.end == read.end && twice.terminator == read.terminator);
   }
 
-  // parse() raises exactly the error that read() reports.
-  // (With the entry recovery set a raise only throws, so one trap serves every input.)
-  static testing_support::TestHost host;
-  static runtime::ErrorTrap trap(host.host);
-  const int raised =
-      testing_support::raisedError(trap, [&] { console::NumberText::parse(text, start, trap); });
-  FUZZ_CHECK(raised == read.error);
   return 0;
 }

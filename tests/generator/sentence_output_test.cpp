@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "runtime/message_table.h"
 #include "support/raised_error.h"
 #include "support/test_host.h"
+
+namespace error = runtime::error;
 
 namespace {
 
@@ -175,7 +178,7 @@ TEST(SentenceOutput, ReplacesAnExistingFile) {
 TEST(SentenceOutput, FailedWriteKeepsWhatReachedTheFile) {
   Generation g(countedLists(3, 4, 5, 2, 6));
   g.rig.files.setSpaceLeft(1024 + 100);  // the third buffer write comes back short
-  EXPECT_EQ(g.run("out.txt", 1000), 61);
+  EXPECT_EQ(g.run("out.txt", 1000), error::diskFull);
   const std::string text = g.rig.files.contents("out.txt");
   EXPECT_GE(text.size(), 1024u);
   EXPECT_FALSE(g.files.isOpen(1));  // "Disk full" freed the channel
@@ -187,8 +190,8 @@ TEST(SentenceOutput, FailedWriteKeepsWhatReachedTheFile) {
 
 TEST(SentenceOutput, CreationFailureDrawsNothing) {
   Generation g(countedLists(3, 4, 5, 2, 6));
-  EXPECT_EQ(g.run("", 5), 52);
-  EXPECT_EQ(g.run("nosuchdir\\out.txt", 5), 76);
+  EXPECT_EQ(g.run("", 5), error::badFileNameOrNumber);
+  EXPECT_EQ(g.run("nosuchdir\\out.txt", 5), error::pathNotFound);
   EXPECT_EQ(g.rig.clock.reads(), 0);
   EXPECT_EQ(g.random.state(), runtime::RandomSource::kInitialState);
 }

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "runtime/message_table.h"
 #include "support/raised_error.h"
 #include "support/test_host.h"
+
+namespace error = runtime::error;
 
 namespace {
 
@@ -51,8 +54,8 @@ TEST_F(ListFixture, LabelsAndFilesInTheirOrder) {
   }
   EXPECT_EQ(WordListSet::label(6), "");
   EXPECT_EQ(WordListSet::fileName(0), "");
-  EXPECT_EQ(raisedError(trap, [&] { lists.load(0); }), 9);
-  EXPECT_EQ(raisedError(trap, [&] { lists.load(6); }), 9);
+  EXPECT_EQ(raisedError(trap, [&] { lists.load(0); }), error::subscriptOutOfRange);
+  EXPECT_EQ(raisedError(trap, [&] { lists.load(6); }), error::subscriptOutOfRange);
 }
 
 TEST_F(ListFixture, LoadsAFileIntoItsList) {
@@ -96,13 +99,17 @@ TEST(WordListSet, LoadFailures) {
     int error;
   };
   const Case cases[] = {
-      {"602 items", [](Files& f) { f.addFile("kamat/kuka.dat", lines(602)); }, 9},
-      {"602nd empty", [](Files& f) { f.addFile("kamat/kuka.dat", lines(601) + "\r\n"); }, 9},
-      {"ends in blanks", [](Files& f) { f.addFile("kamat/kuka.dat", "a\r\n  "); }, 62},
-      {"missing file", [](Files& f) { f.addDirectory("kamat"); }, 53},
-      {"missing kamat", [](Files&) {}, 76},
-      {"kamat is a file", [](Files& f) { f.addFile("kamat", "x"); }, 76},
-      {"a directory", [](Files& f) { f.addDirectory("kamat/kuka.dat"); }, 75},
+      {"602 items", [](Files& f) { f.addFile("kamat/kuka.dat", lines(602)); },
+       error::subscriptOutOfRange},
+      {"602nd empty", [](Files& f) { f.addFile("kamat/kuka.dat", lines(601) + "\r\n"); },
+       error::subscriptOutOfRange},
+      {"ends in blanks", [](Files& f) { f.addFile("kamat/kuka.dat", "a\r\n  "); },
+       error::inputPastEnd},
+      {"missing file", [](Files& f) { f.addDirectory("kamat"); }, error::fileNotFound},
+      {"missing kamat", [](Files&) {}, error::pathNotFound},
+      {"kamat is a file", [](Files& f) { f.addFile("kamat", "x"); }, error::pathNotFound},
+      {"a directory", [](Files& f) { f.addDirectory("kamat/kuka.dat"); },
+       error::pathFileAccessError},
       {"unreadable",
        [](Files& f) {
          f.addFile("kamat/kuka.dat", "a");

@@ -16,10 +16,13 @@
 #include <string>
 #include <thread>
 
+#include "runtime/message_table.h"
 #include "runtime/text_file.h"
 #include "support/printers.h"
 #include "support/raised_error.h"
 #include "support/test_host.h"
+
+namespace error = runtime::error;
 
 namespace {
 
@@ -150,17 +153,17 @@ TEST_F(LinuxFiles, FailuresOfOpening) {
     int error;
   };
   const Case cases[] = {
-      {"kamat\\kohde.dat", Mode::input, 53},
-      {"nodir\\kuka.dat", Mode::input, 76},
-      {"nodir\\out.txt", Mode::output, 76},
-      {"file.txt\\x", Mode::input, 76},
-      {"kamat\\tekee.dat", Mode::input, 75},
-      {"kamat\\tekee.dat", Mode::output, 75},
-      {"kamat", Mode::input, 75},
-      {"..\\outside.txt", Mode::input, 64},
-      {"\\..\\outside.txt", Mode::input, 64},
-      {"kamat\\..\\..\\outside.txt", Mode::input, 64},
-      {"e:\\outside.txt", Mode::input, 68},
+      {"kamat\\kohde.dat", Mode::input, error::fileNotFound},
+      {"nodir\\kuka.dat", Mode::input, error::pathNotFound},
+      {"nodir\\out.txt", Mode::output, error::pathNotFound},
+      {"file.txt\\x", Mode::input, error::pathNotFound},
+      {"kamat\\tekee.dat", Mode::input, error::pathFileAccessError},
+      {"kamat\\tekee.dat", Mode::output, error::pathFileAccessError},
+      {"kamat", Mode::input, error::pathFileAccessError},
+      {"..\\outside.txt", Mode::input, error::badFileName},
+      {"\\..\\outside.txt", Mode::input, error::badFileName},
+      {"kamat\\..\\..\\outside.txt", Mode::input, error::badFileName},
+      {"e:\\outside.txt", Mode::input, error::deviceUnavailable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,7 +172,7 @@ TEST_F(LinuxFiles, FailuresOfOpening) {
   }
   if (::geteuid() != 0) {  // rights do not stop the superuser
     fs::permissions(root / "file.txt", fs::perms::owner_read);
-    EXPECT_EQ(error([&] { files->open("file.txt", 2, Mode::output); }), 75);
+    EXPECT_EQ(error([&] { files->open("file.txt", 2, Mode::output); }), error::pathFileAccessError);
   }
 }
 
@@ -181,7 +184,7 @@ TEST_F(LinuxFiles, ADeviceOutsideIsReadThroughALinkButNotWritten) {
   EXPECT_TRUE(files->isCharacterDevice(1));
   EXPECT_TRUE(files->atEnd(1));
   files->close(1);
-  EXPECT_EQ(error([&] { files->open("null", 1, Mode::output); }), 75);
+  EXPECT_EQ(error([&] { files->open("null", 1, Mode::output); }), error::pathFileAccessError);
 }
 
 TEST_F(LinuxFiles, AnUnpartneredFifoDoesNotHang) {
@@ -191,7 +194,7 @@ TEST_F(LinuxFiles, AnUnpartneredFifoDoesNotHang) {
   EXPECT_TRUE(files->atEnd(1));
   files->close(1);
   // No reader: a device that nobody serves.
-  EXPECT_EQ(error([&] { files->open("pipe", 1, Mode::output); }), 57);
+  EXPECT_EQ(error([&] { files->open("pipe", 1, Mode::output); }), error::deviceIoError);
 }
 
 TEST_F(LinuxFiles, ListingReportsDirectories) {
@@ -229,26 +232,32 @@ TEST_P(LinuxContainment, WritesNeverLeaveTheRootButLinksInsideWork) {
   };
   const Escape cases[] = {
       {"a link out", "out.txt",
-       [&](const fs::path& r) { rel("../outside/target.txt", r / "out.txt"); }, 75, nullptr},
+       [&](const fs::path& r) { rel("../outside/target.txt", r / "out.txt"); },
+       error::pathFileAccessError, nullptr},
       {"an absolute link out", "out.txt",
-       [&](const fs::path& r) { fs::create_symlink(outside / "target.txt", r / "out.txt"); }, 75,
-       nullptr},
+       [&](const fs::path& r) { fs::create_symlink(outside / "target.txt", r / "out.txt"); },
+       error::pathFileAccessError, nullptr},
       {"a linked folder", "sub\\new.txt",
-       [&](const fs::path& r) { fs::create_directory_symlink(outside, r / "sub"); }, 75, nullptr},
+       [&](const fs::path& r) { fs::create_directory_symlink(outside, r / "sub"); },
+       error::pathFileAccessError, nullptr},
       {"a linked kamat", "kamat\\new.txt",
-       [&](const fs::path& r) { rel("../outside", r / "kamat"); }, 75, nullptr},
+       [&](const fs::path& r) { rel("../outside", r / "kamat"); }, error::pathFileAccessError,
+       nullptr},
       {"a link differing in case", "out.txt",
-       [&](const fs::path& r) { rel("../outside/target.txt", r / "Out.txt"); }, 75, nullptr},
+       [&](const fs::path& r) { rel("../outside/target.txt", r / "Out.txt"); },
+       error::pathFileAccessError, nullptr},
       {"a link climbing out through a folder inside", "up.txt",
        [&](const fs::path& r) {
          fs::create_directory(r / "d");
          rel("d/../../outside/target.txt", r / "up.txt");
        },
-       75, nullptr},
+       error::pathFileAccessError, nullptr},
       {"a link through the system's own links", "fd.txt",
-       [&](const fs::path& r) { rel("/proc/self/cwd/target.txt", r / "fd.txt"); }, 75, nullptr},
+       [&](const fs::path& r) { rel("/proc/self/cwd/target.txt", r / "fd.txt"); },
+       error::pathFileAccessError, nullptr},
       {"a link to nothing inside", "none.txt",
-       [&](const fs::path& r) { rel("gone.txt", r / "none.txt"); }, 75, nullptr},
+       [&](const fs::path& r) { rel("gone.txt", r / "none.txt"); }, error::pathFileAccessError,
+       nullptr},
       {"a link inside", "in.txt",
        [&](const fs::path& r) {
          fs::create_directory(r / "real");
@@ -374,7 +383,7 @@ TEST_F(LinuxFiles, ASecondWriterIsRefusedAndTheFileIsNotTouched) {
   host->flushAll();
   platform::LinuxFileSystem otherHost(root.c_str());
   TextFile other(otherHost, trap);
-  EXPECT_EQ(error([&] { other.open("SAME.TXT", 1, Mode::output); }), 70);
+  EXPECT_EQ(error([&] { other.open("SAME.TXT", 1, Mode::output); }), error::permissionDenied);
   EXPECT_EQ(otherHost.openWrite("SAME.TXT").reason, "Locked by another writer");
   EXPECT_EQ(get(root / "SAME.TXT"), std::string(512, 'a'));
   files->close(1);

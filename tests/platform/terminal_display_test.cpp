@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/linux/terminal_session.h"
+#include "platform/memory/manual_frame_clock.h"
 
 #ifdef QB_HAVE_VTERM
 #include <vterm.h>
@@ -105,13 +106,15 @@ TEST(TerminalDisplay, CoalescesStreamingFramesAndShowsCompleteOnes) {
   PseudoTerminal term;
   if (!term.ok()) GTEST_SKIP() << "no pseudo-terminal";
   platform::TerminalSession session(-1, term.slave());
-  platform::TerminalDisplay display(session, profile(), -1);
+  platform::ManualFrameClock clock;
+  platform::TerminalDisplay display(session, profile(), clock, -1);
   ScreenBuffer screen;
   screen.reset(80, 50, 49, Cell{0x20, 0x07});
 
   display.present(screen, false);
   EXPECT_EQ(display.frames(), 1u);
   screen.put(5, 5, Cell{'x', 0x0B});
+  clock.advance(std::chrono::milliseconds(16));
   display.present(screen, false);  // within the same sixtieth of a second: waits
   EXPECT_EQ(display.frames(), 1u);
   EXPECT_TRUE(screen.anyDamage());  // the damage stays for the frame that comes
@@ -127,7 +130,8 @@ TEST(TerminalDisplay, BellsRingOnceAFrame) {
   PseudoTerminal term;
   if (!term.ok()) GTEST_SKIP() << "no pseudo-terminal";
   platform::TerminalSession session(-1, term.slave());
-  platform::TerminalDisplay display(session, profile(), -1);
+  platform::ManualFrameClock clock;
+  platform::TerminalDisplay display(session, profile(), clock, -1);
   ScreenBuffer screen;
   screen.reset(80, 50, 49, Cell{0x20, 0x07});
   display.present(screen, true);
@@ -144,6 +148,7 @@ TEST(TerminalDisplay, BellsRingOnceAFrame) {
   for (int i = 0; i < 50; ++i) {
     screen.put(10, 1 + i, Cell{'x', 0x07});
     display.bell();
+    clock.advance(std::chrono::milliseconds(1));
     display.present(screen, false);
   }
   display.present(screen, true);
@@ -155,7 +160,7 @@ TEST(TerminalDisplay, BellsRingOnceAFrame) {
   // A streaming frame that comes once the interval has passed carries the bell too.
   display.bell();
   display.bell();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  clock.advance(std::chrono::milliseconds(17));
   display.present(screen, false);
   EXPECT_EQ(bells(), 1);
   display.present(screen, true);
@@ -168,7 +173,8 @@ TEST(TerminalDisplay, TerminalThatStopsReadingNeverHoldsTheProgramUp) {
   PseudoTerminal term;
   if (!term.ok()) GTEST_SKIP() << "no pseudo-terminal";
   platform::TerminalSession session(-1, term.slave());
-  platform::TerminalDisplay display(session, profile(), -1);
+  platform::ManualFrameClock clock;
+  platform::TerminalDisplay display(session, profile(), clock, -1);
   ScreenBuffer screen;
   screen.reset(80, 50, 49, Cell{0x20, 0x07});
   display.present(screen, true);
@@ -179,7 +185,7 @@ TEST(TerminalDisplay, TerminalThatStopsReadingNeverHoldsTheProgramUp) {
   int lastShown = -1;
   for (int i = 0; i < changes; ++i) {
     fillScreen(screen, i);  // every frame a full repaint: the terminal's buffer fills quickly
-    std::this_thread::sleep_for(std::chrono::milliseconds(18));
+    clock.advance(std::chrono::milliseconds(18));
     const std::uint64_t frames = display.frames();
     display.present(screen, false);
     if (display.frames() > frames) lastShown = i;
@@ -230,7 +236,8 @@ TEST(TerminalDisplay, FinishPutsTheTerminalBack) {
   PseudoTerminal term;
   if (!term.ok()) GTEST_SKIP() << "no pseudo-terminal";
   platform::TerminalSession session(-1, term.slave());
-  platform::TerminalDisplay display(session, profile(), -1);
+  platform::ManualFrameClock clock;
+  platform::TerminalDisplay display(session, profile(), clock, -1);
   ScreenBuffer screen;
   screen.reset(80, 25, 24, Cell{0x20, 0x07});
   screen.put(3, 1, Cell{'z', 0x07});

@@ -248,6 +248,15 @@ void PtyChild::type(const std::string& keys) const {
   [[maybe_unused]] const ssize_t n = ::write(master_, keys.data(), keys.size());
 }
 
+bool PtyChild::waitForScreen(const std::string& text, std::chrono::milliseconds limit) {
+  return waitUntil(
+      [&] {
+        drain();
+        return screen_.find(text) != std::string::npos;
+      },
+      limit);
+}
+
 void PtyChild::drain() {
   char buffer[65536];
   for (;;) {

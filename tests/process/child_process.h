@@ -112,6 +112,8 @@ class PtyChild {
   const std::string& sttyBefore() const { return sttyBefore_; }
   ChildResult wait(std::chrono::milliseconds limit);
   const std::string& screenBytes() const { return screen_; }
+  // Reads what the program writes until `text` is among it; false when `limit` passed first.
+  bool waitForScreen(const std::string& text, std::chrono::milliseconds limit);
 
  private:
   std::string scratch_;

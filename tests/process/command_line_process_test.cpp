@@ -101,21 +101,10 @@ TEST(CommandLineProcess, OtherTerminalsKeepTheirScreen) {
     SCOPED_TRACE(term);
     RunDirectory dir;
     PtyChild child(dir.path(), 50, 80, {{}, {term}});
-    ASSERT_TRUE(testing_support::waitUntil(
-        [&] {
-          child.drain();
-          return child.screenBytes().find("tallennetaan:") != std::string::npos;
-        },
-        20s))
-        << child.screenBytes();
+    ASSERT_TRUE(child.waitForScreen("tallennetaan:", 20s)) << child.screenBytes();
     EXPECT_NE(child.screenBytes().find("\x1b[?7l"), std::string::npos);  // taken over
     child.type("\x03");                                                  // Ctrl-C: break
-    ASSERT_TRUE(testing_support::waitUntil(
-        [&] {
-          child.drain();
-          return child.screenBytes().find("Hit any key") != std::string::npos;
-        },
-        20s));
+    ASSERT_TRUE(child.waitForScreen("Hit any key", 20s));
     std::this_thread::sleep_for(400ms);  // the pause takes keys after its first moments
     child.type("x");
     const ChildResult result = child.wait(20s);

@@ -15,9 +15,9 @@
 namespace {
 
 using testing_support::ChildOptions;
+using testing_support::kFailureMessage;
 using testing_support::RunDirectory;
 
-const std::string kFailureMessage = " Jokin tiedosto puuttuu/on lukukelvoton/vaurioitunut tai\r\n";
 // Peak memory allowed for any of these runs. The string budget is 16 MB; the rest is the
 // program, its buffers and (in the sanitizer build) the sanitizers' own bookkeeping.
 constexpr long kPeakLimitKilobytes = 1024 * 1024;

@@ -10,6 +10,24 @@
 
 namespace testing_support {
 
+std::string withoutLineEnds(const std::string& text) {
+  std::string kept;
+  kept.reserve(text.size());
+  for (char c : text) {
+    if (c != '\r' && c != '\n') kept.push_back(c);
+  }
+  return kept;
+}
+
+std::string echoedSentences(const std::string& out) {
+  const std::size_t start = out.find(kGenerating);
+  if (start == std::string::npos) return {};
+  std::string echo = out.substr(start + kGenerating.size());
+  const std::size_t failure = echo.find("\r\n" + kFailureMessage);
+  if (failure != std::string::npos) echo.resize(failure);
+  return withoutLineEnds(echo);
+}
+
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
@@ -23,7 +41,8 @@ void writeFile(const std::string& path, const std::string& bytes) {
 }
 
 std::string makeTempDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quillborrow-test-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "quillborrow-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   return pattern;
 }

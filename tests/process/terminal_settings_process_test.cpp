@@ -44,12 +44,7 @@ TerminalRun runTyping(const std::string& directory, const PtyOptions& options,
   run.sttyBefore = child.sttyBefore();
   bool typedAll = true;
   for (const Typing& step : typing) {
-    const bool shown = testing_support::waitUntil(
-        [&] {
-          child.drain();
-          return child.screenBytes().find(step.shown) != std::string::npos;
-        },
-        30s);
+    const bool shown = child.waitForScreen(step.shown, 30s);
     if (!shown) {
       ADD_FAILURE() << "never shown: " << testing::PrintToString(step.shown);
       typedAll = false;

@@ -9,6 +9,8 @@
 #include "runtime/message_table.h"
 #include "support/test_host.h"
 
+namespace error = runtime::error;
+
 namespace {
 
 using runtime::ErrorTrap;
@@ -38,7 +40,7 @@ TEST_F(TrapFixture, HandlerRunsInPlaceOfTheBodyAndTheRunFails) {
       trap.endProgram();
     });
     log.push_back("body");
-    trap.raiseError(53, "KAMAT\\TEKEE.DAT");
+    trap.raiseError(error::fileNotFound, "KAMAT\\TEKEE.DAT");
     log.push_back("after raise");  // never runs
   });
   EXPECT_EQ(code, runtime::exitcode::failure);
@@ -58,12 +60,13 @@ TEST_F(TrapFixture, TheDiagnosticLineHasTheSubjectAndTheHostReasonFirst) {
     std::string line;
   };
   const Case cases[] = {
-      {76, "kamat/kuka.dat", "No such file or directory",
+      {error::pathNotFound, "kamat/kuka.dat", "No such file or directory",
        "quillborrow: kamat/kuka.dat: No such file or directory (Path not found, error 76)\n"},
-      {62, "kamat/missa.dat", "",
+      {error::inputPastEnd, "kamat/missa.dat", "",
        "quillborrow: kamat/missa.dat: Input past end of file (error 62)\n"},
-      {61, "", "File too large", "quillborrow: File too large (Disk full, error 61)\n"},
-      {5, "", "", "quillborrow: Illegal function call (error 5)\n"},
+      {error::diskFull, "", "File too large",
+       "quillborrow: File too large (Disk full, error 61)\n"},
+      {error::illegalFunctionCall, "", "", "quillborrow: Illegal function call (error 5)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
@@ -93,7 +96,7 @@ TEST_F(TrapFixture, StandardOutputThatLostTextFailsTheRun) {
       {"a failure",
        [](ErrorTrap& t, TestHost&) {
          t.setHandler([&t] { t.endProgram(); });
-         t.raiseError(53, "kamat/kuka.dat");
+         t.raiseError(error::fileNotFound, "kamat/kuka.dat");
        },
        1, "quillborrow: kamat/kuka.dat: File not found (error 53)\n" + lost},
       {"a stop request",
@@ -125,15 +128,15 @@ TEST_F(TrapFixture, ErrorInsideTheHandlerGivesTheFatalReport) {
   const int code = trap.run([&] {
     trap.setHandler([&] {
       ++handlerRuns;
-      trap.raiseError(61);
+      trap.raiseError(error::diskFull);
     });
-    trap.raiseError(53);
+    trap.raiseError(error::fileNotFound);
   });
   EXPECT_EQ(code, runtime::exitcode::failure);
   EXPECT_EQ(handlerRuns, 1);
   EXPECT_EQ(console.written,
             "\r\nDisk full in line No line number in module QUILLBOR at address 0001:0015\r\n");
-  EXPECT_EQ(trap.currentErrorCode(), 61);  // kept, so the console's key pause follows
+  EXPECT_EQ(trap.currentErrorCode(), error::diskFull);  // kept, so the console's key pause follows
 }
 
 TEST_F(TrapFixture, ErrorWithoutHandlerOrOutOfRangeIsFatal) {
@@ -142,7 +145,7 @@ TEST_F(TrapFixture, ErrorWithoutHandlerOrOutOfRangeIsFatal) {
     int number;
     std::string text;
   };
-  const Case cases[] = {{false, 5, "Illegal function call"},
+  const Case cases[] = {{false, error::illegalFunctionCall, "Illegal function call"},
                         {true, 300, "Unprintable error"},
                         {false, 200, "Unprintable error"}};
   for (const Case& c : cases) {
@@ -166,13 +169,13 @@ TEST_F(TrapFixture, ErrorDuringTerminationReportsAndGoesOnWithTheRemainingRoutin
   int closes = 0;
   trap.onEnd([&] {
     ++closes;
-    trap.raiseError(61);  // the buffered output does not fit on the disk
+    trap.raiseError(error::diskFull);  // the buffered output does not fit on the disk
   });
   trap.onEnd([&] { log.push_back("second end routine"); });
   trap.onExit([&] { log.push_back("exit"); });
   const int code = trap.run([&] {
     trap.setHandler([&] { trap.endProgram(); });
-    trap.raiseError(53);
+    trap.raiseError(error::fileNotFound);
   });
   EXPECT_EQ(code, runtime::exitcode::failure);
   EXPECT_EQ(closes, 1);
@@ -182,21 +185,21 @@ TEST_F(TrapFixture, ErrorDuringTerminationReportsAndGoesOnWithTheRemainingRoutin
             "quillborrow: File not found (error 53)\nquillborrow: Disk full (error 61)\n");
 }
 
-TEST_F(TrapFixture, EntryRecoveryTakesTheErrorAndNothingElseHappens) {
+TEST_F(TrapFixture, PassThroughTakesTheErrorAndNothingElseHappens) {
   int abandoned = 0;
   trap.onAbandon([&] { ++abandoned; });
   int caught = 0;
   const int code = trap.run([&] {
     trap.setHandler([&] { ADD_FAILURE() << "handler must not run"; });
-    trap.setEntryRecovery();
+    trap.setPassThrough(true);
     try {
-      trap.raiseError(6);
+      trap.raiseError(error::overflow);
     } catch (const runtime::RuntimeError& error) {
       caught = error.number();
     }
-    trap.clearEntryRecovery();
+    trap.setPassThrough(false);
   });
-  EXPECT_EQ(caught, 6);
+  EXPECT_EQ(caught, error::overflow);
   EXPECT_EQ(abandoned, 0);
   EXPECT_EQ(trap.currentErrorCode(), 0);
   EXPECT_EQ(code, runtime::exitcode::normal);
@@ -205,17 +208,18 @@ TEST_F(TrapFixture, EntryRecoveryTakesTheErrorAndNothingElseHappens) {
 TEST_F(TrapFixture, AbandonRoutineThatRaisesPassesItsErrorOnAndStaysListed) {
   int abandons = 0;
   trap.onAbandon([&] {
-    if (++abandons == 1) trap.raiseError(57);  // writing out a device's pending byte failed
+    if (++abandons == 1)
+      trap.raiseError(error::deviceIoError);  // writing out a device's pending byte failed
   });
   int handled = 0;
   trap.run([&] {
     trap.setHandler([&] {
       handled = trap.currentErrorCode();
-      trap.raiseError(61);  // fatal now: the abandon list still runs for it
+      trap.raiseError(error::diskFull);  // fatal now: the abandon list still runs for it
     });
-    trap.raiseError(53);
+    trap.raiseError(error::fileNotFound);
   });
-  EXPECT_EQ(handled, 57);
+  EXPECT_EQ(handled, error::deviceIoError);
   EXPECT_EQ(abandons, 2);
 }
 
@@ -263,15 +267,15 @@ TEST_F(TrapFixture, StopRequestEndsAtTheNextSafePoint) {
 TEST_F(TrapFixture, RemovingTheHandlerWhileHandlingReraisesFatally) {
   const int code = trap.run([&] {
     trap.setHandler([&] { trap.setHandler({}); });
-    trap.raiseError(64);
+    trap.raiseError(error::badFileName);
   });
   EXPECT_EQ(code, runtime::exitcode::failure);
   EXPECT_EQ(console.written.substr(0, 15), "\r\nBad file name");
 }
 
 TEST(MessageTable, TextsAndUnprintable) {
-  EXPECT_EQ(runtime::errorText(62), "Input past end of file");
-  EXPECT_EQ(runtime::errorText(75), "Path/File access error");
+  EXPECT_EQ(runtime::errorText(error::inputPastEnd), "Input past end of file");
+  EXPECT_EQ(runtime::errorText(error::pathFileAccessError), "Path/File access error");
   EXPECT_EQ(runtime::errorText(1), "Unprintable error");
   EXPECT_EQ(runtime::messageText(runtime::message::redoFromStart), "Redo from start");
   EXPECT_EQ(runtime::messageText(runtime::message::hitAnyKey), "Hit any key to return to system");

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "runtime/message_table.h"
 #include "runtime/text_file.h"
+
+namespace error = runtime::error;
 
 namespace {
 
@@ -62,35 +65,35 @@ TEST(FileName, RefusedNames) {
     int error;
   };
   const Case cases[] = {
-      {"sentences.txt", 64},  // two dots in one component after the split
-      {"a.b.c", 64},
-      {"a?b", 64},
-      {"dir\\a*", 64},
-      {"..\\x", 64},  // above the root
-      {"..", 64},
-      {"a\\..\\..\\x", 64},
-      {"\\..\\x", 64},
-      {".x", 64},
-      {"..x", 64},
-      {"...", 64},
-      {"a\tb", 64},
-      {std::string("a\0b", 3), 64},
-      {"\x1F:x", 64},
-      {"a\"b", 64},
-      {"a+b", 64},
-      {"a,b", 64},
-      {"ab:c", 64},
-      {"a:b", 68},  // a drive letter
-      {"a;b", 64},
-      {"a<b", 64},
-      {"a=b", 64},
-      {"a>b", 64},
-      {"a[b", 64},
-      {"a]b", 64},
-      {"a|b", 64},
-      {"d:x", 68},  // only the start-up drive exists
-      {"D:\\x", 68},
-      {"1:x", 68},
+      {"sentences.txt", error::badFileName},  // two dots in one component after the split
+      {"a.b.c", error::badFileName},
+      {"a?b", error::badFileName},
+      {"dir\\a*", error::badFileName},
+      {"..\\x", error::badFileName},  // above the root
+      {"..", error::badFileName},
+      {"a\\..\\..\\x", error::badFileName},
+      {"\\..\\x", error::badFileName},
+      {".x", error::badFileName},
+      {"..x", error::badFileName},
+      {"...", error::badFileName},
+      {"a\tb", error::badFileName},
+      {std::string("a\0b", 3), error::badFileName},
+      {"\x1F:x", error::badFileName},
+      {"a\"b", error::badFileName},
+      {"a+b", error::badFileName},
+      {"a,b", error::badFileName},
+      {"ab:c", error::badFileName},
+      {"a:b", error::deviceUnavailable},  // a drive letter
+      {"a;b", error::badFileName},
+      {"a<b", error::badFileName},
+      {"a=b", error::badFileName},
+      {"a>b", error::badFileName},
+      {"a[b", error::badFileName},
+      {"a]b", error::badFileName},
+      {"a|b", error::badFileName},
+      {"d:x", error::deviceUnavailable},  // only the start-up drive exists
+      {"D:\\x", error::deviceUnavailable},
+      {"1:x", error::deviceUnavailable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "name=" << testing::PrintToString(c.name));
@@ -106,7 +109,7 @@ TEST(FileName, LongestCanonicalNameIs129) {
   const runtime::CanonicalName longest = canonicalName(directories + "abcde.ijk");
   EXPECT_EQ(longest.error, 0);
   EXPECT_EQ(longest.text.size(), 129u);
-  EXPECT_EQ(canonicalName(directories + "abcdef.ijk").error, 64);
+  EXPECT_EQ(canonicalName(directories + "abcdef.ijk").error, error::badFileName);
   // The limit applies to the result: a long name that ".." shortens is taken.
   EXPECT_EQ(canonicalName(directories + "..\\x").error, 0);
 }
@@ -121,7 +124,8 @@ TEST(FileName, AcceptedNamesStayBelowTheRoot) {
     for (int i = 0; i < length; ++i) name.push_back(alphabet[random() % alphabet.size()]);
     SCOPED_TRACE(testing::PrintToString(name));
     const runtime::CanonicalName got = canonicalName(name);
-    ASSERT_TRUE(got.error == 0 || got.error == 64 || got.error == 68);
+    ASSERT_TRUE(got.error == 0 || got.error == error::badFileName ||
+                got.error == error::deviceUnavailable);
     if (got.error != 0) continue;
     ASSERT_LE(got.text.size(), runtime::kMaxCanonicalName);
     ASSERT_EQ(got.text.substr(0, 2), "C:");

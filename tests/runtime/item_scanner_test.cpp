@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "runtime/message_table.h"
 #include "support/raised_error.h"
 #include "support/test_host.h"
+
+namespace error = runtime::error;
 
 namespace {
 
@@ -74,8 +77,8 @@ TEST_F(ScannerFixture, StringItemsFromAFile) {
       {"ab\x1A"
        "cd",
        {"ab"}},
-      {"ab\r\n   ", {"ab"}, 62},  // a last line of blanks cannot be read
-      {"   ", {}, 62},
+      {"ab\r\n   ", {"ab"}, error::inputPastEnd},  // a last line of blanks cannot be read
+      {"   ", {}, error::inputPastEnd},
       {std::string("a\0b\r\n", 5), {"ab"}},  // NUL is dropped
       {std::string("\"a\0b\"", 5), {"ab"}},
       {"\x84\x94 \x8E\x99\r\n", {"\x84\x94 \x8E\x99"}},
@@ -98,8 +101,8 @@ TEST_F(ScannerFixture, StringItemsFromAFile) {
 TEST_F(ScannerFixture, ReadingAtTheEndRaises62AndConsumesNothingMore) {
   openWith("x\r\n");
   EXPECT_EQ(scanner.readString(1), "x");
-  EXPECT_EQ(raisedError(trap, [&] { scanner.readString(1); }), 62);
-  EXPECT_EQ(raisedError(trap, [&] { scanner.readString(1); }), 62);
+  EXPECT_EQ(raisedError(trap, [&] { scanner.readString(1); }), error::inputPastEnd);
+  EXPECT_EQ(raisedError(trap, [&] { scanner.readString(1); }), error::inputPastEnd);
 }
 
 TEST_F(ScannerFixture, EachStatementContinuesAfterTheLastByteConsumed) {
@@ -148,11 +151,11 @@ TEST_F(ScannerFixture, AnItemThatDoesNotFitRaises14) {
   ItemScanner tight{files, small, trap};
   openWith(std::string(99, 'a') + "\r\n" + std::string(101, 'b') + "\r\n");
   EXPECT_EQ(tight.readString(1).size(), 99u);
-  EXPECT_EQ(raisedError(trap, [&] { tight.readString(1); }), 14);
+  EXPECT_EQ(raisedError(trap, [&] { tight.readString(1); }), error::outOfStringSpace);
   EXPECT_EQ(small.used(), 0u);
 
   openWith("\"" + std::string(5000, 'q'));  // an unclosed quote
-  EXPECT_EQ(raisedError(trap, [&] { tight.readString(1); }), 14);
+  EXPECT_EQ(raisedError(trap, [&] { tight.readString(1); }), error::outOfStringSpace);
 }
 
 TEST(StringValue, CutsTheValueOutOfAText) {

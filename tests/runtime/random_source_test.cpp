@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "console/number_text.h"
+#include "runtime/message_table.h"
 #include "support/test_host.h"
+
+namespace error = runtime::error;
 
 namespace {
 
-using console::NumberText;
+namespace number_text = console::number_text;
 using runtime::RandomSource;
 using testing_support::TestHost;
 
@@ -45,7 +48,7 @@ TEST(RandomSource, NeverSeededDrawsTheSameSequence) {
     const float drawn = source.draw(1.0f);
     EXPECT_EQ(source.state(), states[i]);
     EXPECT_EQ(drawnState(drawn), states[i]);
-    EXPECT_EQ(NumberText::format(drawn), printed[i]);
+    EXPECT_EQ(number_text::format(drawn), printed[i]);
   }
 }
 
@@ -70,7 +73,7 @@ TEST(RandomSource, SeededFromTheTimeOfDay) {
     for (std::size_t i = 0; i < c.states.size(); ++i) {
       const float drawn = source.draw(1.0f);
       EXPECT_EQ(source.state(), c.states[i]);
-      EXPECT_EQ(NumberText::format(drawn), c.printed[i]);
+      EXPECT_EQ(number_text::format(drawn), c.printed[i]);
     }
   }
 }
@@ -256,13 +259,13 @@ TEST(ToSubscript, RoundsHalfToEvenAndRaisesOverflowOutsideSixteenBits) {
       {32767.4f, 32767, 0},
       {-32768.5f, -32768, 0},
       {-32768.0f, -32768, 0},
-      {32767.5f, 0, 6},
-      {32768.0f, 0, 6},
-      {-32768.51f, 0, 6},
-      {1e10f, 0, 6},
-      {std::numeric_limits<float>::infinity(), 0, 6},
-      {-std::numeric_limits<float>::infinity(), 0, 6},
-      {std::numeric_limits<float>::quiet_NaN(), 0, 6},
+      {32767.5f, 0, error::overflow},
+      {32768.0f, 0, error::overflow},
+      {-32768.51f, 0, error::overflow},
+      {1e10f, 0, error::overflow},
+      {std::numeric_limits<float>::infinity(), 0, error::overflow},
+      {-std::numeric_limits<float>::infinity(), 0, error::overflow},
+      {std::numeric_limits<float>::quiet_NaN(), 0, error::overflow},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "x=" << c.x);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/message_table.h"
 #include "support/raised_error.h"
 #include "support/test_host.h"
+
+namespace error = runtime::error;
 
 namespace {
 
@@ -17,7 +20,7 @@ struct StoreFixture : ::testing::Test {
 TEST_F(StoreFixture, ClaimsBeyondTheBudgetRaise14AndTakeNothing) {
   runtime::StringStore store{trap, 1000};
   store.claim(600);
-  EXPECT_EQ(raisedError(trap, [&] { store.claim(401); }), 14);
+  EXPECT_EQ(raisedError(trap, [&] { store.claim(401); }), error::outOfStringSpace);
   EXPECT_EQ(store.used(), 600u);
   store.claim(400);
   EXPECT_EQ(store.used(), 1000u);
@@ -33,7 +36,7 @@ TEST_F(StoreFixture, StoredStringsGiveTheirBytesBack) {
     runtime::StoredString b{store};
     for (int i = 0; i < 900; ++i) b.push_back('x');
     EXPECT_GE(store.used(), 905u);
-    EXPECT_EQ(raisedError(trap, [&] { b.append(std::string(200, 'y')); }), 14);
+    EXPECT_EQ(raisedError(trap, [&] { b.append(std::string(200, 'y')); }), error::outOfStringSpace);
     EXPECT_EQ(b.size(), 900u);  // unchanged by the refused append
     runtime::StoredString c = std::move(a);
     EXPECT_EQ(c.view(), "hello");
@@ -48,7 +51,7 @@ TEST_F(StoreFixture, TheWholeBudgetCanBeUsedByteByByte) {
   runtime::StoredString s{store};
   for (int i = 0; i < 130; ++i) s.push_back('z');
   EXPECT_EQ(store.used(), 130u);
-  EXPECT_EQ(raisedError(trap, [&] { s.push_back('z'); }), 14);
+  EXPECT_EQ(raisedError(trap, [&] { s.push_back('z'); }), error::outOfStringSpace);
   EXPECT_EQ(runtime::StringStore::kCapacity, 16u * 1024 * 1024);
 }
 

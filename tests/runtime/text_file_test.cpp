@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "runtime/message_table.h"
 #include "support/printers.h"
 #include "support/raised_error.h"
 #include "support/test_host.h"
+
+namespace error = runtime::error;
 
 namespace {
 
@@ -187,27 +190,28 @@ TEST_F(FileFixture, OpeningChecksInTheirOrder) {
     int error;
   };
   const Case cases[] = {
-      {"", 1, Mode::input, 52},
-      {"", 0, Mode::input, 52},
-      {"sentences.txt", 0, Mode::output, 64},  // the name is checked before the channel
-      {"lpt1:", 0, Mode::output, 52},          // a device after the channel checks
-      {"lpt1:", 1, Mode::output, 55},
-      {"lpt1:", 2, Mode::output, 68},
-      {"LPT1:", 2, Mode::input, 68},
-      {"x", 256, Mode::input, 52},
-      {"x", -1, Mode::input, 52},
-      {"kamat\\kuka.dat", 1, Mode::input, 55},  // the channel is in use
-      {"OPEN.TXT", 2, Mode::output, 55},        // the same file is open on channel 1
-      {"c:\\open.txt", 3, Mode::output, 55},
-      {"a?b", 2, Mode::input, 64},
-      {"d:x", 2, Mode::input, 68},
-      {"nodir\\kuka.dat", 2, Mode::input, 76},
-      {"nodir\\x.txt", 2, Mode::output, 76},
-      {"kamat\\tekee.dat", 2, Mode::input, 53},
-      {"open.txt\\x", 2, Mode::input, 76},  // a file where a directory should be
-      {"kamat", 2, Mode::input, 75},        // a directory where a file should be
-      {"kamat", 2, Mode::output, 75},
-      {"\\", 2, Mode::input, 75},
+      {"", 1, Mode::input, error::badFileNameOrNumber},
+      {"", 0, Mode::input, error::badFileNameOrNumber},
+      {"sentences.txt", 0, Mode::output,
+       error::badFileName},  // the name is checked before the channel
+      {"lpt1:", 0, Mode::output, error::badFileNameOrNumber},  // a device after the channel checks
+      {"lpt1:", 1, Mode::output, error::fileAlreadyOpen},
+      {"lpt1:", 2, Mode::output, error::deviceUnavailable},
+      {"LPT1:", 2, Mode::input, error::deviceUnavailable},
+      {"x", 256, Mode::input, error::badFileNameOrNumber},
+      {"x", -1, Mode::input, error::badFileNameOrNumber},
+      {"kamat\\kuka.dat", 1, Mode::input, error::fileAlreadyOpen},  // the channel is in use
+      {"OPEN.TXT", 2, Mode::output, error::fileAlreadyOpen},  // the same file is open on channel 1
+      {"c:\\open.txt", 3, Mode::output, error::fileAlreadyOpen},
+      {"a?b", 2, Mode::input, error::badFileName},
+      {"d:x", 2, Mode::input, error::deviceUnavailable},
+      {"nodir\\kuka.dat", 2, Mode::input, error::pathNotFound},
+      {"nodir\\x.txt", 2, Mode::output, error::pathNotFound},
+      {"kamat\\tekee.dat", 2, Mode::input, error::fileNotFound},
+      {"open.txt\\x", 2, Mode::input, error::pathNotFound},   // a file where a directory should be
+      {"kamat", 2, Mode::input, error::pathFileAccessError},  // a directory where a file should be
+      {"kamat", 2, Mode::output, error::pathFileAccessError},
+      {"\\", 2, Mode::input, error::pathFileAccessError},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
@@ -230,15 +234,15 @@ TEST_F(FileFixture, ChannelAndModeErrors) {
     int error;
   };
   const Case cases[] = {
-      {"atEnd on output", [&] { files.atEnd(2); }, 54},
-      {"write to input", [&] { files.writeText(1, "x"); }, 54},
-      {"line end to input", [&] { files.endLine(1); }, 54},
-      {"read from output", [&] { files.readByte(2); }, 62},
-      {"atEnd not open", [&] { files.atEnd(3); }, 52},
-      {"read not open", [&] { files.readByte(3); }, 52},
-      {"write not open", [&] { files.writeText(3, "x"); }, 52},
-      {"write channel 0", [&] { files.writeText(0, "x"); }, 52},
-      {"put back not open", [&] { files.putBack(256); }, 52},
+      {"atEnd on output", [&] { files.atEnd(2); }, error::badFileMode},
+      {"write to input", [&] { files.writeText(1, "x"); }, error::badFileMode},
+      {"line end to input", [&] { files.endLine(1); }, error::badFileMode},
+      {"read from output", [&] { files.readByte(2); }, error::inputPastEnd},
+      {"atEnd not open", [&] { files.atEnd(3); }, error::badFileNameOrNumber},
+      {"read not open", [&] { files.readByte(3); }, error::badFileNameOrNumber},
+      {"write not open", [&] { files.writeText(3, "x"); }, error::badFileNameOrNumber},
+      {"write channel 0", [&] { files.writeText(0, "x"); }, error::badFileNameOrNumber},
+      {"put back not open", [&] { files.putBack(256); }, error::badFileNameOrNumber},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -259,36 +263,40 @@ TEST_F(FileFixture, HostFailuresMapThroughOneTable) {
     bool openAfter;  // the channel is still open after the error
   };
   const Case cases[] = {
-      {Op::openRead, FileFailure::accessDenied, Mode::input, true, 75, false},
-      {Op::openRead, FileFailure::locked, Mode::input, true, 70, false},
-      {Op::openRead, FileFailure::noFreeHandle, Mode::input, true, 53, false},
-      {Op::openRead, FileFailure::other, Mode::input, true, 53, false},
-      {Op::openRead, FileFailure::deviceError, Mode::input, true, 57, false},
-      {Op::openRead, FileFailure::pathNotFound, Mode::input, true, 76, false},
-      {Op::openWrite, FileFailure::accessDenied, Mode::output, true, 75, false},
-      {Op::openWrite, FileFailure::locked, Mode::output, true, 70, false},
-      {Op::openWrite, FileFailure::noFreeHandle, Mode::output, true, 67, false},
-      {Op::openWrite, FileFailure::other, Mode::output, true, 67, false},
-      {Op::openWrite, FileFailure::deviceError, Mode::output, true, 57, false},
-      {Op::create, FileFailure::noRoom, Mode::output, false, 67, false},
-      {Op::create, FileFailure::noFreeHandle, Mode::output, false, 67, false},
-      {Op::create, FileFailure::accessDenied, Mode::output, false, 75, false},
-      {Op::create, FileFailure::locked, Mode::output, false, 70, false},
-      {Op::create, FileFailure::deviceError, Mode::output, false, 57, false},
-      {Op::read, FileFailure::deviceError, Mode::input, true, 57, true},
-      {Op::read, FileFailure::accessDenied, Mode::input, true, 75, true},
-      {Op::read, FileFailure::locked, Mode::input, true, 70, true},
-      {Op::read, FileFailure::other, Mode::input, true, 57, true},
-      {Op::write, FileFailure::noRoom, Mode::output, true, 61, false},  // Disk full frees it
-      {Op::write, FileFailure::other, Mode::output, true, 61, false},
-      {Op::write, FileFailure::deviceError, Mode::output, true, 57, true},
-      {Op::write, FileFailure::accessDenied, Mode::output, true, 75, true},
-      {Op::write, FileFailure::locked, Mode::output, true, 70, true},
-      {Op::truncate, FileFailure::locked, Mode::output, true, 70, true},
-      {Op::truncate, FileFailure::deviceError, Mode::output, true, 57, true},
+      {Op::openRead, FileFailure::accessDenied, Mode::input, true, error::pathFileAccessError,
+       false},
+      {Op::openRead, FileFailure::locked, Mode::input, true, error::permissionDenied, false},
+      {Op::openRead, FileFailure::noFreeHandle, Mode::input, true, error::fileNotFound, false},
+      {Op::openRead, FileFailure::other, Mode::input, true, error::fileNotFound, false},
+      {Op::openRead, FileFailure::deviceError, Mode::input, true, error::deviceIoError, false},
+      {Op::openRead, FileFailure::pathNotFound, Mode::input, true, error::pathNotFound, false},
+      {Op::openWrite, FileFailure::accessDenied, Mode::output, true, error::pathFileAccessError,
+       false},
+      {Op::openWrite, FileFailure::locked, Mode::output, true, error::permissionDenied, false},
+      {Op::openWrite, FileFailure::noFreeHandle, Mode::output, true, error::tooManyFiles, false},
+      {Op::openWrite, FileFailure::other, Mode::output, true, error::tooManyFiles, false},
+      {Op::openWrite, FileFailure::deviceError, Mode::output, true, error::deviceIoError, false},
+      {Op::create, FileFailure::noRoom, Mode::output, false, error::tooManyFiles, false},
+      {Op::create, FileFailure::noFreeHandle, Mode::output, false, error::tooManyFiles, false},
+      {Op::create, FileFailure::accessDenied, Mode::output, false, error::pathFileAccessError,
+       false},
+      {Op::create, FileFailure::locked, Mode::output, false, error::permissionDenied, false},
+      {Op::create, FileFailure::deviceError, Mode::output, false, error::deviceIoError, false},
+      {Op::read, FileFailure::deviceError, Mode::input, true, error::deviceIoError, true},
+      {Op::read, FileFailure::accessDenied, Mode::input, true, error::pathFileAccessError, true},
+      {Op::read, FileFailure::locked, Mode::input, true, error::permissionDenied, true},
+      {Op::read, FileFailure::other, Mode::input, true, error::deviceIoError, true},
+      {Op::write, FileFailure::noRoom, Mode::output, true, error::diskFull,
+       false},  // Disk full frees it
+      {Op::write, FileFailure::other, Mode::output, true, error::diskFull, false},
+      {Op::write, FileFailure::deviceError, Mode::output, true, error::deviceIoError, true},
+      {Op::write, FileFailure::accessDenied, Mode::output, true, error::pathFileAccessError, true},
+      {Op::write, FileFailure::locked, Mode::output, true, error::permissionDenied, true},
+      {Op::truncate, FileFailure::locked, Mode::output, true, error::permissionDenied, true},
+      {Op::truncate, FileFailure::deviceError, Mode::output, true, error::deviceIoError, true},
       // What the host held back fails to reach the file when the channel is closed.
-      {Op::flush, FileFailure::noRoom, Mode::output, true, 61, false},
-      {Op::flush, FileFailure::deviceError, Mode::output, true, 57, true},
+      {Op::flush, FileFailure::noRoom, Mode::output, true, error::diskFull, false},
+      {Op::flush, FileFailure::deviceError, Mode::output, true, error::deviceIoError, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "operation=" << testing::PrintToString(c.operation)
@@ -334,10 +342,10 @@ TEST(FileHoldBack, WhatTheHostHoldsBackIsStoredBeforeTheHandlerAndAtClose) {
       });
       files.open("out.txt", 1, Mode::output);
       files.writeText(1, std::string(600, 'a'));  // one buffer written, 88 bytes waiting
-      trap.raiseError(5);
+      trap.raiseError(error::illegalFunctionCall);
     });
     EXPECT_EQ(exitCode, 1);
-    EXPECT_EQ(handledError, 5);
+    EXPECT_EQ(handledError, error::illegalFunctionCall);
     EXPECT_EQ(storedBeforeHandler, std::vector<int>{1});
     // (The close's error is raised in turn, and tries once more before it is reported.)
     const std::vector<int> stored =
@@ -353,11 +361,11 @@ TEST_F(FileFixture, DiskFullFreesTheChannel) {
   rig.files.setSpaceLeft(700);
   files.open("out.txt", 1, Mode::output);
   files.writeText(1, std::string(1024, 'a'));  // the first block fits
-  EXPECT_EQ(error([&] { files.writeText(1, "b"); }), 61);
+  EXPECT_EQ(error([&] { files.writeText(1, "b"); }), error::diskFull);
   EXPECT_FALSE(files.isOpen(1));
   EXPECT_EQ(rig.files.openHandles(), 0);
   EXPECT_EQ(rig.files.contents("out.txt"), std::string(700, 'a'));  // what reached the disk stays
-  EXPECT_EQ(error([&] { files.writeText(1, "b"); }), 52);
+  EXPECT_EQ(error([&] { files.writeText(1, "b"); }), error::badFileNameOrNumber);
   rig.files.setSpaceLeft(1000);
   files.open("out.txt", 1, Mode::output);  // free to be opened again
   EXPECT_TRUE(files.isOpen(1));
@@ -453,7 +461,7 @@ TEST_F(FileFixture, AbandonedStatementWritesTheDeviceOutputOnceAndEndClosesAll) 
     files.open("disk.txt", 2, Mode::output);
     files.writeText(2, "buffered");
     files.writeText(1, "pq");
-    trap.raiseError(5);
+    trap.raiseError(error::illegalFunctionCall);
   });
   EXPECT_EQ(code, runtime::exitcode::failure);
   EXPECT_EQ(shown, "pq");                                 // the abandon list wrote it
@@ -523,12 +531,14 @@ TEST(FileErrorTable, EveryFailureHasANumberForEveryOperation) {
     for (int f = 1; f <= static_cast<int>(FileFailure::other); ++f) {
       const int number =
           runtime::fileErrorNumber(static_cast<FileOperation>(op), static_cast<FileFailure>(f));
-      EXPECT_GE(number, 52) << op << " " << f;
-      EXPECT_LE(number, 76) << op << " " << f;
+      EXPECT_GE(number, error::badFileNameOrNumber) << op << " " << f;
+      EXPECT_LE(number, error::pathNotFound) << op << " " << f;
     }
   }
-  EXPECT_EQ(runtime::fileErrorNumber(FileOperation::openInput, FileFailure::notFound), 53);
-  EXPECT_EQ(runtime::fileErrorNumber(FileOperation::write, FileFailure::none), 61);  // short
+  EXPECT_EQ(runtime::fileErrorNumber(FileOperation::openInput, FileFailure::notFound),
+            error::fileNotFound);
+  EXPECT_EQ(runtime::fileErrorNumber(FileOperation::write, FileFailure::none),
+            error::diskFull);  // short
 }
 
 }  // namespace

@@ -6,17 +6,17 @@
 
 namespace testing_support {
 
-// Runs `statement` with the trap's entry recovery set, so that a raise comes straight back;
+// Runs `statement` with the trap passing raises through, so that a raise comes straight back;
 // returns the run-time error number raised, or 0 when the statement raised none.
 inline int raisedError(runtime::ErrorTrap& trap, const std::function<void()>& statement) {
-  trap.setEntryRecovery();
+  trap.setPassThrough(true);
   try {
     statement();
   } catch (const runtime::RuntimeError& error) {
-    trap.clearEntryRecovery();
+    trap.setPassThrough(false);
     return error.number();
   }
-  trap.clearEntryRecovery();
+  trap.setPassThrough(false);
   return 0;
 }
 

@@ -19,6 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::kGenerating;
 using testing_support::readFile;
 using testing_support::RunDirectory;
 using testing_support::runProgram;
@@ -27,7 +28,6 @@ using testing_support::SentenceChecker;
 using testing_support::splitLines;
 using testing_support::writeFile;
 
-const std::string kGenerating = " Now generating....\r\n";
 const std::string kDone = "\r\n Kaikki lauseet generoitu valmiiksi !";
 
 // The screen text split around the sentences: before them, the sentences, after them.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory/manual_frame_clock.h"
 #include "platform/windows/console/console_fixture.h"
 #include "platform/windows/wide_text.h"
 
@@ -123,7 +124,8 @@ struct Step {
 TEST(ConsoleDisplay, EachFrameLeavesTheConsoleShowingTheScreen) {
   SKIP_WITHOUT_CONSOLE();
   ConsoleBuffer console(80, 50);
-  ConsoleDisplay display(console.handle());
+  platform::SteadyFrameClock clock;
+  ConsoleDisplay display(console.handle(), clock);
   ScreenBuffer screen;
   const Step steps[] = {
       {"the program's screen, cleared",
@@ -193,7 +195,8 @@ TEST(ConsoleDisplay, EachFrameLeavesTheConsoleShowingTheScreen) {
 TEST(ConsoleDisplay, ShowsTheCursorOnlyWhereAndHowTheEditorHasIt) {
   SKIP_WITHOUT_CONSOLE();
   ConsoleBuffer console(80, 50);
-  ConsoleDisplay display(console.handle());
+  platform::SteadyFrameClock clock;
+  ConsoleDisplay display(console.handle(), clock);
   ScreenBuffer screen;
   screen.reset(80, 50, 49, Cell{0x20, 0x07});
   struct Case {
@@ -230,7 +233,8 @@ TEST(ConsoleDisplay, ShowsTheCursorOnlyWhereAndHowTheEditorHasIt) {
 TEST(ConsoleDisplay, ASmallWindowShowsThePartAroundTheCursor) {
   SKIP_WITHOUT_CONSOLE();
   ConsoleBuffer console(60, 30);
-  ConsoleDisplay display(console.handle());
+  platform::SteadyFrameClock clock;
+  ConsoleDisplay display(console.handle(), clock);
   ScreenBuffer screen;
   screen.reset(80, 50, 49, Cell{0x20, 0x07});
   for (int r = 1; r <= 50; ++r) {
@@ -266,7 +270,8 @@ TEST(ConsoleDisplay, ASmallWindowShowsThePartAroundTheCursor) {
 TEST(ConsoleDisplay, ANewWindowSizeIsTakenAtOnce) {
   SKIP_WITHOUT_CONSOLE();
   ConsoleBuffer console(80, 50);
-  ConsoleDisplay display(console.handle());
+  platform::SteadyFrameClock clock;
+  ConsoleDisplay display(console.handle(), clock);
   ScreenBuffer screen;
   screen.reset(80, 50, 49, Cell{0x20, 0x07});
   for (int r = 1; r <= 50; ++r) putText(screen, r, 1, "row " + std::to_string(r), 0x07);
@@ -288,7 +293,8 @@ TEST(ConsoleDisplay, ANewWindowSizeIsTakenAtOnce) {
 TEST(ConsoleDisplay, StreamingFramesArePacedAndCompleteOnesAreNot) {
   SKIP_WITHOUT_CONSOLE();
   ConsoleBuffer console(80, 50);
-  ConsoleDisplay display(console.handle(), std::chrono::hours(1));
+  platform::ManualFrameClock clock;
+  ConsoleDisplay display(console.handle(), clock, std::chrono::hours(1));
   ScreenBuffer screen;
   screen.reset(80, 50, 49, Cell{0x20, 0x07});
   putText(screen, 1, 1, "first", 0x07);
@@ -309,7 +315,8 @@ TEST(ConsoleDisplay, TheEndPutsTheCursorBackBelowTheLastRowUsed) {
   CONSOLE_CURSOR_INFO found{40, TRUE};
   SetConsoleCursorInfo(console.handle(), &found);
   {
-    ConsoleDisplay display(console.handle());
+    platform::SteadyFrameClock clock;
+    ConsoleDisplay display(console.handle(), clock);
     ScreenBuffer screen;
     screen.reset(80, 25, 24, Cell{0x20, 0x07});
     putText(screen, 1, 1, " Kiitos", 0x0F);
@@ -332,7 +339,8 @@ TEST(ConsoleDisplay, ADisplayThatShowedNothingLeavesTheConsoleAlone) {
   ConsoleBuffer console(80, 50);
   const std::vector<CHAR_INFO> before = console.cells();
   {
-    ConsoleDisplay display(console.handle());
+    platform::SteadyFrameClock clock;
+    ConsoleDisplay display(console.handle(), clock);
     ScreenBuffer screen;
     display.finish(screen);
   }
