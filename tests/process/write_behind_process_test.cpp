@@ -38,6 +38,7 @@ using testing_support::ChildOptions;
 using testing_support::ChildOutput;
 using testing_support::ChildResult;
 using testing_support::echoedSentences;
+using testing_support::kFailureMessage;
 using testing_support::kNotice;
 using testing_support::RunDirectory;
 using testing_support::withoutLineEnds;
