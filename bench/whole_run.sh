@@ -7,6 +7,10 @@
 #   w512s  with standard output to a file, the host's side of the program before the
 #          write-behind: the output file in 512-byte writes and the screen text beside it in
 #          256 KiB writes, in turn (with standard output to /dev/null it is w512)
+#   gen512 a tight program that makes the sentences as the program does (the same lists, the
+#          same generator) and writes them in 512-byte writes, nothing else (bench/sentence_writes.cpp)
+#   gen512s with standard output to a file, the same with every sentence also echoed to it in
+#          256 KiB writes (with standard output to /dev/null it is gen512)
 #   w1M    1 MiB writes from one buffer: about the cost of the page cache's copy alone
 #   lim    the limit: every file the program writes (the output file, and with standard output
 #          to a file the screen text beside it, block by block in turn) in 1 MiB writes into
@@ -30,8 +34,10 @@ counts=("$@")
 ((${#counts[@]})) || counts=(1000000 16777215)
 bin="$build/quillborrow"
 writer="$build/bench/qb_block_writes"
+maker="$build/bench/qb_sentence_writes"
 [[ -x "$bin" ]] || { echo "no binary at $bin (build first)"; exit 1; }
 [[ -x "$writer" ]] || { echo "no reference writer at $writer (build the benchmarks)"; exit 1; }
+[[ -x "$maker" ]] || { echo "no reference writer at $maker (build the benchmarks)"; exit 1; }
 before=${QB_BENCH_BEFORE:-}
 [[ -z $before ]] || before=$(realpath -- "$before")
 [[ -z $before || -x $before ]] || { echo "no binary at $before (QB_BENCH_BEFORE)"; exit 1; }
@@ -87,6 +93,7 @@ def ratio(top, bottom, k):
     ratios = [top[r][k] / bottom[r][k] for r in top if bottom[r][k] > 0]
     return f"{med(ratios):.3f} [{min(ratios):.2f}-{max(ratios):.2f}]"
 runs.setdefault("w512s", runs["w512"])  # the same writes without a screen text
+runs.setdefault("gen512s", runs["gen512"])
 for ref in refs:
     for k in (0, 1):
         cells.append(ratio(prog, runs[ref], k))
@@ -111,6 +118,8 @@ run_one() {
     w512)    line=$(measure /dev/null - "$writer" "$work/ref" "$bytes" 512) ;;
     w512s)   line=$(measure /dev/null - "$writer" "$work/ref" "$bytes" 512 \
                       "$work/screen.txt" "$screen_bytes" 262144) ;;
+    gen512)  line=$(measure /dev/null - "$maker" "$work/kamat" "$work/ref" "$count") ;;
+    gen512s) line=$(measure "$target" - "$maker" --echo "$work/kamat" "$work/ref" "$count") ;;
     before)  line=$(measure "$target" "out.txt\\n$count\\n\\n" "$before") ;;
     w1M)     line=$(measure /dev/null - "$writer" "$work/ref" "$bytes" 1048576) ;;
     lim)     if ((screen_bytes > 0)); then
@@ -125,7 +134,7 @@ run_one() {
   echo "$round $name $wall $cpu" >> "$results"
 }
 
-refs=(dd w512 w512s w1M lim)
+refs=(dd w512 w512s gen512 gen512s w1M lim)
 [[ -z $before ]] || refs+=(before)
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)   rounds: $rounds"
 header=(count stdout prog_wall prog_cpu)
@@ -148,8 +157,8 @@ for count in "${counts[@]}"; do
     [[ $mode == file ]] && target="$work/screen.txt"
     : > "$results"
     for ((r = 0; r < rounds; r++)); do
-      order=(program dd w512 w1M lim)
-      [[ $mode == file ]] && order+=(w512s)
+      order=(program dd w512 gen512 w1M lim)
+      [[ $mode == file ]] && order+=(w512s gen512s)
       [[ -z $before ]] || order+=(before)
       # Every other round the other way round.
       if ((r % 2)); then
