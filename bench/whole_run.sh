@@ -122,12 +122,10 @@ run_one() {
     gen512s) line=$(measure "$target" - "$maker" --echo "$work/kamat" "$work/ref" "$count") ;;
     before)  line=$(measure "$target" "out.txt\\n$count\\n\\n" "$before") ;;
     w1M)     line=$(measure /dev/null - "$writer" "$work/ref" "$bytes" 1048576) ;;
-    lim)     if ((screen_bytes > 0)); then
-               line=$(measure /dev/null - "$writer" --reserve "$work/ref" "$bytes" 1048576 \
-                        "$work/screen.txt" "$screen_bytes")
-             else
-               line=$(measure /dev/null - "$writer" --reserve "$work/ref" "$bytes" 1048576)
-             fi ;;
+    lim)     local screen=()
+             ((screen_bytes == 0)) || screen=("$work/screen.txt" "$screen_bytes")
+             line=$(measure /dev/null - "$writer" --reserve "$work/ref" "$bytes" 1048576 \
+                      "${screen[@]}") ;;
   esac
   read -r wall cpu status <<<"$line"
   [[ $status == 0 ]] || { echo "$name ended with status $status"; exit 1; }
@@ -162,9 +160,9 @@ for count in "${counts[@]}"; do
       [[ -z $before ]] || order+=(before)
       # Every other round the other way round.
       if ((r % 2)); then
-        local_order=()
-        for ((i = ${#order[@]} - 1; i >= 0; i--)); do local_order+=("${order[i]}"); done
-        order=("${local_order[@]}")
+        reversed=()
+        for ((i = ${#order[@]} - 1; i >= 0; i--)); do reversed+=("${order[i]}"); done
+        order=("${reversed[@]}")
       fi
       for name in "${order[@]}"; do run_one "$name" "$r"; done
     done
