@@ -361,9 +361,13 @@ void TextFile::writeTextChecked(int channel, std::string_view bytes) {
     putDeviceBytes(channel, file, bytes);
     return;
   }
+  appendBuffered(channel, file, bytes);
+}
+
+void TextFile::appendBuffered(int channel, Channel& file, std::string_view bytes) {
   while (!bytes.empty()) {
-    if (file.size == kBufferSize) flush(channel, file);
-    const std::size_t n = std::min(kBufferSize - file.size, bytes.size());
+    if (file.size == file.capacity) flush(channel, file);
+    const std::size_t n = std::min(file.capacity - file.size, bytes.size());
     std::memcpy(file.buffer.data() + file.size, bytes.data(), n);
     file.size += n;
     bytes.remove_prefix(n);
@@ -375,17 +379,17 @@ void TextFile::endLine(int channel) {
   endStatement(channel);
 }
 
-void TextFile::endStatementChecked(int channel) {
-  Channel& file = openChannel(channel);
-  if (file.mode == Mode::output && file.device && file.capacity == 1) flush(channel, file);
-}
+void TextFile::endStatementChecked(int channel) { openChannel(channel); }
 
 void TextFile::putDeviceBytes(int channel, Channel& file, std::string_view bytes) {
   // Raw transfer: every byte as it is, except the end-of-file mark, which is dropped.
-  for (char c : bytes) {
-    if (static_cast<std::uint8_t>(c) == kEndOfFileMark) continue;
-    if (file.size == file.capacity) flush(channel, file);
-    file.buffer[file.size++] = c;
+  while (!bytes.empty()) {
+    const auto* mark =
+        static_cast<const char*>(std::memchr(bytes.data(), kEndOfFileMark, bytes.size()));
+    const std::size_t run =
+        mark != nullptr ? static_cast<std::size_t>(mark - bytes.data()) : bytes.size();
+    appendBuffered(channel, file, bytes.substr(0, run));
+    bytes.remove_prefix(std::min(run + 1, bytes.size()));
   }
 }
 
@@ -399,7 +403,7 @@ void TextFile::flush(int channel, Channel& file) {
   }
   if (file.size == 0) return;
   const std::size_t waiting = file.size;
-  // A device's byte goes out once, whatever becomes of the transfer.
+  // What waits for a device goes out once, whatever becomes of the transfer.
   if (file.device) file.size = 0;
   const platform::TransferResult put = files_.write(file.handle, file.buffer.data(), waiting);
   if (put.count >= waiting) {

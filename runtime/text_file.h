@@ -93,11 +93,10 @@ class TextFile {
   void commitText(int channel, std::size_t size) { find(channel)->size += size; }
   // CR LF; also the end of a print statement.
   void endLine(int channel);
-  // The end of a print statement that ends without a line end (a character device's pending
-  // byte goes out).
+  // The end of a print statement that ends without a line end: nothing goes out (a channel
+  // that is not open is an error).
   void endStatement(int channel) {
-    const Channel* file = find(channel);
-    if (file == nullptr || file->device) endStatementChecked(channel);
+    if (find(channel) == nullptr) endStatementChecked(channel);
   }
   // Closes each listed channel that is open; others are skipped.
   void close(std::initializer_list<int> channels);
@@ -157,6 +156,8 @@ class TextFile {
   // Has the host store what it still holds back of the channel's writes.
   void writeOut(int channel, Channel& file);
   void putDeviceBytes(int channel, Channel& file, std::string_view bytes);
+  // Copies `bytes` into the output buffer, writing it out each time it is full and more waits.
+  void appendBuffered(int channel, Channel& file, std::string_view bytes);
   void closeChannel(int channel);
   void release(int channel) noexcept;
   void abandonStatement();
