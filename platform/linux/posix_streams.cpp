@@ -70,13 +70,20 @@ PosixStreams::PosixStreams(int wakeFd, bool reserveAhead)
 
 PosixStreams::~PosixStreams() {
   flush();
+  endReservation();
+  if (outFd_ != 1) ::close(outFd_);
+}
+
+void PosixStreams::endReservation() {
+  if (!reservation_ || reservation_->stopped()) return;
   // What was reserved and not used is given back, unless someone else has written to the file
   // past the program's text (their bytes are not the program's to cut).
   struct stat st {};
-  if (reservation_ && !reservation_->stopped() && ::fstat(1, &st) == 0 && st.st_size == outEnd_) {
+  if (::fstat(1, &st) == 0 && st.st_size == outEnd_) {
     reservation_->release();
+  } else {
+    reservation_->stop();
   }
-  if (outFd_ != 1) ::close(outFd_);
 }
 
 void PosixStreams::reserveFor(std::size_t size) {
@@ -183,17 +190,9 @@ std::optional<std::uint8_t> PosixStreams::readByte() {
 void PosixStreams::writeDiagnostic(std::string_view line) {
   if (beforeOutput_) beforeOutput_();
   // Standard error may be the same file as standard output (2>&1): the diagnostic would move
-  // the file on past the text and leave the reservation behind it. What is reserved is given
-  // back first, while the file still ends at the text, and the rest of the text goes out
-  // without one.
-  if (reservation_ && !reservation_->stopped()) {
-    struct stat st {};
-    if (::fstat(1, &st) == 0 && st.st_size == outEnd_) {
-      reservation_->release();
-    } else {
-      reservation_->stop();
-    }
-  }
+  // the file on past the text and leave the reservation behind it. The reservation ends first,
+  // while the file still ends at the text, and the rest of the text goes out without one.
+  endReservation();
   std::string text = hostText(line);
   text += '\n';
   writeFully(2, text.data(), text.size());

@@ -56,6 +56,9 @@ class PosixStreams : public Streams {
   int writeAll(const char* data, std::size_t size) const;
   // Has the space for the next `size` bytes reserved, or the reservation ended.
   void reserveFor(std::size_t size);
+  // No more is reserved; what was and is not used is given back where the file still ends at
+  // the program's text.
+  void endReservation();
 
   // Larger writes cost the kernel less per byte of a disk file (measured: 512 KiB blocks take
   // 3 to 4 % off a run with its screen text to a file, against 256 KiB); the block is touched
