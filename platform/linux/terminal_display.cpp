@@ -83,7 +83,9 @@ void TerminalDisplay::present(ScreenBuffer& cells, bool complete) {
 }
 
 bool TerminalDisplay::frameDue() const {
-  return finished_ || !started_ || !pending_.empty() || pacer_.frameDue(clock_.now(), false);
+  // Bytes the terminal has still to take do not make a frame due: no frame goes out before the
+  // pacer lets it, and the lines streaming through wait as bytes till then.
+  return finished_ || pacer_.frameDue(clock_.now(), false);
 }
 
 void TerminalDisplay::refresh() {
