@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian machine lacks for building (and, with --test, for testing).
+# Installs what a fresh Debian machine lacks for building (and, with --test, for testing; with
+# --windows, for the Windows build and its tests under wine).
 set -euo pipefail
 
 SUDO=""
@@ -30,4 +31,6 @@ if [[ "${1:-}" == "--test" ]]; then
   # The sanitizer and fuzzer runtime of the clang installed (14 on Debian 12, 19 on Debian 13).
   clang_major=$(clang -dumpversion | cut -d. -f1)
   install_missing "libclang-rt-${clang_major}-dev"
+elif [[ "${1:-}" == "--windows" ]]; then
+  install_missing libgtest-dev googletest tmux python3 g++-mingw-w64-x86-64-posix wine wine64
 fi

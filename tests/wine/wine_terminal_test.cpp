@@ -77,10 +77,6 @@ std::string placeProgram(const TmuxSession& term) {
   return name;
 }
 
-bool rowIs(TmuxSession& term, const std::string& text) {
-  return term.waitFor([&](const Rows& rows) { return rowWith(rows, text) >= 0; }, 10000);
-}
-
 TEST(WineTerminal, TheDialogueAtATerminal) {
   SKIP_WITHOUT_TMUX();
   TmuxSession term(80, 50);
@@ -115,13 +111,13 @@ TEST(WineTerminal, TheDialogueAtATerminal) {
   term.keys({"-H", "1b", "5b", "48"});
   term.keys({"IC"});
   term.type("Z");  // insert
-  ASSERT_TRUE(rowIs(term, kNamePrompt + "ZabXd"));
+  ASSERT_TRUE(term.waitForText(kNamePrompt + "ZabXd", 10000));
   cells = consoleCells(program);
   EXPECT_EQ(cells.cursorSize, 50);  // the half block of insert mode
   EXPECT_EQ(cells.cursorColumn, static_cast<int>(kNamePrompt.size()) + 2);
   term.keys({"-H", "1b", "5b", "46"});
   term.keys({"BSpace", "C-Left", "DC"});
-  ASSERT_TRUE(rowIs(term, kNamePrompt + "abX"));
+  ASSERT_TRUE(term.waitForText(kNamePrompt + "abX", 10000));
   term.keys({"Escape"});
   ASSERT_TRUE(term.waitFor(
       [](const Rows& r) {
@@ -132,11 +128,11 @@ TEST(WineTerminal, TheDialogueAtATerminal) {
       10000));
   term.type("nimi.txt");
   term.keys({"Enter"});
-  ASSERT_TRUE(rowIs(term, "(kpl):"));
+  ASSERT_TRUE(term.waitForText("(kpl):", 10000));
   term.type("3");
   term.keys({"Tab"});
   term.keys({"Enter"});
-  ASSERT_TRUE(rowIs(term, "Paina nappia"));
+  ASSERT_TRUE(term.waitForText("Paina nappia", 10000));
   rows = term.screen();
   EXPECT_GE(rowWith(rows, "NIMI.TXT"), 0);
   EXPECT_GE(rowWith(rows, " 3 kappaletta lauseita"), 0);
@@ -164,10 +160,10 @@ TEST(WineTerminal, CtrlCWhileTypingStopsWithBreak) {
       term.waitFor([](const Rows& rows) { return rowWith(rows, "tallennetaan:") >= 0; }, 30000))
       << shown(term);
   term.type("abc");
-  ASSERT_TRUE(rowIs(term, kNamePrompt + "abc"));
+  ASSERT_TRUE(term.waitForText(kNamePrompt + "abc", 10000));
   // Wine delivers Ctrl-C as a control event, twice (timeout passes it on): one break.
   term.keys({"C-c"});
-  ASSERT_TRUE(rowIs(term, "Hit any key to return to system"));
+  ASSERT_TRUE(term.waitForText("Hit any key to return to system", 10000));
   const Rows rows = term.screen();
   const int row = rowWith(rows, kNamePrompt + "abc*Break*");
   ASSERT_GE(row, 0);
