@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,25 @@ struct Screen {
     return number;
   }
 };
+
+// Nine items drawn from `words` by a small generator, `seed`: words with a blank between each
+// two, and the items joined.
+struct Statement {
+  std::vector<std::string_view> items;
+  std::string joined;
+};
+
+Statement nextStatement(std::uint32_t& seed, std::span<const std::string> words) {
+  Statement statement;
+  for (int i = 0; i < 9; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const std::string_view word =
+        i % 2 ? std::string_view(" ") : std::string_view(words[(seed >> 16) % words.size()]);
+    statement.items.push_back(word);
+    statement.joined += word;
+  }
+  return statement;
+}
 
 struct Screen50 : Screen {
   Screen50() {
@@ -169,14 +189,7 @@ TEST(TextScreen, StatementsKeptBackReachTheCellsAsIfPrintedItemByItem) {
         }
         for (int n = 0; n < count + size.rows; ++n) {
           // The first statements bring the cursor to the bottom row, where the rest stream.
-          std::vector<std::string_view> items;
-          std::string joined;
-          for (int i = 0; i < 9; ++i) {
-            seed = seed * 1103515245u + 12345u;
-            const std::string_view word = i % 2 ? std::string_view(" ") : words[(seed >> 16) % 10];
-            items.push_back(word);
-            joined += word;
-          }
+          const auto [items, joined] = nextStatement(seed, words);
           if (dueHalfWay) kept.rig.display.framesDue = n == count / 2;
           printed.screen.printItems(items, joined, true, false);
           if (n % 2 == 0) {
@@ -392,14 +405,7 @@ TEST(TextScreen, RedirectedStatementsGoOutAsIfPrintedItemByItem) {
     for (Screen* s : {&printed, &joined}) s->screen.setSize(columns, 25);
     std::uint32_t seed = 17u * static_cast<std::uint32_t>(columns);
     for (int n = 0; n < 2000; ++n) {
-      std::vector<std::string_view> items;
-      std::string bytes;
-      for (int i = 0; i < 9; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        const std::string_view word = i % 2 ? std::string_view(" ") : words[(seed >> 16) % 10];
-        items.push_back(word);
-        bytes += word;
-      }
+      const auto [items, bytes] = nextStatement(seed, words);
       const int way = static_cast<int>((seed >> 8) % 4);  // no line end, line end, with CR LF
       for (std::string_view item : items) printed.screen.printItem(item);
       if (way != 0) printed.screen.endLine();
