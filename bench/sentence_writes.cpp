@@ -20,11 +20,11 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/random_source.h"
+
 namespace {
 
-constexpr std::uint32_t kMultiplier = 0xFD43FD;
-constexpr std::uint32_t kIncrement = 0xC39EC3;
-constexpr std::uint32_t kStateMask = 0xFFFFFF;
+using runtime::RandomSource;
 constexpr std::size_t kMostEntries = 601;
 constexpr std::size_t kBuffer = 512;
 constexpr std::size_t kEchoBlock = 256 * 1024;
@@ -85,12 +85,13 @@ int main(int argc, char** argv) {
   std::size_t used = 0;
   std::vector<char> echoBlock(echo ? kEchoBlock : 0);
   std::size_t echoed = 0;
-  std::uint32_t state = 0x50000;
+  std::uint32_t state = RandomSource::kInitialState;
   char line[2048];  // five entries of at most 255 bytes, blanks and line end
   for (long long n = 0; n < count; ++n) {
     std::size_t length = 0;
     for (std::size_t i = 0; i < lists.size(); ++i) {
-      state = (state * kMultiplier + kIncrement) & kStateMask;
+      state =
+          (state * RandomSource::kMultiplier + RandomSource::kIncrement) & RandomSource::kStateMask;
       const std::string& entry = lists[i][(state * std::uint64_t{lists[i].size()}) >> 24];
       std::memcpy(line + length, entry.data(), entry.size());
       length += entry.size();
