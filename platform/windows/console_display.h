@@ -40,6 +40,8 @@ class ConsoleDisplay : public Display {
   void startupCells(ScreenBuffer&) const override {}
   void setMode(VideoMode mode, int columns, int rows) override;
   void present(ScreenBuffer& cells, bool complete) override;
+  // Lines streaming through the bottom row may wait until the pacer lets the next frame out.
+  bool frameDue() const override { return finished_ || pacer_.frameDue(clock_.now(), false); }
   void bell() override;
   void finish(ScreenBuffer& cells) override;
 

@@ -52,19 +52,28 @@ constexpr std::string_view kLinkToNothing = "Symbolic link to a missing file";
 
 FileStatus lastStatus() { return statusFromWin32(GetLastError()); }
 
+// Opens `path` (a file or a directory) for its attributes only, whoever else has it open.
+HANDLE openAttributes(const std::wstring& path) {
+  return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The failure of the last call about a directory: one that is missing is a path not found.
+FileStatus lastDirectoryStatus() {
+  FileStatus status = lastStatus();
+  if (status.failure == FileFailure::notFound) status.failure = FileFailure::pathNotFound;
+  return status;
+}
+
 }  // namespace
 
 WindowsFileSystem::WindowsFileSystem(const std::wstring& root) {
   const std::wstring start = root.empty() ? currentDirectory() : root;
-  const HANDLE directory = CreateFileW(start.c_str(), FILE_READ_ATTRIBUTES,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE directory = openAttributes(start);
   if (directory == INVALID_HANDLE_VALUE) {
     // Without the start-up directory every operation fails the way opening it did.
-    rootFailure_ = lastStatus();
-    if (rootFailure_.failure == FileFailure::notFound) {
-      rootFailure_.failure = FileFailure::pathNotFound;
-    }
+    rootFailure_ = lastDirectoryStatus();
     return;
   }
   root_ = finalPath(directory);
@@ -121,14 +130,8 @@ ListResult WindowsFileSystem::list(std::string_view directory, Access access) {
   const std::wstring host = hostPath(directory);
   if (access == Access::write) {
     // Listed for writing below it: the directory itself must lie below the root.
-    const HANDLE opened = CreateFileW(host.c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (opened == INVALID_HANDLE_VALUE) {
-      FileStatus status = lastStatus();
-      if (status.failure == FileFailure::notFound) status.failure = FileFailure::pathNotFound;
-      return refused<ListResult>(status);
-    }
+    const HANDLE opened = openAttributes(host);
+    if (opened == INVALID_HANDLE_VALUE) return refused<ListResult>(lastDirectoryStatus());
     const bool inside = beneathRoot(opened, true);
     CloseHandle(opened);
     if (!inside) return refused<ListResult>({FileFailure::accessDenied, kLeadsOutside});
@@ -198,9 +201,7 @@ FileStatus WindowsFileSystem::create(std::string_view path) {
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return statusFromWin32(error);
     // Someone else made it in the meantime: it exists now, which is what was asked for. A link
     // to nothing, though, exists without there being anything to open.
-    const HANDLE existing = CreateFileW(
-        host.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE existing = openAttributes(host);
     if (existing != INVALID_HANDLE_VALUE) {
       CloseHandle(existing);
       return {};
