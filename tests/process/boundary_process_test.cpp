@@ -40,26 +40,17 @@ using testing_support::Child;
 using testing_support::ChildOptions;
 using testing_support::ChildOutput;
 using testing_support::ChildResult;
+using testing_support::fileSize;
 using testing_support::kFailureMessage;
 using testing_support::kLongRun;
 using testing_support::kNotice;
 using testing_support::RunDirectory;
+using testing_support::sentences;
 
 // How soon after a stop signal the program must have ended: the 100 ms it promises, with room
 // for a loaded machine (and, under the sanitizers, for their own work at the exit).
 constexpr auto kStopPromise = 100ms;
 constexpr auto kStopBound = testing_support::kSanitizedBuild ? 2000ms : 500ms;
-
-const testing_support::SentenceChecker& sentences() {
-  static const testing_support::SentenceChecker checker;
-  return checker;
-}
-
-std::uintmax_t fileSize(const std::string& path) {
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(path, error);
-  return error ? 0 : size;
-}
 
 // The number of whole sentence lines of a file, which must hold nothing else but, when
 // `notice` is set, the notice after them.

@@ -325,6 +325,17 @@ std::vector<std::string> listEntries(const std::string& list) {
   return entries;
 }
 
+const SentenceChecker& sentences() {
+  static const SentenceChecker checker;
+  return checker;
+}
+
+std::uintmax_t fileSize(const std::string& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
+
 SentenceChecker::SentenceChecker() {
   for (const char* list : {"kuka", "tekee", "kohde", "milloin", "missa"}) {
     lists_.push_back(listEntries(list));

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -150,5 +151,11 @@ class SentenceChecker {
 // The lines of a file's text, each without its CR LF; `whole` tells whether the text ends
 // with a line end (the last line is then not torn).
 std::vector<std::string> splitLines(const std::string& text, bool& whole);
+
+// One checker of the shipped lists, made at its first use.
+const SentenceChecker& sentences();
+
+// The size of the file at `path`, or 0 when there is none.
+std::uintmax_t fileSize(const std::string& path);
 
 }  // namespace testing_support

@@ -31,17 +31,14 @@ using testing_support::ChildOptions;
 using testing_support::ChildOutput;
 using testing_support::ChildResult;
 using testing_support::echoedSentences;
+using testing_support::fileSize;
 using testing_support::kFailureMessage;
 using testing_support::kGenerating;
 using testing_support::kLongRun;
 using testing_support::kNotice;
 using testing_support::RunDirectory;
+using testing_support::sentences;
 using testing_support::withoutLineEnds;
-
-const testing_support::SentenceChecker& sentences() {
-  static const testing_support::SentenceChecker checker;
-  return checker;
-}
 
 // Checks that an interrupted output file holds whole lines, each of them a sentence.
 void expectWholeSentenceLines(const std::string& file) {
@@ -56,12 +53,6 @@ void expectWholeSentenceLines(const std::string& file) {
       return;
     }
   }
-}
-
-std::uintmax_t fileSize(const std::string& path) {
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(path, error);
-  return error ? 0 : size;
 }
 
 // Waits until the generation has written a few buffers to `path`.
