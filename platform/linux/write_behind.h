@@ -42,10 +42,9 @@ class WriteBehind {
     // Batches of 512 KiB are a few per cent faster again, but with the screen text's block
     // they would take a long run's memory to a MiB beyond a short run's.
     std::size_t batchBytes = 256 * 1024;
-    off_t stepBytes = off_t{1} << 20;
-    // What must stay free on the file system beside a new reservation: room for the output
-    // that others write while the reservation is being filled.
-    off_t spareBytes = off_t{3} << 20;
+    // The reservation's steps and the room it leaves free, as SpaceReservation has them.
+    off_t stepBytes = SpaceReservation::Settings{}.stepBytes;
+    off_t spareBytes = SpaceReservation::Settings{}.spareBytes;
   };
 
   // Takes over the writing of `fd` at its current position; nullptr when `fd` is not a regular
