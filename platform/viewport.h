@@ -41,4 +41,19 @@ struct Viewport {
   friend bool operator==(const Viewport&, const Viewport&) = default;
 };
 
+// The last row of the part `view` shows (1-based within it) with anything to see on it, or 0:
+// a cell shows nothing when it holds a blank, NUL or 255 on a black background.
+// `cellAt(row, column)` gives the screen's cell (1-based), with its character and attribute.
+template <class CellAt>
+int lastUsedRow(const Viewport& view, CellAt cellAt) {
+  for (int r = view.rows; r >= 1; --r) {
+    for (int c = 0; c < view.columns; ++c) {
+      const auto cell = cellAt(view.top + r - 1, view.left + c);
+      const bool blank = cell.character == 0x20 || cell.character == 0x00 || cell.character == 0xFF;
+      if (!blank || (cell.attribute & 0x70) != 0) return r;
+    }
+  }
+  return 0;
+}
+
 }  // namespace platform

@@ -16,10 +16,6 @@ void number(std::string& out, int n) {
   while (length > 0) out += digits[--length];
 }
 
-bool blankCharacter(std::uint8_t character) {
-  return character == 0x20 || character == 0x00 || character == 0xFF;
-}
-
 }  // namespace
 
 FrameWriter::FrameWriter(const TerminalProfile& profile)
@@ -264,17 +260,7 @@ void FrameWriter::finish(std::string& out) {
   out += "\x1b[?25h\x1b[?7h";
   cursorVisible_ = true;
   if (profile_.metaSendsEscape) out += "\x1b[?1036r";
-  int last = 0;
-  for (int r = view_.rows; r >= 1 && last == 0; --r) {
-    const int screenRow = view_.top + r - 1;
-    for (int c = 1; c <= view_.columns; ++c) {
-      const Cell cell = model(screenRow, view_.left + c - 1);
-      if (!blankCharacter(cell.character) || (cell.attribute & 0x70) != 0) {
-        last = r;
-        break;
-      }
-    }
-  }
+  const int last = lastUsedRow(view_, [this](int row, int column) { return model(row, column); });
   // Nothing stays painted below the last used row, and the shell's prompt comes right below
   // it (on the bottom row of the window, a line feed makes room).
   const int windowRows = windowRows_ > 0 ? windowRows_ : modelRows_;

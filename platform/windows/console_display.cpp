@@ -28,11 +28,6 @@ CHAR_INFO unknownCell() {
   return info;
 }
 
-bool blankCell(Cell cell) {
-  return (cell.character == 0x20 || cell.character == 0x00 || cell.character == 0xFF) &&
-         (cell.attribute & 0x70) == 0;
-}
-
 SHORT toShort(int value) { return static_cast<SHORT>(value); }
 
 }  // namespace
@@ -204,15 +199,7 @@ void ConsoleDisplay::finish(ScreenBuffer& cells) {
   present(cells, true);
   finished_ = true;
   SetConsoleCursorInfo(output_, &startupCursor_);
-  int last = 0;
-  for (int r = view_.rows; r >= 1 && last == 0; --r) {
-    for (int c = 0; c < view_.columns; ++c) {
-      if (!blankCell(cells.at(view_.top + r - 1, view_.left + c))) {
-        last = r;
-        break;
-      }
-    }
-  }
+  const int last = lastUsedRow(view_, [&](int row, int column) { return cells.at(row, column); });
   // The shell goes on in the row after the last one used, which may need a new row below.
   if (origin_.Y + last < bufferRows_) {
     SetConsoleCursorPosition(output_, COORD{origin_.X, toShort(origin_.Y + last)});
