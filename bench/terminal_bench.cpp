@@ -12,7 +12,6 @@
 #include "console/text_screen.h"
 #include "platform/headless_display.h"
 #include "platform/linux/coarse_frame_clock.h"
-#include "platform/linux/frame_writer.h"
 #include "platform/linux/terminal_display.h"
 #include "platform/linux/terminal_session.h"
 #include "platform/memory/fixed_clock.h"
@@ -20,6 +19,7 @@
 #include "platform/memory/memory_file_system.h"
 #include "platform/memory/memory_streams.h"
 #include "platform/memory/scripted_keyboard.h"
+#include "platform/terminal/frame_writer.h"
 #include "runtime/error_trap.h"
 
 namespace {

@@ -1,25 +1,42 @@
 # The direction of the layers, checked before anything is compiled: generator -> console ->
-# runtime -> platform, and within platform the host-neutral part below the real hosts
-# (platform/linux, platform/windows) and the in-memory host (platform/memory), which only
-# generator/main.cpp, the composition root, may name. Every include of a project header
-# (quoted or in angle brackets) is a path from the repository's root into a layer that the
-# including file may use; a relative path ("../x.h", "x.h") is refused too.
+# runtime -> platform. Within platform the host-neutral part (platform/*.h) is at the bottom;
+# above it the terminal layer (platform/terminal), which includes no operating system header
+# and no host; above those the hosts, each a folder of its own (platform/linux,
+# platform/windows, the in-memory test host platform/memory, any other folder of platform/),
+# which never include each other and which no layer above platform includes: the build links
+# the real host, and main reaches it through platform/real_host.h. Every include of a project
+# header (quoted or in angle brackets) is a path from the repository's root into a layer that
+# the including file may use; a relative path ("../x.h", "x.h") is refused too. Outside the
+# hosts, angle-bracket includes must be headers of the C++ standard library.
 #
 #   cmake -DSOURCE_DIR=<repository> -DSTAMP=<file written when all is well> -P check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(allowed_platform "platform")
-set(allowed_platform/memory "platform;platform/memory")
-set(allowed_platform/linux "platform;platform/linux")
-set(allowed_platform/windows "platform;platform/windows")
+set(allowed_platform/terminal "platform;platform/terminal")
 set(allowed_runtime "platform;runtime")
 set(allowed_console "platform;runtime;console")
 set(allowed_generator "platform;runtime;console;generator")
-set(allowed_generator/main.cpp "platform;runtime;console;generator;platform/linux;platform/windows")
+# A host (any other folder of platform/) may include the host-neutral part, the terminal
+# layer and itself.
+set(allowed_host "platform;platform/terminal")
+
+# The C++ standard library's headers: the only angle-bracket includes of the layers that are
+# not hosts (an operating system's or another library's header belongs in a host).
+set(standard_headers
+    algorithm any array atomic bit bitset cassert cctype cerrno cfenv cfloat charconv chrono cinttypes
+    climits clocale cmath compare concepts condition_variable csetjmp csignal cstdarg cstddef
+    cstdint cstdio cstdlib cstring ctime cuchar cwchar cwctype deque exception execution
+    filesystem format forward_list fstream functional future initializer_list iomanip ios
+    iosfwd iostream istream iterator limits list locale map memory memory_resource mutex new
+    numbers numeric optional ostream queue random ranges ratio regex scoped_allocator set
+    shared_mutex source_location span sstream stack stdexcept stop_token streambuf string
+    string_view system_error thread tuple type_traits typeindex typeinfo unordered_map
+    unordered_set utility valarray variant vector version)
 
 # The layer a path from the root belongs to ("platform/linux/x.h" -> "platform/linux").
 function(layer_of path result)
-  if(path MATCHES "^platform/(memory|linux|windows)/")
+  if(path MATCHES "^platform/([a-z0-9_]+)/")
     set(${result} "platform/${CMAKE_MATCH_1}" PARENT_SCOPE)
   elseif(path MATCHES "^(platform|runtime|console|generator)/")
     set(${result} "${CMAKE_MATCH_1}" PARENT_SCOPE)
@@ -36,10 +53,12 @@ file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}"
      "${SOURCE_DIR}/generator/*.h" "${SOURCE_DIR}/generator/*.cpp")
 foreach(file IN LISTS files)
   layer_of("${file}" layer)
-  if(DEFINED allowed_${file})
-    set(allowed "${allowed_${file}}")
-  else()
+  set(host OFF)
+  if(DEFINED allowed_${layer})
     set(allowed "${allowed_${layer}}")
+  else()
+    set(host ON)
+    set(allowed "${allowed_host};${layer}")
   endif()
   file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   foreach(line IN LISTS lines)
@@ -54,6 +73,10 @@ foreach(file IN LISTS files)
       # A system header; a quoted one must name a project header from the root.
       if(quoted STREQUAL "\"")
         string(APPEND faults "  ${file}: #include ${spelt} is not a path from the root\n")
+      elseif(NOT host AND NOT included IN_LIST standard_headers)
+        string(APPEND faults
+               "  ${file}: #include ${spelt}: ${layer} may include the C++ standard library's "
+               "headers only; the operating system's belong in a host\n")
       endif()
     elseif(NOT target IN_LIST allowed)
       string(REPLACE ";" ", " may "${allowed}")

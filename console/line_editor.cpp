@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/pc_keys.h"
+
 namespace console {
 
 namespace {
@@ -45,54 +47,47 @@ constexpr std::array<EditKey, 32> kControlKeys = {
 
 // Meaning of each scan code of a key without a character.
 constexpr std::array<EditKey, 256> kScanKeys = [] {
+  using namespace platform::keys;
   std::array<EditKey, 256> table{};
   table.fill(EditKey::ignored);
-  auto set = [&table](int first, int last, EditKey kind) {
-    for (int code = first; code <= last; ++code) table[static_cast<std::size_t>(code)] = kind;
-  };
-  set(0, 0, EditKey::breakKey);  // Ctrl-Break
-  set(3, 3, EditKey::beep);      // Ctrl-2
-  set(15, 15, EditKey::beep);    // Shift-Tab
-  set(16, 25, EditKey::beep);    // Alt with a letter
-  set(30, 38, EditKey::beep);
-  set(44, 50, EditKey::beep);
-  set(59, 68, EditKey::functionKey);  // F1 to F10
-  set(71, 71, EditKey::home);
-  set(72, 72, EditKey::beep);  // Up
-  set(73, 73, EditKey::beep);  // PgUp
-  set(75, 75, EditKey::left);
-  set(77, 77, EditKey::right);
-  set(79, 79, EditKey::end);
-  set(80, 80, EditKey::beep);  // Down
-  set(81, 81, EditKey::beep);  // PgDn
-  set(82, 82, EditKey::insertToggle);
-  set(83, 83, EditKey::deleteChar);
-  set(84, 113, EditKey::beep);   // Shift, Ctrl, Alt with F1 to F10
-  set(114, 114, EditKey::beep);  // Ctrl-PrtSc
-  set(115, 115, EditKey::wordLeft);
-  set(116, 116, EditKey::wordRight);
-  set(117, 117, EditKey::deleteToEnd);
-  set(118, 118, EditKey::beep);         // Ctrl-PgDn
-  set(119, 119, EditKey::beep);         // Ctrl-Home
-  set(120, 129, EditKey::beep);         // Alt with a digit
-  set(132, 132, EditKey::beep);         // Ctrl-PgUp
-  set(133, 134, EditKey::functionKey);  // F11, F12
-  set(135, 140, EditKey::beep);         // Shift, Ctrl, Alt with F11, F12
+  auto set = [&table](platform::KeyPress key, EditKey kind) { table[key.scanCode] = kind; };
+  set(kCtrlBreak, EditKey::breakKey);
+  set(kCtrl2, EditKey::beep);
+  set(kShiftTab, EditKey::beep);
+  for (char letter = 'a'; letter <= 'z'; ++letter) set(altKey(letter), EditKey::beep);
+  for (int n = 1; n <= 12; ++n) {
+    set(functionKey(n, Modifier::none), EditKey::functionKey);
+    for (Modifier m : {Modifier::shift, Modifier::ctrl, Modifier::alt}) {
+      set(functionKey(n, m), EditKey::beep);
+    }
+  }
+  set(kHome, EditKey::home);
+  set(kUp, EditKey::beep);
+  set(kPgUp, EditKey::beep);
+  set(kLeft, EditKey::left);
+  set(kRight, EditKey::right);
+  set(kEnd, EditKey::end);
+  set(kDown, EditKey::beep);
+  set(kPgDn, EditKey::beep);
+  set(kIns, EditKey::insertToggle);
+  set(kDel, EditKey::deleteChar);
+  set(kCtrlPrintScreen, EditKey::beep);
+  set(kCtrlLeft, EditKey::wordLeft);
+  set(kCtrlRight, EditKey::wordRight);
+  set(kCtrlEnd, EditKey::deleteToEnd);
+  set(kCtrlPgDn, EditKey::beep);
+  set(kCtrlHome, EditKey::beep);
+  for (char digit = '0'; digit <= '9'; ++digit) set(altDigit(digit), EditKey::beep);
+  set(kCtrlPgUp, EditKey::beep);
   return table;
 }();
-
-// The prefix of the enhanced keyboard's separate cursor block.
-constexpr std::uint8_t kEnhancedPrefix = 0xE0;
-constexpr std::uint8_t kUntypable = 253;
 
 }  // namespace
 
 EditKey LineEditor::classify(platform::KeyPress key) {
-  if (key.character == 0 || (key.character == kEnhancedPrefix && key.scanCode != 0)) {
-    return kScanKeys[key.scanCode];
-  }
+  if (platform::keys::withoutCharacter(key)) return kScanKeys[key.scanCode];
   if (key.character < kControlKeys.size()) return kControlKeys[key.character];
-  return key.character == kUntypable ? EditKey::untypable : EditKey::character;
+  return key.character == platform::keys::kUntypable ? EditKey::untypable : EditKey::character;
 }
 
 bool LineEditor::isWordCharacter(std::uint8_t byte) {

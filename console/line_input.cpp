@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "console/number_text.h"
+#include "platform/pc_keys.h"
 #include "runtime/item_scanner.h"
 #include "runtime/message_table.h"
 
@@ -17,40 +18,40 @@ constexpr std::uint8_t kCursorRight = 28;                      // TextScreen's c
 constexpr std::uint8_t kCursorLeft = 29;
 constexpr std::uint8_t kCarriageReturn = 13;
 constexpr std::uint8_t kLineFeed = 10;
-constexpr platform::KeyPress kEnter{13, 28};
-constexpr std::uint8_t kEnhancedPrefix = 0xE0;
-constexpr std::uint8_t kUntypable = 253;
 
 // Keys without a character that the key poll reports (as byte 0 and the scan code); every
 // other one, Ctrl-Break included, is taken and ignored.
 constexpr std::array<bool, 256> kPolledScanCodes = [] {
+  using namespace platform::keys;
   std::array<bool, 256> table{};
-  auto set = [&table](int first, int last) {
-    for (int code = first; code <= last; ++code) table[static_cast<std::size_t>(code)] = true;
-  };
-  set(3, 3);    // Ctrl-2
-  set(15, 15);  // Shift-Tab
-  set(16, 25);  // Alt with a letter
-  set(30, 38);
-  set(44, 50);
-  set(59, 68);    // F1 to F10
-  set(71, 73);    // Home, Up, PgUp
-  set(75, 75);    // Left
-  set(77, 77);    // Right
-  set(79, 83);    // End, Down, PgDn, Ins, Del
-  set(84, 113);   // Shift, Ctrl, Alt with F1 to F10
-  set(114, 114);  // Ctrl-PrtSc
-  set(115, 119);  // Ctrl with Left, Right, End, PgDn, Home
-  set(120, 131);  // Alt with a digit, minus, equals
-  set(132, 132);  // Ctrl-PgUp
-  set(133, 140);  // F11, F12 alone and with Shift, Ctrl, Alt
+  auto set = [&table](platform::KeyPress key) { table[key.scanCode] = true; };
+  set(kCtrl2);
+  set(kShiftTab);
+  for (char letter = 'a'; letter <= 'z'; ++letter) set(altKey(letter));
+  for (int n = 1; n <= 12; ++n) {
+    for (Modifier m : {Modifier::none, Modifier::shift, Modifier::ctrl, Modifier::alt}) {
+      set(functionKey(n, m));
+    }
+  }
+  for (Block key : {Block::up, Block::down, Block::left, Block::right, Block::home, Block::end,
+                    Block::insert, Block::del, Block::pageUp, Block::pageDown}) {
+    set(blockKey(key, Modifier::none));
+  }
+  set(kCtrlPrintScreen);
+  for (Block key :
+       {Block::left, Block::right, Block::end, Block::pageDown, Block::home, Block::pageUp}) {
+    set(blockKey(key, Modifier::ctrl));
+  }
+  for (char digit = '0'; digit <= '9'; ++digit) set(altDigit(digit));
+  set(kAltMinus);
+  set(kAltEquals);
   return table;
 }();
 
 // The key poll's text for a key, or nothing for a key it ignores.
 std::optional<std::string> polledText(platform::KeyPress key) {
-  if (key.character != 0 && !(key.character == kEnhancedPrefix && key.scanCode != 0)) {
-    if (key.character == kUntypable) return std::nullopt;
+  if (!platform::keys::withoutCharacter(key)) {
+    if (key.character == platform::keys::kUntypable) return std::nullopt;
     return std::string(1, static_cast<char>(key.character));
   }
   if (!kPolledScanCodes[key.scanCode]) return std::nullopt;
@@ -144,7 +145,7 @@ platform::KeyPress LineInput::editorKey() {
       if (*byte == kLineFeed) {
         // Text on this host ends its lines with LF alone; the LF of a CR LF pair is dropped.
         if (afterCarriageReturn) continue;
-        return kEnter;
+        return platform::keys::kEnter;
       }
       if (*byte == 0) continue;  // a NUL byte is no key
       return {*byte, 0};

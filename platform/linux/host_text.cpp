@@ -1,9 +1,8 @@
 #include "platform/linux/host_text.h"
 
-#include <array>
 #include <cstdint>
 
-#include "platform/linux/cp437.h"
+#include "platform/cp437.h"
 
 namespace platform {
 
@@ -43,26 +42,6 @@ long decodeOne(std::string_view text, std::size_t& i) {
   return point;
 }
 
-long codePoint(std::string_view utf8) {
-  std::size_t i = 0;
-  return decodeOne(utf8, i);
-}
-
-struct UpperHalf {
-  std::array<long, 128> points{};  // the code point of bytes 128 to 255
-};
-
-const UpperHalf& upperHalf() {
-  static const UpperHalf table = [] {
-    UpperHalf t;
-    for (std::size_t b = 0; b < 128; ++b) {
-      t.points[b] = codePoint(cp437Glyph(static_cast<std::uint8_t>(b + 128)));
-    }
-    return t;
-  }();
-  return table;
-}
-
 }  // namespace
 
 std::string hostText(std::string_view cp437) {
@@ -82,18 +61,12 @@ std::string hostText(std::string_view cp437) {
 std::optional<std::string> programText(std::string_view utf8) {
   std::string cp437;
   cp437.reserve(utf8.size());
-  const UpperHalf& table = upperHalf();
   for (std::size_t i = 0; i < utf8.size();) {
     const long point = decodeOne(utf8, i);
     if (point < 0) return std::nullopt;
-    if (point < 0x80) {
-      cp437.push_back(static_cast<char>(point));
-      continue;
-    }
-    std::size_t b = 0;
-    while (b < 128 && table.points[b] != point) ++b;
-    if (b == 128) return std::nullopt;
-    cp437.push_back(static_cast<char>(b + 128));
+    const std::optional<std::uint8_t> byte = cp437Byte(static_cast<char32_t>(point));
+    if (!byte) return std::nullopt;
+    cp437.push_back(static_cast<char>(*byte));
   }
   return cp437;
 }

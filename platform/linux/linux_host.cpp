@@ -4,8 +4,8 @@
 
 #include "platform/headless_display.h"
 #include "platform/linux/terminal_display.h"
+#include "platform/linux/terminal_environment.h"
 #include "platform/linux/terminal_keyboard.h"
-#include "platform/linux/terminal_profile.h"
 
 namespace platform {
 
@@ -54,5 +54,9 @@ LinuxHost::~LinuxHost() {
   display_.reset();
   session_.reset();
 }
+
+std::string hostRefusal() { return LinuxHost::refusal(); }
+
+std::unique_ptr<RealHost> startRealHost() { return std::make_unique<LinuxHost>(); }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include "platform/linux/signal_stops.h"
 #include "platform/linux/system_clock.h"
 #include "platform/linux/terminal_session.h"
+#include "platform/real_host.h"
 
 namespace platform {
 
@@ -24,14 +25,14 @@ struct LinuxHostOptions {
 // stop signals and the files below the start-up directory. The terminal is put back on every
 // way out: at the end of the program (the display's finish), in its destructor, and on a
 // crash or an uncaught exception.
-class LinuxHost {
+class LinuxHost : public RealHost {
  public:
   explicit LinuxHost(const LinuxHostOptions& options = {});
-  ~LinuxHost();
+  ~LinuxHost() override;
   LinuxHost(const LinuxHost&) = delete;
   LinuxHost& operator=(const LinuxHost&) = delete;
 
-  Host& host() { return *host_; }
+  Host& host() override { return *host_; }
 
   // Why the program cannot run with the streams and terminal it was started with, or empty:
   // a terminal that cannot place the cursor (TERM=dumb) as standard input or output. Looked

@@ -10,6 +10,7 @@
 
 #include "platform/linux/host_reason.h"
 #include "platform/linux/host_text.h"
+#include "platform/real_host.h"
 
 namespace platform {
 
@@ -25,6 +26,11 @@ int writeFully(int fd, const char* data, std::size_t size) {
     size -= static_cast<std::size_t>(n);
   }
   return 0;
+}
+
+std::string writeStandard(StandardStream stream, std::string_view text) {
+  const int error = writeFully(stream == StandardStream::output ? 1 : 2, text.data(), text.size());
+  return error == 0 ? std::string() : std::string(hostReason(error));
 }
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/real_host.h"
+
 namespace platform {
 
 namespace {
@@ -35,5 +37,7 @@ void openStandardDescriptors() {
     if (!isOpen(fd)) fill(fd);
   }
 }
+
+void prepareStandardStreams() { openStandardDescriptors(); }
 
 }  // namespace platform

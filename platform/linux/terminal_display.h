@@ -6,8 +6,8 @@
 #include "platform/display.h"
 #include "platform/frame_clock.h"
 #include "platform/frame_pacer.h"
-#include "platform/linux/frame_writer.h"
 #include "platform/linux/terminal_session.h"
+#include "platform/terminal/frame_writer.h"
 
 namespace platform {
 

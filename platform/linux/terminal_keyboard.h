@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "platform/keyboard.h"
-#include "platform/linux/key_decoder.h"
 #include "platform/linux/terminal_session.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace platform {
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <exception>
 
-#include "platform/linux/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace platform {
 

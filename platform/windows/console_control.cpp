@@ -1,5 +1,7 @@
 #include "platform/windows/console_control.h"
 
+#include "platform/pc_keys.h"
+
 namespace platform {
 
 namespace {
@@ -12,8 +14,8 @@ BOOL WINAPI onControlEvent(DWORD event) {
   return control != nullptr ? control->handle(event) : FALSE;
 }
 
-constexpr KeyPress kCtrlC{3, 46};
-constexpr KeyPress kCtrlBreak{0, 0};
+using keys::kCtrlBreak;
+using keys::kCtrlC;
 
 }  // namespace
 

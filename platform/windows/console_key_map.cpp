@@ -1,68 +1,42 @@
 #include "platform/windows/console_key_map.h"
 
-#include <array>
 #include <cstdint>
 
+#include "platform/pc_keys.h"
 #include "platform/windows/wide_text.h"
 
 namespace platform {
 
 namespace {
 
-struct Modifiers {
-  bool shift = false;
-  bool ctrl = false;
-  bool alt = false;
+using keys::Block;
+using keys::Modifier;
+
+// The cursor and editing keys, each with its code in every modifier state (pc_keys.h).
+struct BlockKey {
+  WORD vk;
+  Block key;
+};
+constexpr BlockKey kBlockKeys[] = {
+    {VK_UP, Block::up},         {VK_DOWN, Block::down},  {VK_LEFT, Block::left},
+    {VK_RIGHT, Block::right},   {VK_HOME, Block::home},  {VK_END, Block::end},
+    {VK_INSERT, Block::insert}, {VK_DELETE, Block::del}, {VK_PRIOR, Block::pageUp},
+    {VK_NEXT, Block::pageDown},
 };
 
-// A key with a code of its own in each modifier state. A code with `character` set is that
-// character with the key's scan code; otherwise it is a key without a character ({0, code}).
-struct Code {
-  std::uint8_t character = 0;
-  std::uint8_t scan = 0;
-};
+// The keys with a character that have codes of their own with the modifiers. Alt-Tab and
+// Alt-Esc only reach a console program as what the terminal under it made of Esc Tab and
+// Esc Esc: Shift-Tab and Esc.
 struct KeyCodes {
   WORD vk;
-  Code plain, shift, ctrl, alt;
+  KeyPress plain, shift, ctrl, alt;
 };
-
-constexpr Code key(int scan) { return {0, static_cast<std::uint8_t>(scan)}; }
-constexpr Code withCharacter(int character, int scan) {
-  return {static_cast<std::uint8_t>(character), static_cast<std::uint8_t>(scan)};
-}
-
-// The PC's codes for the keys that are not plain characters. Shift leaves the cursor keys as
-// they are; Alt goes before Ctrl, Ctrl before Shift. Alt-Tab and Alt-Esc only reach a console
-// program as what the terminal under it made of Esc Tab and Esc Esc: Shift-Tab and Esc.
-constexpr KeyCodes kKeys[] = {
-    //           plain                 shift                 ctrl                  alt
-    {VK_UP, key(72), key(72), key(141), key(152)},
-    {VK_DOWN, key(80), key(80), key(145), key(160)},
-    {VK_LEFT, key(75), key(75), key(115), key(155)},
-    {VK_RIGHT, key(77), key(77), key(116), key(157)},
-    {VK_HOME, key(71), key(71), key(119), key(151)},
-    {VK_END, key(79), key(79), key(117), key(159)},
-    {VK_INSERT, key(82), key(82), key(146), key(162)},
-    {VK_DELETE, key(83), key(83), key(147), key(163)},
-    {VK_PRIOR, key(73), key(73), key(132), key(153)},
-    {VK_NEXT, key(81), key(81), key(118), key(161)},
-    {VK_F1, key(59), key(84), key(94), key(104)},
-    {VK_F2, key(60), key(85), key(95), key(105)},
-    {VK_F3, key(61), key(86), key(96), key(106)},
-    {VK_F4, key(62), key(87), key(97), key(107)},
-    {VK_F5, key(63), key(88), key(98), key(108)},
-    {VK_F6, key(64), key(89), key(99), key(109)},
-    {VK_F7, key(65), key(90), key(100), key(110)},
-    {VK_F8, key(66), key(91), key(101), key(111)},
-    {VK_F9, key(67), key(92), key(102), key(112)},
-    {VK_F10, key(68), key(93), key(103), key(113)},
-    {VK_F11, key(133), key(135), key(137), key(139)},
-    {VK_F12, key(134), key(136), key(138), key(140)},
-    {VK_ESCAPE, withCharacter(27, 1), withCharacter(27, 1), withCharacter(27, 1),
-     withCharacter(27, 1)},
-    {VK_BACK, withCharacter(8, 14), withCharacter(8, 14), withCharacter(127, 14), key(14)},
-    {VK_TAB, withCharacter(9, 15), key(15), key(148), key(15)},
-    {VK_RETURN, withCharacter(13, 28), withCharacter(13, 28), withCharacter(10, 28), key(28)},
+constexpr KeyCodes kCharacterKeys[] = {
+    //           plain            shift            ctrl                  alt
+    {VK_ESCAPE, keys::kEsc, keys::kEsc, keys::kEsc, keys::kEsc},
+    {VK_BACK, keys::kBackspace, keys::kBackspace, keys::kCtrlBackspace, keys::kAltBackspace},
+    {VK_TAB, keys::kTab, keys::kShiftTab, keys::kCtrlTab, keys::kShiftTab},
+    {VK_RETURN, keys::kEnter, keys::kEnter, keys::kCtrlEnter, keys::kAltEnter},
 };
 
 // Keys that only change the state of others.
@@ -88,8 +62,6 @@ bool isModifierKey(WORD vk) {
   }
 }
 
-KeyPress pressOf(Code code) { return {code.character, code.scan}; }
-
 // A character typed: its code page 437 byte with the key's scan code. Characters above ASCII
 // carry no scan code, as the PC's national characters do not (224 with a scan code would read
 // as a key of the separate cursor block).
@@ -111,10 +83,9 @@ std::optional<KeyPress> altKey(const KEY_EVENT_RECORD& event) {
   const WORD vk = event.wVirtualKeyCode;
   const wchar_t character = event.uChar.UnicodeChar;
   if (vk >= 'A' && vk <= 'Z') return KeyPress{0, altScan(event)};
-  if (vk >= '1' && vk <= '9') return KeyPress{0, static_cast<std::uint8_t>(120 + (vk - '1'))};
-  if (vk == '0') return KeyPress{0, 129};
-  if (vk == VK_OEM_MINUS) return KeyPress{0, 130};
-  if (vk == VK_OEM_PLUS) return KeyPress{0, 131};
+  if (vk >= '0' && vk <= '9') return keys::altDigit(static_cast<char>(vk));
+  if (vk == VK_OEM_MINUS) return keys::kAltMinus;
+  if (vk == VK_OEM_PLUS) return keys::kAltEquals;
   // Alt with the keypad's digits enters a character by its number, which comes with the
   // release of Alt; the digits themselves are no keys.
   if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return std::nullopt;
@@ -127,8 +98,8 @@ std::optional<KeyPress> altKey(const KEY_EVENT_RECORD& event) {
 std::optional<KeyPress> ctrlKey(const KEY_EVENT_RECORD& event) {
   const WORD vk = event.wVirtualKeyCode;
   const wchar_t character = event.uChar.UnicodeChar;
-  if (vk == '2') return KeyPress{0, 3};                     // Ctrl-2, Ctrl-@
-  if (vk == '6' && character == 0) return KeyPress{30, 7};  // Ctrl-6, Ctrl-^
+  if (vk == '2') return keys::kCtrl2;                    // Ctrl-@ too
+  if (vk == '6' && character == 0) return keys::kCtrl6;  // Ctrl-^
   if (character == 0) return std::nullopt;
   return typed(character, event.wVirtualScanCode);
 }
@@ -146,28 +117,41 @@ std::optional<KeyPress> mapKeyEvent(const KEY_EVENT_RECORD& event) {
   if (vk == 0) {
     // A character without a key (typed in another script, pasted, composed): Delete from a
     // terminal is Backspace.
-    if (character == 0x7F) return KeyPress{8, 14};
+    if (character == 0x7F) return keys::kBackspace;
     return typed(character, 0);
   }
   if (isModifierKey(vk) || vk == VK_CANCEL) return std::nullopt;
 
   const DWORD state = event.dwControlKeyState;
-  Modifiers m;
-  m.shift = (state & SHIFT_PRESSED) != 0;
-  m.ctrl = (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
-  m.alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
+  const bool shift = (state & SHIFT_PRESSED) != 0;
+  const bool ctrl = (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
+  const bool alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
   // AltGr (Ctrl and Alt together) types the characters of many layouts: a printable character
   // with both held is that character.
-  if (m.ctrl && m.alt && character >= 0x20 && character != 0x7F) {
+  if (ctrl && alt && character >= 0x20 && character != 0x7F) {
     return typed(character, event.wVirtualScanCode);
   }
 
-  for (const KeyCodes& codes : kKeys) {
-    if (codes.vk != vk) continue;
-    return pressOf(m.alt ? codes.alt : m.ctrl ? codes.ctrl : m.shift ? codes.shift : codes.plain);
+  const Modifier modifier = keys::strongest(shift, ctrl, alt);
+  for (const BlockKey& block : kBlockKeys) {
+    if (block.vk == vk) return keys::blockKey(block.key, modifier);
   }
-  if (m.alt) return altKey(event);
-  if (m.ctrl) return ctrlKey(event);
+  if (vk >= VK_F1 && vk <= VK_F12) return keys::functionKey(vk - VK_F1 + 1, modifier);
+  for (const KeyCodes& codes : kCharacterKeys) {
+    if (codes.vk != vk) continue;
+    switch (modifier) {
+      case Modifier::none:
+        return codes.plain;
+      case Modifier::shift:
+        return codes.shift;
+      case Modifier::ctrl:
+        return codes.ctrl;
+      case Modifier::alt:
+        return codes.alt;
+    }
+  }
+  if (alt) return altKey(event);
+  if (ctrl) return ctrlKey(event);
   if (character == 0) return std::nullopt;
   return typed(character, event.wVirtualScanCode);
 }

@@ -7,8 +7,9 @@
 
 namespace platform {
 
-// Code page 437 at the Windows boundary, where text is UTF-16. The tables come from the
-// system's own code page 437 conversion.
+// Code page 437 at the Windows boundary, where text is UTF-16, from the program's own table
+// (platform/cp437.h) rather than the system's conversion: the system's code page 437 gives
+// control characters for 0x00-0x1F and 0x7F, which must never reach a cell.
 
 // The character a console cell holds to show the PC glyph of a byte: 1 to 31 and 127 as
 // their pictures (smileys, arrows, the house), so that no control character reaches a cell;

@@ -71,4 +71,8 @@ WindowsHost::~WindowsHost() {
   gState = {};
 }
 
+std::string hostRefusal() { return WindowsHost::refusal(); }
+
+std::unique_ptr<RealHost> startRealHost() { return std::make_unique<WindowsHost>(); }
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include "platform/frame_clock.h"
 #include "platform/host.h"
+#include "platform/real_host.h"
 #include "platform/windows/console_control.h"
 #include "platform/windows/console_keyboard.h"
 #include "platform/windows/windows_clock.h"
@@ -18,14 +19,14 @@ namespace platform {
 // control events as stop requests, and the files below the start-up directory. The console's
 // input mode and cursor are put back on every way out: at the end of the program, in the
 // destructor, and on a crash or an uncaught exception.
-class WindowsHost {
+class WindowsHost : public RealHost {
  public:
   WindowsHost();
-  ~WindowsHost();
+  ~WindowsHost() override;
   WindowsHost(const WindowsHost&) = delete;
   WindowsHost& operator=(const WindowsHost&) = delete;
 
-  Host& host() { return *host_; }
+  Host& host() override { return *host_; }
 
   // Why the program cannot run with the console and streams it was started with, or empty: a
   // Windows console always shows the screen, so nothing is refused.

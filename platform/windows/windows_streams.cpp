@@ -1,11 +1,15 @@
 #include "platform/windows/windows_streams.h"
 
+#include <io.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/real_host.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_errors.h"
 
@@ -227,6 +231,22 @@ void WindowsStreams::writeDiagnostic(std::string_view line) {
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length,
                       nullptr, nullptr);
   writeFully(error_, utf8.data(), utf8.size());
+}
+
+// Windows never gives the numbers of closed standard streams to other files: nothing to do.
+void prepareStandardStreams() {}
+
+// With the C run-time's write, in text mode: help and version end their lines as Windows does.
+std::string writeStandard(StandardStream stream, std::string_view text) {
+  const int fd = stream == StandardStream::output ? 1 : 2;
+  while (!text.empty()) {
+    const int n = _write(fd, text.data(), static_cast<unsigned>(text.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::strerror(errno);
+    if (n == 0) return std::strerror(EIO);
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
 }
 
 }  // namespace platform

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "support/pc_keys.h"
+#include "platform/pc_keys.h"
 #include "support/printers.h"
 
 namespace {
@@ -17,7 +17,7 @@ using console::EditStep;
 using console::LineEditor;
 using platform::KeyPress;
 
-using namespace testing_support::keys;
+using namespace platform::keys;
 
 KeyPress ctrl(char letter) { return {static_cast<std::uint8_t>(letter - 'A' + 1), 0}; }
 

@@ -7,8 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/pc_keys.h"
 #include "runtime/message_table.h"
-#include "support/pc_keys.h"
 #include "support/printers.h"
 #include "support/test_host.h"
 
@@ -25,7 +25,7 @@ using platform::KeyPress;
 using testing_support::TestHost;
 using testing_support::trimRight;
 
-using namespace testing_support::keys;
+using namespace platform::keys;
 
 const std::string kNamePrompt = "Tiedosto, johon lauseet tallennetaan: ";
 const std::string kCountPrompt = "Lauseita generoidaan (kpl): ";

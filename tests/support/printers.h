@@ -17,13 +17,13 @@
 #include "platform/keyboard.h"
 #include "platform/memory/memory_file_system.h"
 #include "platform/screen_buffer.h"
+#include "platform/terminal/glyph_set.h"
+#include "platform/terminal/terminal_profile.h"
 #include "platform/viewport.h"
 #include "runtime/text_file.h"
 
 #if !defined(_WIN32)
-#include "platform/linux/glyph_set.h"
 #include "platform/linux/linux_file_system.h"
-#include "platform/linux/terminal_profile.h"
 #endif
 
 namespace testing_support {
@@ -77,8 +77,7 @@ inline void PrintTo(MemoryFileSystem::Operation value, std::ostream* os) {
   static constexpr testing_support::EnumName<E> kNames[] = {
       {E::list, "list"},         {E::openRead, "openRead"}, {E::openWrite, "openWrite"},
       {E::create, "create"},     {E::read, "read"},         {E::write, "write"},
-      {E::truncate, "truncate"},
-      {E::flush, "flush"},
+      {E::truncate, "truncate"}, {E::flush, "flush"},
   };
   testing_support::printEnum(value, kNames, os);
 }
@@ -136,7 +135,6 @@ inline void PrintTo(const Viewport& shown, std::ostream* os) {
       << ", columns " << shown.columns << ", cursorRow " << shown.cursorRow << "}";
 }
 
-#if !defined(_WIN32)
 inline void PrintTo(ColourMode value, std::ostream* os) {
   using E = ColourMode;
   static constexpr testing_support::EnumName<E> kNames[] = {
@@ -168,6 +166,7 @@ inline void PrintTo(GlyphSet::Typed::Kind value, std::ostream* os) {
   testing_support::printEnum(value, kNames, os);
 }
 
+#if !defined(_WIN32)
 inline void PrintTo(LinuxFileSystem::Containment value, std::ostream* os) {
   using E = LinuxFileSystem::Containment;
   static constexpr testing_support::EnumName<E> kNames[] = {

@@ -2,47 +2,48 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <array>
 #include <string>
+
+#include "platform/windows/win32.h"
 
 namespace {
 
-// The one character of a UTF-8 sequence given in hex.
-wchar_t decodeUtf8(const std::string& hex) {
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+// The system's own code page 437 against the program's table. In text (names) they agree
+// on every byte. For cells the table gives the PC's pictures of the control range
+// (0x01-0x1F, 0x7F), where the system's plain conversion gives the control characters
+// themselves: the table wins, as a control character must never reach a cell (the console
+// would act on it or show nothing). The system's glyph conversion (MB_USEGLYPHCHARS) has the
+// pictures too, but for 0x00, which the table shows as a blank.
+TEST(WideText, TheSystemsCodePage437DiffersOnlyInTheControlRangesPictures) {
+  std::array<char, 256> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
+  const auto convert = [&bytes](DWORD flags) {
+    std::array<wchar_t, 256> wide{};
+    EXPECT_EQ(MultiByteToWideChar(437, flags, bytes.data(), static_cast<int>(bytes.size()),
+                                  wide.data(), static_cast<int>(wide.size())),
+              256);
+    return wide;
+  };
+  const std::array<wchar_t, 256> characters = convert(0);
+  const std::array<wchar_t, 256> glyphs = convert(MB_USEGLYPHCHARS);
+  for (int b = 0; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    const auto byte = static_cast<std::uint8_t>(b);
+    const bool control = b < 0x20 || b == 0x7F;
+    EXPECT_EQ(platform::wideName(std::string(1, static_cast<char>(b))),
+              std::wstring(1, characters[byte]));
+    if (control) {
+      EXPECT_EQ(static_cast<int>(characters[byte]), b);
+      EXPECT_NE(platform::glyphCharacter(byte), characters[byte]);
+    } else {
+      EXPECT_EQ(platform::glyphCharacter(byte), characters[byte]);
+    }
+    if (b != 0) {
+      EXPECT_EQ(platform::glyphCharacter(byte), glyphs[byte]);
+    }
   }
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  if (bytes.size() == 1) return static_cast<wchar_t>(lead);
-  unsigned value = lead & (bytes.size() == 2 ? 0x1Fu : 0x0Fu);
-  for (std::size_t i = 1; i < bytes.size(); ++i) {
-    value = (value << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3Fu);
-  }
-  return static_cast<wchar_t>(value);
-}
-
-// The expectation is the PC's glyph table the Linux host is tested against: the system's
-// conversion must give the same pictures for the control bytes and 127.
-TEST(WideText, EveryByteShowsThePcGlyph) {
-  std::ifstream in(QB_SOURCE_DIR "/tests/platform/data/cp437_glyphs.txt");
-  ASSERT_TRUE(in) << "test data missing";
-  std::string line;
-  int checked = 0;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string byte;
-    std::string utf8;
-    fields >> byte >> utf8;
-    const int value = std::stoi(byte, nullptr, 16);
-    EXPECT_EQ(static_cast<int>(platform::glyphCharacter(static_cast<std::uint8_t>(value))),
-              static_cast<int>(decodeUtf8(utf8)))
-        << "byte " << byte;
-    ++checked;
-  }
-  EXPECT_EQ(checked, 256);
+  EXPECT_EQ(platform::glyphCharacter(0), L' ');
 }
 
 TEST(WideText, NamesRoundTripThroughUtf16) {

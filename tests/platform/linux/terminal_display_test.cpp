@@ -20,7 +20,7 @@
 #ifdef QB_HAVE_VTERM
 #include <vterm.h>
 
-#include "platform/linux/cp437.h"
+#include "platform/cp437.h"
 #endif
 
 namespace {

@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
-#include "platform/linux/cp437.h"
-#include "platform/linux/frame_writer.h"
+#include "platform/cp437.h"
+#include "platform/terminal/frame_writer.h"
 #include "support/printers.h"
 
 #ifdef QB_HAVE_VTERM

@@ -1,20 +1,34 @@
-#include "platform/linux/glyph_set.h"
+#include "platform/linux/terminal_environment.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
-#include "platform/linux/cp437.h"
+#include "platform/cp437.h"
+#include "platform/terminal/key_decoder.h"
 #include "support/printers.h"
 
 namespace {
 
 using platform::GlyphSet;
 
+using platform::KeyDecoder;
+using platform::KeyPress;
+using Keys = std::vector<KeyPress>;
+
+std::string show(const Keys& keys) {
+  std::string text;
+  for (KeyPress k : keys)
+    text += "{" + std::to_string(k.character) + "," + std::to_string(k.scanCode) + "}";
+  return text;
+}
+
 // UTF-8 is the glyph table as it is; by its name in any spelling.
 TEST(GlyphSet, Utf8IsUnicode) {
   for (const char* name : {"UTF-8", "utf8", "UTF8"}) {
-    const GlyphSet set = GlyphSet::forCodeset(name);
+    const GlyphSet set = platform::glyphsForCodeset(name);
     EXPECT_TRUE(set.utf8()) << name;
     for (int b = 0; b < 256; ++b) {
       const auto byte = static_cast<std::uint8_t>(b);
@@ -48,12 +62,12 @@ TEST(GlyphSet, OtherSetsShowWhatTheyHaveAndStandInsForTheRest) {
       {"no such set", 0xDB, "#"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(GlyphSet::forCodeset(c.codeset).glyph(c.byte), c.shown)
+    EXPECT_EQ(platform::glyphsForCodeset(c.codeset).glyph(c.byte), c.shown)
         << c.codeset << " " << int{c.byte};
   }
   for (const char* codeset :
        {"ISO-8859-1", "ISO-8859-15", "CP1252", "KOI8-R", "EUC-JP", "ANSI_X3.4-1968"}) {
-    const GlyphSet set = GlyphSet::forCodeset(codeset);
+    const GlyphSet set = platform::glyphsForCodeset(codeset);
     EXPECT_FALSE(set.utf8());
     EXPECT_EQ(set.codeset(), codeset);
     for (int b = 0; b < 256; ++b) {
@@ -124,12 +138,44 @@ TEST(GlyphSet, TypedCharacters) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.codeset << " " << testing::PrintToString(c.bytes));
-    const GlyphSet::Typed typed = GlyphSet::forCodeset(c.codeset).typed(c.bytes);
+    const GlyphSet::Typed typed = platform::glyphsForCodeset(c.codeset).typed(c.bytes);
     EXPECT_EQ(typed.kind, c.kind);
     if (c.kind == Kind::incomplete) continue;
     EXPECT_EQ(typed.character, c.character);
     EXPECT_EQ(typed.length, c.length);
   }
+}
+
+// In a locale of another character set the terminal sends characters in that set.
+TEST(KeyDecoder, CharactersInTheLocalesSet) {
+  const struct {
+    const char* codeset;
+    std::string_view bytes;
+    Keys keys;
+  } cases[] = {
+      // ä ö Ä; the currency sign (0xA4), which the PC lacks, is dropped; keys as ever.
+      {"ISO-8859-1",
+       "\xe4\xf6\xc4\xa4x\x1b[D",
+       {{0x84, 0}, {0x94, 0}, {0x8E, 0}, {'x', 45}, {0, 75}}},
+      // Two bytes a character: alpha, then pi.
+      {"EUC-JP", "\xa6\xc1\xa6\xd0", {{0xE0, 0}, {0xE3, 0}}},
+      // Plain ASCII has no such bytes: what comes is read as UTF-8.
+      {"ANSI_X3.4-1968", "\xc3\xa4", {{0x84, 0}}},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder(platform::glyphsForCodeset(c.codeset));
+    decoder.feed(c.bytes, 0);
+    decoder.advance(1000);
+    Keys keys;
+    while (decoder.hasKey()) keys.push_back(decoder.takeKey());
+    EXPECT_EQ(show(keys), show(c.keys)) << c.codeset;
+  }
+  // A character split over two reads waits for its second byte.
+  KeyDecoder decoder(platform::glyphsForCodeset("EUC-JP"));
+  decoder.feed("\xa6", 0);
+  EXPECT_FALSE(decoder.hasKey());
+  decoder.feed("\xc1", 1);
+  EXPECT_EQ(decoder.takeKey(), (KeyPress{0xE0, 0}));
 }
 
 }  // namespace

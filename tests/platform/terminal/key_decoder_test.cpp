@@ -1,10 +1,10 @@
-#include "platform/linux/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/linux/cp437.h"
+#include "platform/cp437.h"
 #include "support/printers.h"
 
 namespace {
@@ -168,38 +168,6 @@ TEST(KeyDecoder, LoneEscIsToldFromASequenceByTime) {
   EXPECT_EQ(decoder.deadline(), -1);
   decoder.feed("z", 510);
   EXPECT_EQ(decoder.takeKey(), (KeyPress{'z', 44}));
-}
-
-// In a locale of another character set the terminal sends characters in that set.
-TEST(KeyDecoder, CharactersInTheLocalesSet) {
-  const struct {
-    const char* codeset;
-    std::string_view bytes;
-    Keys keys;
-  } cases[] = {
-      // ä ö Ä; the currency sign (0xA4), which the PC lacks, is dropped; keys as ever.
-      {"ISO-8859-1",
-       "\xe4\xf6\xc4\xa4x\x1b[D",
-       {{0x84, 0}, {0x94, 0}, {0x8E, 0}, {'x', 45}, {0, 75}}},
-      // Two bytes a character: alpha, then pi.
-      {"EUC-JP", "\xa6\xc1\xa6\xd0", {{0xE0, 0}, {0xE3, 0}}},
-      // Plain ASCII has no such bytes: what comes is read as UTF-8.
-      {"ANSI_X3.4-1968", "\xc3\xa4", {{0x84, 0}}},
-  };
-  for (const auto& c : cases) {
-    KeyDecoder decoder(platform::GlyphSet::forCodeset(c.codeset));
-    decoder.feed(c.bytes, 0);
-    decoder.advance(1000);
-    Keys keys;
-    while (decoder.hasKey()) keys.push_back(decoder.takeKey());
-    EXPECT_EQ(show(keys), show(c.keys)) << c.codeset;
-  }
-  // A character split over two reads waits for its second byte.
-  KeyDecoder decoder(platform::GlyphSet::forCodeset("EUC-JP"));
-  decoder.feed("\xa6", 0);
-  EXPECT_FALSE(decoder.hasKey());
-  decoder.feed("\xc1", 1);
-  EXPECT_EQ(decoder.takeKey(), (KeyPress{0xE0, 0}));
 }
 
 TEST(KeyDecoder, SplitUtf8AndClear) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/keyboard.h"
-#include "platform/linux/glyph_set.h"
+#include "platform/terminal/glyph_set.h"
 
 namespace platform {
 

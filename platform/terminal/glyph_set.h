@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,9 +18,11 @@ class GlyphSet {
  public:
   // UTF-8.
   GlyphSet();
-  // The set named `codeset`, as nl_langinfo(CODESET) names it (conversions by iconv). A set
-  // iconv does not know gets the stand-ins for every glyph beyond ASCII.
-  static GlyphSet forCodeset(std::string_view codeset);
+  // A set of another name, where `forms[b]` holds the bytes of the glyph of code page 437 byte
+  // b in that set, empty where the set lacks it or needs control bytes for it (the host
+  // converts the glyphs, cp437Glyph(), into its locale's set). A glyph of one byte is shown
+  // as it is, any other by its stand-in.
+  static GlyphSet fromForms(std::string_view codeset, const std::array<std::string, 256>& forms);
 
   bool utf8() const;
   const std::string& codeset() const;
@@ -49,14 +52,5 @@ class GlyphSet {
   explicit GlyphSet(std::shared_ptr<const Tables> tables) : tables_(std::move(tables)) {}
   std::shared_ptr<const Tables> tables_;
 };
-
-// The character set of the locale that the environment names for characters (the first of
-// LC_ALL, LC_CTYPE and LANG that is set and not empty; none: the C locale, ASCII). A locale
-// that is not installed is known by its name's set ("fi_FI.UTF-8" is UTF-8), or is ASCII
-// when the name has none. Changes the process's locale for a moment: call it before any
-// thread is started.
-std::string localeCodeset(std::string_view lcAll, std::string_view lcCtype, std::string_view lang);
-// The same, from the process's environment.
-std::string environmentCodeset();
 
 }  // namespace platform

@@ -1,6 +1,7 @@
-#include "platform/linux/terminal_profile.h"
+#include "platform/terminal/terminal_profile.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace platform {
 
@@ -8,11 +9,6 @@ namespace {
 
 bool startsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
-}
-
-std::string_view env(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string_view{} : std::string_view{value};
 }
 
 }  // namespace
@@ -49,15 +45,6 @@ TerminalProfile detectTerminalProfile(std::string_view term, std::string_view co
   return profile;
 }
 
-TerminalProfile environmentTerminalProfile() {
-  TerminalProfile profile = detectTerminalProfile(env("TERM"), env("COLORTERM"), env("TMUX"),
-                                                  env("VTE_VERSION"), env("NO_COLOR"));
-  profile.glyphs = GlyphSet::forCodeset(environmentCodeset());
-  return profile;
-}
-
 bool terminalAddressesCursor(std::string_view term) { return term != "dumb"; }
-
-bool environmentTerminalAddressesCursor() { return terminalAddressesCursor(env("TERM")); }
 
 }  // namespace platform

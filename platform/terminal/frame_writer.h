@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/sgr_encoder.h"
-#include "platform/linux/terminal_profile.h"
 #include "platform/screen_buffer.h"
+#include "platform/terminal/sgr_encoder.h"
+#include "platform/terminal/terminal_profile.h"
 #include "platform/viewport.h"
 
 namespace platform {

@@ -1,107 +1,65 @@
-#include "platform/linux/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
-#include <array>
+#include "platform/pc_keys.h"
 
 namespace platform {
 
 namespace {
 
-// Scan codes of the PC keyboard (US layout) by the ASCII character its key types.
-constexpr std::array<std::uint8_t, 128> kScan = [] {
-  std::array<std::uint8_t, 128> t{};
-  const char* letters = "abcdefghijklmnopqrstuvwxyz";
-  const std::uint8_t letterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                       49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-  for (int i = 0; i < 26; ++i) {
-    t[static_cast<std::uint8_t>(letters[i])] = letterScan[i];
-    t[static_cast<std::size_t>(letters[i] - 'a' + 'A')] = letterScan[i];
-  }
-  const char* digits = "1234567890";
-  const char* shifted = "!@#$%^&*()";
-  for (int i = 0; i < 10; ++i) {
-    t[static_cast<std::uint8_t>(digits[i])] = static_cast<std::uint8_t>(2 + i);
-    t[static_cast<std::uint8_t>(shifted[i])] = static_cast<std::uint8_t>(2 + i);
-  }
-  const char* pairs[] = {"-_\x0c", "=+\x0d",  "[{\x1a", "]}\x1b", ";:\x27", "'\"\x28",
-                         "`~\x29", "\\|\x2b", ",<\x33", ".>\x34", "/?\x35"};
-  for (const char* p : pairs) {
-    t[static_cast<std::uint8_t>(p[0])] = static_cast<std::uint8_t>(p[2]);
-    t[static_cast<std::uint8_t>(p[1])] = static_cast<std::uint8_t>(p[2]);
-  }
-  t[' '] = 57;
-  return t;
-}();
-
-enum class Nav { up, down, left, right, home, end, ins, del, pageUp, pageDown };
-
 using Modifiers = KeyDecoder::Modifiers;
+using keys::Block;
 
-KeyPress navKey(Nav key, Modifiers m) {
-  //                                up  down left right home end ins del pgup pgdn
-  static constexpr std::uint8_t plain[] = {72, 80, 75, 77, 71, 79, 82, 83, 73, 81};
-  static constexpr std::uint8_t ctrl[] = {141, 145, 115, 116, 119, 117, 146, 147, 132, 118};
-  static constexpr std::uint8_t alt[] = {152, 160, 155, 157, 151, 159, 162, 163, 153, 161};
-  const auto i = static_cast<std::size_t>(key);
-  // Alt goes before Ctrl, Ctrl before Shift (Shift leaves the code as it is).
-  return {0, m.alt ? alt[i] : m.ctrl ? ctrl[i] : plain[i]};
-}
+keys::Modifier strongest(Modifiers m) { return keys::strongest(m.shift, m.ctrl, m.alt); }
 
-KeyPress functionKey(int n, Modifiers m) {
-  if (n <= 10) {
-    const int base = m.alt ? 103 : m.ctrl ? 93 : m.shift ? 83 : 58;
-    return {0, static_cast<std::uint8_t>(base + n)};
-  }
-  const int base = m.alt ? 139 : m.ctrl ? 137 : m.shift ? 135 : 133;
-  return {0, static_cast<std::uint8_t>(base + n - 11)};
-}
+KeyPress navKey(Block key, Modifiers m) { return keys::blockKey(key, strongest(m)); }
+
+KeyPress functionKey(int n, Modifiers m) { return keys::functionKey(n, strongest(m)); }
 
 // A single byte that is not Esc.
 KeyPress controlOrCharacter(std::uint8_t b) {
   switch (b) {
     case 0x00:
-      return {0, 3};  // Ctrl-2 (Ctrl-@, Ctrl-Space)
+      return keys::kCtrl2;
     case 0x08:
     case 0x7F:
-      return {8, 14};  // Backspace
+      return keys::kBackspace;
     case 0x09:
-      return {9, 15};
+      return keys::kTab;
     case 0x0A:
-      return {10, 28};
+      return keys::kCtrlEnter;
     case 0x0D:
-      return {13, 28};
+      return keys::kEnter;
     case 0x1C:
-      return {28, 43};
+      return keys::kCtrlBackslash;
     case 0x1D:
-      return {29, 27};
+      return keys::kCtrlRightBracket;
     case 0x1E:
-      return {30, 7};
+      return keys::kCtrl6;
     case 0x1F:
-      return {31, 12};
+      return keys::kCtrlMinus;
     default:
       break;
   }
-  if (b >= 1 && b <= 26) return {b, kScan[static_cast<std::size_t>('a' + b - 1)]};
-  return {b, b < 128 ? kScan[b] : std::uint8_t{0}};
+  if (b >= 1 && b <= 26) return keys::ctrlLetter(static_cast<char>('a' + b - 1));
+  return keys::typed(b);
 }
 
 // Esc followed by a byte: Alt with that key, where the PC has a code for it.
 bool altKey(std::uint8_t b, KeyPress& key) {
   if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) {
-    key = {0, kScan[b]};
-  } else if (b >= '1' && b <= '9') {
-    key = {0, static_cast<std::uint8_t>(120 + (b - '1'))};
-  } else if (b == '0') {
-    key = {0, 129};
+    key = keys::altKey(static_cast<char>(b));
+  } else if (b >= '0' && b <= '9') {
+    key = keys::altDigit(static_cast<char>(b));
   } else if (b == '-') {
-    key = {0, 130};
+    key = keys::kAltMinus;
   } else if (b == '=') {
-    key = {0, 131};
+    key = keys::kAltEquals;
   } else if (b == 0x7F || b == 0x08) {
-    key = {0, 14};
+    key = keys::kAltBackspace;
   } else if (b == 0x0D) {
-    key = {0, 28};
-  } else if (b > 0x20 && b < 0x7F && kScan[b] != 0) {
-    key = {0, kScan[b]};
+    key = keys::kAltEnter;
+  } else if (b > 0x20 && b < 0x7F && keys::scanCodeOf(b) != 0) {
+    key = keys::altKey(static_cast<char>(b));
   } else {
     return false;
   }
@@ -109,16 +67,16 @@ bool altKey(std::uint8_t b, KeyPress& key) {
 }
 
 // The key a modifyOtherKeys or CSI u report stands for: the character, as typed.
-void reportedCharacter(int code, Modifiers m, std::deque<KeyPress>& keys) {
+void reportedCharacter(int code, Modifiers m, std::deque<KeyPress>& out) {
   if (code <= 0 || code >= 128) return;
   auto b = static_cast<std::uint8_t>(code);
   if (m.ctrl && ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'))) b = b & 0x1F;
   if (m.alt) {
     KeyPress key;
-    if (altKey(b, key)) keys.push_back(key);
+    if (altKey(b, key)) out.push_back(key);
     return;
   }
-  keys.push_back(controlOrCharacter(b));
+  out.push_back(controlOrCharacter(b));
 }
 
 }  // namespace
@@ -182,7 +140,7 @@ std::size_t KeyDecoder::decodeOne(std::string_view bytes, bool timedOut) {
   }
   if (bytes.size() == 1) {
     if (!timedOut) return 0;
-    push({27, 1});
+    push(keys::kEsc);
     return 1;
   }
   const auto b1 = static_cast<std::uint8_t>(bytes[1]);
@@ -196,11 +154,11 @@ std::size_t KeyDecoder::decodeOne(std::string_view bytes, bool timedOut) {
                                                : decodeSs3(bytes.substr(1), 2, true, timedOut);
       return used == 0 ? 0 : used + 1;
     }
-    push({27, 1});
+    push(keys::kEsc);
     return 1;
   }
   if (b1 == '\t') {
-    push({0, 15});  // Shift-Tab on the Linux console
+    push(keys::kShiftTab);  // on the Linux console
     return 2;
   }
   KeyPress key;
@@ -208,7 +166,7 @@ std::size_t KeyDecoder::decodeOne(std::string_view bytes, bool timedOut) {
     push(key);
     return 2;
   }
-  push({27, 1});
+  push(keys::kEsc);
   return 1;
 }
 
@@ -269,34 +227,34 @@ void KeyDecoder::csiKey(std::string_view parameters, char final, bool alt) {
 
   switch (final) {
     case 'A':
-      push(navKey(Nav::up, m));
+      push(navKey(Block::up, m));
       return;
     case 'B':
-      push(navKey(Nav::down, m));
+      push(navKey(Block::down, m));
       return;
     case 'C':
-      push(navKey(Nav::right, m));
+      push(navKey(Block::right, m));
       return;
     case 'D':
-      push(navKey(Nav::left, m));
+      push(navKey(Block::left, m));
       return;
     case 'H':
-      push(navKey(Nav::home, m));
+      push(navKey(Block::home, m));
       return;
     case 'F':
-      push(navKey(Nav::end, m));
+      push(navKey(Block::end, m));
       return;
     case 'a':
     case 'b':
     case 'c':
     case 'd': {
       // rxvt's Shift with an arrow: the plain arrow.
-      static constexpr Nav arrows[] = {Nav::up, Nav::down, Nav::right, Nav::left};
+      static constexpr Block arrows[] = {Block::up, Block::down, Block::right, Block::left};
       push(navKey(arrows[final - 'a'], modifiers(1, alt)));
       return;
     }
     case 'Z':
-      push({0, 15});
+      push(keys::kShiftTab);
       return;
     case 'R':
       // A cursor position report (row;column) unless it is Shift/Ctrl/Alt-F3 (1;m).
@@ -328,23 +286,23 @@ void KeyDecoder::csiKey(std::string_view parameters, char final, bool alt) {
       switch (first) {
         case 1:
         case 7:
-          push(navKey(Nav::home, em));
+          push(navKey(Block::home, em));
           return;
         case 2:
-          push(navKey(Nav::ins, em));
+          push(navKey(Block::insert, em));
           return;
         case 3:
-          push(navKey(Nav::del, em));
+          push(navKey(Block::del, em));
           return;
         case 4:
         case 8:
-          push(navKey(Nav::end, em));
+          push(navKey(Block::end, em));
           return;
         case 5:
-          push(navKey(Nav::pageUp, em));
+          push(navKey(Block::pageUp, em));
           return;
         case 6:
-          push(navKey(Nav::pageDown, em));
+          push(navKey(Block::pageDown, em));
           return;
         case 11:
         case 12:
@@ -398,22 +356,22 @@ std::size_t KeyDecoder::decodeSs3(std::string_view bytes, std::size_t start, boo
   const char c = bytes[i];
   switch (c) {
     case 'A':
-      push(navKey(Nav::up, m));
+      push(navKey(Block::up, m));
       break;
     case 'B':
-      push(navKey(Nav::down, m));
+      push(navKey(Block::down, m));
       break;
     case 'C':
-      push(navKey(Nav::right, m));
+      push(navKey(Block::right, m));
       break;
     case 'D':
-      push(navKey(Nav::left, m));
+      push(navKey(Block::left, m));
       break;
     case 'H':
-      push(navKey(Nav::home, m));
+      push(navKey(Block::home, m));
       break;
     case 'F':
-      push(navKey(Nav::end, m));
+      push(navKey(Block::end, m));
       break;
     case 'P':
     case 'Q':
@@ -426,14 +384,14 @@ std::size_t KeyDecoder::decodeSs3(std::string_view bytes, std::size_t start, boo
     case 'c':
     case 'd': {
       // rxvt's Ctrl with an arrow.
-      static constexpr Nav arrows[] = {Nav::up, Nav::down, Nav::right, Nav::left};
+      static constexpr Block arrows[] = {Block::up, Block::down, Block::right, Block::left};
       Modifiers cm = m;
       cm.ctrl = true;
       push(navKey(arrows[c - 'a'], cm));
       break;
     }
     case 'M':
-      push({13, 28});  // keypad Enter
+      push(keys::kEnter);  // keypad Enter
       break;
     default:
       if (c >= 'j' && c <= 'y') {

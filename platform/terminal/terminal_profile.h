@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/glyph_set.h"
+#include "platform/terminal/glyph_set.h"
 
 namespace platform {
 
@@ -33,17 +33,13 @@ struct TerminalProfile {
 };
 
 // The profile for the terminal named by TERM, with COLORTERM, TMUX, VTE_VERSION and NO_COLOR
-// as found (empty when unset). NO_COLOR set and not empty asks for no colours at all.
+// as found (empty when unset). NO_COLOR set and not empty asks for no colours at all. The
+// glyphs are UTF-8; a host whose locale has another set puts its own in.
 TerminalProfile detectTerminalProfile(std::string_view term, std::string_view colorTerm,
                                       std::string_view tmux, std::string_view vteVersion,
                                       std::string_view noColor = {});
 
-// The same, from the process's environment, with the glyphs of its locale's character set.
-TerminalProfile environmentTerminalProfile();
-
 // Whether the terminal TERM names can place the cursor (a "dumb" terminal cannot).
 bool terminalAddressesCursor(std::string_view term);
-// The same for the process's TERM.
-bool environmentTerminalAddressesCursor();
 
 }  // namespace platform

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/linux/terminal_profile.h"
+#include "platform/terminal/terminal_profile.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/sgr_encoder.h"
+#include "platform/terminal/sgr_encoder.h"
 
 #include <gtest/gtest.h>
 

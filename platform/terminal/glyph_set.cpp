@@ -1,14 +1,9 @@
-#include "platform/linux/glyph_set.h"
-
-#include <iconv.h>
-#include <langinfo.h>
-#include <locale.h>
+#include "platform/terminal/glyph_set.h"
 
 #include <array>
-#include <cstdlib>
 #include <vector>
 
-#include "platform/linux/cp437.h"
+#include "platform/cp437.h"
 
 namespace platform {
 
@@ -27,48 +22,11 @@ constexpr std::string_view kStandIns =
     "asGpSsutFTOd8fen=+><()/~o..vn2# ";  // 0xE0: Greek, mathematics, square, blank
 static_assert(kStandIns.size() == 256);
 
-std::string upperNoDashes(std::string_view name) {
-  std::string out;
-  for (char c : name) {
-    if (c == '-' || c == '_') continue;
-    out += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  return out;
-}
-
-bool isUtf8Name(std::string_view codeset) { return upperNoDashes(codeset) == "UTF8"; }
-
 std::size_t utf8Length(std::uint8_t lead) {
   if (lead >= 0xC2 && lead <= 0xDF) return 2;
   if (lead >= 0xE0 && lead <= 0xEF) return 3;
   if (lead >= 0xF0 && lead <= 0xF4) return 4;
   return 0;
-}
-
-// A glyph converted from UTF-8 into `converter`'s set; empty when the set lacks it (or would
-// need control bytes for it, as sets that shift between tables do).
-std::string convert(iconv_t converter, std::string_view utf8) {
-  std::string input(utf8);
-  char out[16];
-  char* in = input.data();
-  std::size_t inLeft = input.size();
-  char* to = out;
-  std::size_t outLeft = sizeof out;
-  ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
-  if (::iconv(converter, &in, &inLeft, &to, &outLeft) == static_cast<std::size_t>(-1) ||
-      inLeft != 0) {
-    return {};
-  }
-  // The shift back to the initial state, where the set has one.
-  if (::iconv(converter, nullptr, nullptr, &to, &outLeft) == static_cast<std::size_t>(-1)) {
-    return {};
-  }
-  std::string bytes(out, static_cast<std::size_t>(to - out));
-  for (char c : bytes) {
-    const auto b = static_cast<std::uint8_t>(c);
-    if (b < 0x20 || b == 0x7F) return {};
-  }
-  return bytes;
 }
 
 }  // namespace
@@ -97,17 +55,14 @@ std::string_view GlyphSet::glyph(std::uint8_t byte) const {
 
 char GlyphSet::standIn(std::uint8_t byte) { return kStandIns[byte]; }
 
-GlyphSet GlyphSet::forCodeset(std::string_view codeset) {
-  if (isUtf8Name(codeset)) return GlyphSet();
+GlyphSet GlyphSet::fromForms(std::string_view codeset, const std::array<std::string, 256>& forms) {
   auto tables = std::make_shared<Tables>();
   tables->codeset = std::string(codeset);
   tables->utf8 = false;
-  const iconv_t converter = ::iconv_open(tables->codeset.c_str(), "UTF-8");
   bool beyondAscii = false;
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<std::uint8_t>(b);
-    std::string bytes;
-    if (converter != reinterpret_cast<iconv_t>(-1)) bytes = convert(converter, cp437Glyph(byte));
+    const std::string& bytes = forms[byte];
     if (!bytes.empty() && static_cast<std::uint8_t>(bytes[0]) >= 0x80) {
       beyondAscii = true;
       if (b >= 127) tables->typed.emplace_back(bytes, byte);
@@ -116,7 +71,6 @@ GlyphSet GlyphSet::forCodeset(std::string_view codeset) {
     // columns on the terminals that use it, where a cell of the screen has one.
     tables->glyphs[byte] = bytes.size() == 1 ? bytes : std::string(1, kStandIns[byte]);
   }
-  if (converter != reinterpret_cast<iconv_t>(-1)) ::iconv_close(converter);
   tables->asciiOnly = !beyondAscii;
   return GlyphSet(std::move(tables));
 }
@@ -154,32 +108,6 @@ GlyphSet::Typed GlyphSet::typed(std::string_view bytes) const {
   }
   if (partOfOne) result.kind = Typed::Kind::incomplete;
   return result;
-}
-
-std::string localeCodeset(std::string_view lcAll, std::string_view lcCtype, std::string_view lang) {
-  const std::string_view chosen = !lcAll.empty() ? lcAll : !lcCtype.empty() ? lcCtype : lang;
-  const std::string name(chosen.empty() ? std::string_view("C") : chosen);
-  // The locale is looked up, and the program's own put back at once (the program runs in the
-  // C locale). Not with newlocale(), which loses memory in glibc when LOCPATH is set.
-  const char* current = ::setlocale(LC_CTYPE, nullptr);
-  const std::string previous = current != nullptr ? current : "C";
-  if (::setlocale(LC_CTYPE, name.c_str()) != nullptr) {
-    std::string codeset = ::nl_langinfo(CODESET);
-    ::setlocale(LC_CTYPE, previous.c_str());
-    return codeset;
-  }
-  // Not installed: its name tells the set, as in language_TERRITORY.SET@modifier.
-  const std::size_t dot = name.find('.');
-  if (dot == std::string::npos) return "ANSI_X3.4-1968";
-  return name.substr(dot + 1, name.find('@', dot) - dot - 1);
-}
-
-std::string environmentCodeset() {
-  auto env = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value == nullptr ? std::string_view{} : std::string_view{value};
-  };
-  return localeCodeset(env("LC_ALL"), env("LC_CTYPE"), env("LANG"));
 }
 
 }  // namespace platform

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/keyboard.h"
+
+// Every key of the PC keyboard that the program knows, by name, as the keyboard delivers it
+// (KeyPress: the character code, 0 for a key without one, and the scan code). The hosts'
+// decoders make these from what their terminal or console reports; the line editor and the
+// line input act on them. A new key is a name here and the places that act on it.
+namespace platform::keys {
+
+// The character code of the enhanced keyboard's separate cursor block: with a scan code it is
+// the same key as the numeric pad's with that scan code (0xE0 alone is a typed character).
+inline constexpr std::uint8_t kEnhancedPrefix = 0xE0;
+// Character 253, which the keyboard delivers but the line editor takes without typing it.
+inline constexpr std::uint8_t kUntypable = 253;
+
+// Whether a key press is a key without a character, read by its scan code alone.
+constexpr bool withoutCharacter(KeyPress key) {
+  return key.character == 0 || (key.character == kEnhancedPrefix && key.scanCode != 0);
+}
+
+// The modifier a key's code carries. The PC has one code for a key alone and one with each of
+// Shift, Ctrl and Alt; where several are held, Alt goes before Ctrl and Ctrl before Shift.
+enum class Modifier { none, shift, ctrl, alt };
+
+constexpr Modifier strongest(bool shift, bool ctrl, bool alt) {
+  return alt ? Modifier::alt : ctrl ? Modifier::ctrl : shift ? Modifier::shift : Modifier::none;
+}
+
+// The scan codes of the US layout's keys by the ASCII character they type: letters in both
+// cases, digits with the signs above them, the punctuation keys and the space bar; 0 for a
+// character no key types alone.
+inline constexpr std::array<std::uint8_t, 128> kScanCodes = [] {
+  std::array<std::uint8_t, 128> t{};
+  const char* letters = "abcdefghijklmnopqrstuvwxyz";
+  const std::uint8_t letterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                       49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+  for (int i = 0; i < 26; ++i) {
+    t[static_cast<std::uint8_t>(letters[i])] = letterScan[i];
+    t[static_cast<std::size_t>(letters[i] - 'a' + 'A')] = letterScan[i];
+  }
+  const char* digits = "1234567890";
+  const char* shifted = "!@#$%^&*()";
+  for (int i = 0; i < 10; ++i) {
+    t[static_cast<std::uint8_t>(digits[i])] = static_cast<std::uint8_t>(2 + i);
+    t[static_cast<std::uint8_t>(shifted[i])] = static_cast<std::uint8_t>(2 + i);
+  }
+  const char* pairs[] = {"-_\x0c", "=+\x0d",  "[{\x1a", "]}\x1b", ";:\x27", "'\"\x28",
+                         "`~\x29", "\\|\x2b", ",<\x33", ".>\x34", "/?\x35"};
+  for (const char* p : pairs) {
+    t[static_cast<std::uint8_t>(p[0])] = static_cast<std::uint8_t>(p[2]);
+    t[static_cast<std::uint8_t>(p[1])] = static_cast<std::uint8_t>(p[2]);
+  }
+  t[' '] = 57;
+  return t;
+}();
+
+constexpr std::uint8_t scanCodeOf(std::uint8_t ascii) {
+  return ascii < kScanCodes.size() ? kScanCodes[ascii] : std::uint8_t{0};
+}
+
+// A character typed on its key: the character with the key's scan code (none beyond ASCII).
+constexpr KeyPress typed(std::uint8_t character) { return {character, scanCodeOf(character)}; }
+// Ctrl with a letter: the control character of the letter, on the letter's key.
+constexpr KeyPress ctrlLetter(char letter) {
+  return {static_cast<std::uint8_t>((letter | 0x20) - 'a' + 1),
+          scanCodeOf(static_cast<std::uint8_t>(letter))};
+}
+// Alt with a letter or punctuation key: no character, the key's scan code (the top row's
+// digits, minus and equals have codes of their own with Alt).
+constexpr KeyPress altKey(char character) {
+  return {0, scanCodeOf(static_cast<std::uint8_t>(character))};
+}
+// Alt with a digit of the top row: 1 to 9 and 0 have codes of their own, 120 to 129.
+constexpr KeyPress altDigit(char digit) {
+  return {0, static_cast<std::uint8_t>(digit == '0' ? 129 : 120 + (digit - '1'))};
+}
+
+// Keys with a character, and the variants of theirs that the PC tells apart.
+inline constexpr KeyPress kEsc{27, 1};
+inline constexpr KeyPress kBackspace{8, 14};
+inline constexpr KeyPress kCtrlBackspace{127, 14};
+inline constexpr KeyPress kAltBackspace{0, 14};
+inline constexpr KeyPress kTab{9, 15};
+inline constexpr KeyPress kShiftTab{0, 15};
+inline constexpr KeyPress kCtrlTab{0, 148};
+inline constexpr KeyPress kEnter{13, 28};
+inline constexpr KeyPress kCtrlEnter{10, 28};
+inline constexpr KeyPress kAltEnter{0, 28};
+inline constexpr KeyPress kAltMinus{0, 130};
+inline constexpr KeyPress kAltEquals{0, 131};
+// Ctrl with the keys whose control characters are no letters'.
+inline constexpr KeyPress kCtrl2{0, 3};  // Ctrl-@, Ctrl-Space: NUL has no character code
+inline constexpr KeyPress kCtrlBackslash{28, 43};
+inline constexpr KeyPress kCtrlRightBracket{29, 27};
+inline constexpr KeyPress kCtrl6{30, 7};       // Ctrl-^
+inline constexpr KeyPress kCtrlMinus{31, 12};  // Ctrl-_
+inline constexpr KeyPress kCtrlPrintScreen{0, 114};
+// The letters the program's keys use.
+inline constexpr KeyPress kCtrlC = ctrlLetter('c');
+inline constexpr KeyPress kCtrlT = ctrlLetter('t');
+// Ctrl-Break: no character and no scan code.
+inline constexpr KeyPress kCtrlBreak{0, 0};
+
+// The cursor and editing keys, by the order of the tables below.
+enum class Block { up, down, left, right, home, end, insert, del, pageUp, pageDown };
+
+// A key of the cursor and editing block with a modifier (Shift leaves the code as it is).
+constexpr KeyPress blockKey(Block key, Modifier modifier) {
+  //                                         up  down left right home end ins del pgup pgdn
+  constexpr std::uint8_t plain[] = {72, 80, 75, 77, 71, 79, 82, 83, 73, 81};
+  constexpr std::uint8_t ctrl[] = {141, 145, 115, 116, 119, 117, 146, 147, 132, 118};
+  constexpr std::uint8_t alt[] = {152, 160, 155, 157, 151, 159, 162, 163, 153, 161};
+  const auto i = static_cast<std::size_t>(key);
+  return {0, modifier == Modifier::alt ? alt[i] : modifier == Modifier::ctrl ? ctrl[i] : plain[i]};
+}
+
+// Function key F`n` (1 to 12) with a modifier.
+constexpr KeyPress functionKey(int n, Modifier modifier) {
+  const int i = static_cast<int>(modifier);
+  if (n <= 10) {
+    constexpr int first[] = {59, 84, 94, 104};  // F1 alone, with Shift, Ctrl, Alt
+    return {0, static_cast<std::uint8_t>(first[i] + n - 1)};
+  }
+  constexpr int first[] = {133, 135, 137, 139};  // F11
+  return {0, static_cast<std::uint8_t>(first[i] + n - 11)};
+}
+
+inline constexpr KeyPress kUp = blockKey(Block::up, Modifier::none);
+inline constexpr KeyPress kDown = blockKey(Block::down, Modifier::none);
+inline constexpr KeyPress kLeft = blockKey(Block::left, Modifier::none);
+inline constexpr KeyPress kRight = blockKey(Block::right, Modifier::none);
+inline constexpr KeyPress kHome = blockKey(Block::home, Modifier::none);
+inline constexpr KeyPress kEnd = blockKey(Block::end, Modifier::none);
+inline constexpr KeyPress kIns = blockKey(Block::insert, Modifier::none);
+inline constexpr KeyPress kDel = blockKey(Block::del, Modifier::none);
+inline constexpr KeyPress kPgUp = blockKey(Block::pageUp, Modifier::none);
+inline constexpr KeyPress kPgDn = blockKey(Block::pageDown, Modifier::none);
+inline constexpr KeyPress kCtrlUp = blockKey(Block::up, Modifier::ctrl);
+inline constexpr KeyPress kCtrlLeft = blockKey(Block::left, Modifier::ctrl);
+inline constexpr KeyPress kCtrlRight = blockKey(Block::right, Modifier::ctrl);
+inline constexpr KeyPress kCtrlHome = blockKey(Block::home, Modifier::ctrl);
+inline constexpr KeyPress kCtrlEnd = blockKey(Block::end, Modifier::ctrl);
+inline constexpr KeyPress kCtrlPgUp = blockKey(Block::pageUp, Modifier::ctrl);
+inline constexpr KeyPress kCtrlPgDn = blockKey(Block::pageDown, Modifier::ctrl);
+inline constexpr KeyPress kF1 = functionKey(1, Modifier::none);
+inline constexpr KeyPress kF10 = functionKey(10, Modifier::none);
+inline constexpr KeyPress kF11 = functionKey(11, Modifier::none);
+inline constexpr KeyPress kF12 = functionKey(12, Modifier::none);
+
+}  // namespace platform::keys

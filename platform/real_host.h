@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/host.h"
+
+namespace platform {
+
+// The host the program runs on, as main starts it. Every real host (a folder of its own in
+// platform/) defines what is declared here in its own library, and the build links the one
+// host its target runs on (QB_HOST in CMakeLists.txt): main names no host.
+
+// Makes the process's standard streams safe to use, before anything else is opened.
+void prepareStandardStreams();
+
+enum class StandardStream { output, error };
+
+// Writes `text` to standard output or error at once, unbuffered, before any host is started
+// (help, version, a refusal): the host's own words for a refusal, empty when all went out.
+std::string writeStandard(StandardStream stream, std::string_view text);
+
+// Why the program cannot run with the streams and terminal it was started with, or empty.
+// Looked at before the host is started, so that nothing is drawn and no mode is touched.
+std::string hostRefusal();
+
+// The running host: what the program uses of it (Host) until it is destroyed, which puts the
+// terminal or console back as it was found.
+class RealHost {
+ public:
+  virtual ~RealHost() = default;
+  virtual Host& host() = 0;
+};
+
+std::unique_ptr<RealHost> startRealHost();
+
+}  // namespace platform
