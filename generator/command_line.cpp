@@ -30,8 +30,9 @@ std::string CommandLine::usage() {
   return R"(Usage: quillborrow [--help | --version]
 
 Quillborrow 2000 writes random Finnish sentences to a file and shows them on an
-80 x 50 text screen. It reads its five word lists from kamat/ in the current
-directory (kuka.dat, tekee.dat, kohde.dat, milloin.dat, missa.dat) and asks two
+80 x 50 text screen. It reads its five word lists (kuka.dat, tekee.dat,
+kohde.dat, milloin.dat, missa.dat) from kamat/ in the current directory or,
+when there is none, from those installed with the program, and asks two
 questions:
 
   Tiedosto, johon lauseet tallennetaan:   the file to write (a DOS-style name,

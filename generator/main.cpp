@@ -37,7 +37,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const std::unique_ptr<platform::RealHost> host = platform::startRealHost();
+  // The word lists: kamat/ in the start-up directory, else the installed ones.
+  const std::unique_ptr<platform::RealHost> host =
+      platform::startRealHost(platform::ListSource::search());
   generator::MainFlow flow(host->host());
   return flow.run();
 }

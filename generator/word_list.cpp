@@ -1,5 +1,6 @@
 #include "generator/word_list.h"
 
+#include "platform/list_files.h"
 #include "runtime/message_table.h"
 
 namespace generator {
@@ -16,6 +17,18 @@ constexpr ListInfo kListInfo[WordListSet::kLists] = {
     {"   KOHDE.DAT...", "kamat\\kohde.dat"}, {"   MILLOIN.DAT...", "kamat\\milloin.dat"},
     {"   MISSA.DAT...", "kamat\\missa.dat"},
 };
+
+// The hosts may read the lists' directory from elsewhere (platform::ListFiles): every list is
+// named in it.
+static_assert([] {
+  for (const ListInfo& info : kListInfo) {
+    if (!info.file.starts_with(platform::kListDirectory) ||
+        info.file.substr(platform::kListDirectory.size(), 1) != "\\") {
+      return false;
+    }
+  }
+  return true;
+}());
 
 }  // namespace
 

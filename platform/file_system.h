@@ -26,8 +26,8 @@ enum class FileFailure {
 using FileHandle = int;
 
 // Every result below carries the kind of a refusal and, beside it, `reason`: the host's own
-// words for it, a short English text in ASCII ("No such file or directory") of static storage
-// duration, which the program's diagnostic quotes; empty when the host gave none.
+// words for it, a short English text in ASCII ("No such file or directory") that lasts as long as
+// the file system, which the program's diagnostic quotes; empty when the host gave none.
 
 // The outcome of an operation that yields nothing else.
 struct FileStatus {
@@ -116,6 +116,11 @@ class FileSystem {
   // may gather writes and store them later; what it holds back counts as stored). A failure
   // keeps the bytes held, and reports what a write of them would.
   virtual FileStatus flush(FileHandle /*handle*/) { return {}; }
+  // The name diagnostics give the file at `path`, looked up for `access` (code page 437): the
+  // path itself, relative to the root, unless the file lies elsewhere.
+  virtual std::string shownPath(std::string_view path, Access /*access*/) const {
+    return std::string(path);
+  }
 };
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/host.h"
+#include "platform/list_files.h"
 
 namespace platform {
 
@@ -33,6 +34,7 @@ class RealHost {
   virtual Host& host() = 0;
 };
 
-std::unique_ptr<RealHost> startRealHost();
+// Starts the host, with the word lists read from where `lists` says.
+std::unique_ptr<RealHost> startRealHost(const ListSource& lists);
 
 }  // namespace platform

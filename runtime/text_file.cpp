@@ -264,8 +264,8 @@ void TextFile::open(std::string_view name, int channel, Mode mode) {
     if (!path.empty()) path.push_back('/');
     path += chosen;
   }
-  // What the diagnostic names: the path the host was given.
-  const std::string_view subject = path.empty() ? name : std::string_view(path);
+  // What the diagnostic names: the path the host was given, as the host shows it.
+  const std::string subject = path.empty() ? std::string(name) : files_.shownPath(path, access);
 
   platform::OpenResult opened;
   if (mode == Mode::input) {
@@ -304,7 +304,7 @@ void TextFile::open(std::string_view name, int channel, Mode mode) {
   // written to one byte at a time costs a host write per byte.
   file->capacity = file->device && mode == Mode::input ? 1 : kBufferSize;
   file->canonical = std::move(canonical.text);
-  file->path = std::string(subject);
+  file->path = subject;
   slot(channel) = std::move(file);
 }
 

@@ -45,10 +45,10 @@ int fileErrorNumber(FileOperation operation, platform::FileFailure failure);
 // bytes produced, plus one at close). A host may hold written buffers back and store them later
 // (they count as written): closing an output channel has it store them, and so does every
 // raised error, before the error is handled. Every failure raises a run-time error through the
-// trap; the diagnostic names the file by the path the host was given (the name as typed where no
-// host path was reached) and quotes the host's reason for a refusal. Reading is a safe point
-// for stop requests: one that is pending ends the program before each host read, and after a
-// read that a stop request cut short. The service puts closeAll() in the trap's end list and, in
+// trap; the diagnostic names the file by the path the host was given, as the host shows it (the
+// name as typed where no host path was reached) and quotes the host's reason for a refusal.
+// Reading is a safe point for stop requests: one that is pending ends the program before each
+// host read, and after a read that a stop request cut short. The service puts closeAll() in the trap's end list and, in
 // its abandon list, the writing-out of a character device's pending output and of what the host
 // holds back.
 class TextFile {
@@ -104,8 +104,8 @@ class TextFile {
   void closeAll();
 
   bool isOpen(int channel) const { return find(channel) != nullptr; }
-  // The name of an open channel as diagnostics give it: the path the host was given (empty
-  // when the channel is not open).
+  // The name of an open channel as diagnostics give it: the path the host was given, as the
+  // host shows it (empty when the channel is not open).
   std::string_view name(int channel) const;
   bool isCharacterDevice(int channel) const;
 

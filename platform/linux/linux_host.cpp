@@ -2,16 +2,58 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "platform/headless_display.h"
+#include "platform/linux/host_text.h"
 #include "platform/linux/terminal_display.h"
 #include "platform/linux/terminal_environment.h"
 #include "platform/linux/terminal_keyboard.h"
 
+#ifndef QB_LISTS_FROM_EXECUTABLE
+#define QB_LISTS_FROM_EXECUTABLE "../share/quillborrow/kamat"
+#endif
+
 namespace platform {
+
+namespace {
+
+// A host path as diagnostics name it, in code page 437: a character the code page lacks (or
+// bytes that are not UTF-8) shown as '?'.
+std::string shownDirectory(const std::string& path) {
+  std::string shown;
+  if (std::optional<std::string> spelt = programText(path)) {
+    shown = std::move(*spelt);
+  } else {
+    for (char c : path) shown.push_back(static_cast<unsigned char>(c) < 0x80 ? c : '?');
+  }
+  if (shown.empty() || shown.back() != '/') shown.push_back('/');
+  return shown;
+}
+
+}  // namespace
+
+std::string installedListDirectory(std::string_view relative) {
+  std::error_code failed;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", failed);
+  if (failed || !executable.is_absolute()) return {};
+  return (executable.parent_path() / relative).lexically_normal().string();
+}
 
 LinuxHost::LinuxHost(const LinuxHostOptions& options)
     : streams_(signals_.wakeFd(), options.writes == FileWrites::writeBehind),
-      files_(".", signals_.wakeFd(), LinuxFileSystem::Containment::kernel, options.writes) {
+      files_(".", signals_.wakeFd(), LinuxFileSystem::Containment::kernel, options.writes),
+      lists_(files_) {
+  // The lists' place is only read: its files are never written, so never written behind.
+  lists_.choose(
+      options.lists,
+      [this](const std::string& path) {
+        return ListFiles::Place{std::make_unique<LinuxFileSystem>(
+                                    path.c_str(), signals_.wakeFd(),
+                                    LinuxFileSystem::Containment::kernel, FileWrites::direct),
+                                shownDirectory(path)};
+      },
+      installedListDirectory(QB_LISTS_FROM_EXECUTABLE));
   // The files store what they hold back before the screen text goes out, and before every
   // wait for input.
   streams_.beforeOutput([this] { files_.flushAll(); });
@@ -35,7 +77,7 @@ LinuxHost::LinuxHost(const LinuxHostOptions& options)
   if (terminal != nullptr) keyboard->onRefresh = [terminal] { terminal->refresh(); };
   keyboard_ = std::move(keyboard);
   Clock& clock = options.clock != nullptr ? *options.clock : clock_;
-  host_ = std::make_unique<Host>(Host{*display_, *keyboard_, streams_, clock, signals_, files_});
+  host_ = std::make_unique<Host>(Host{*display_, *keyboard_, streams_, clock, signals_, lists_});
 }
 
 std::string LinuxHost::refusal() {
@@ -57,6 +99,10 @@ LinuxHost::~LinuxHost() {
 
 std::string hostRefusal() { return LinuxHost::refusal(); }
 
-std::unique_ptr<RealHost> startRealHost() { return std::make_unique<LinuxHost>(); }
+std::unique_ptr<RealHost> startRealHost(const ListSource& lists) {
+  LinuxHostOptions options;
+  options.lists = lists;
+  return std::make_unique<LinuxHost>(options);
+}
 
 }  // namespace platform

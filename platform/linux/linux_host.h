@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/host.h"
 #include "platform/linux/coarse_frame_clock.h"
@@ -10,6 +11,7 @@
 #include "platform/linux/signal_stops.h"
 #include "platform/linux/system_clock.h"
 #include "platform/linux/terminal_session.h"
+#include "platform/list_files.h"
 #include "platform/real_host.h"
 
 namespace platform {
@@ -19,10 +21,20 @@ struct LinuxHostOptions {
   // Also whether standard output to a disk file is written into space reserved ahead.
   FileWrites writes = FileWrites::writeBehind;
   Clock* clock = nullptr;  // the system clock when none
+  // Where the word lists are read from.
+  ListSource lists = ListSource::search();
 };
 
+// Where the lists are installed beside the running program (/proc/self/exe): the directory
+// `relative` from the executable's directory, made plain ("/usr/bin" and
+// "../share/quillborrow/kamat" give "/usr/share/quillborrow/kamat"); empty when the system
+// does not say where the executable is.
+std::string installedListDirectory(std::string_view relative);
+
 // The real host: the process's streams, the terminal (or no display at all), the clock, the
-// stop signals and the files below the start-up directory. The terminal is put back on every
+// stop signals and the files below the start-up directory, with the word lists read from the
+// place the options choose (by default `kamat` there, else the installed lists, found from the
+// executable as QB_LISTS_FROM_EXECUTABLE says). The terminal is put back on every
 // way out: at the end of the program (the display's finish), in its destructor, and on a
 // crash or an uncaught exception.
 class LinuxHost : public RealHost {
@@ -45,6 +57,7 @@ class LinuxHost : public RealHost {
   SystemClock clock_;
   CoarseFrameClock frameClock_;
   LinuxFileSystem files_;
+  ListFiles lists_;
   std::unique_ptr<TerminalSession> session_;
   std::unique_ptr<Display> display_;
   std::unique_ptr<Keyboard> keyboard_;

@@ -1,6 +1,7 @@
 #include "platform/windows/wide_text.h"
 
 #include "platform/cp437.h"
+#include "platform/windows/win32.h"
 
 namespace platform {
 
@@ -23,6 +24,25 @@ std::optional<std::string> narrowName(std::wstring_view name) {
     narrow.push_back(static_cast<char>(*byte));
   }
   return narrow;
+}
+
+std::string utf8Text(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
+std::wstring wideText(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int size = static_cast<int>(utf8.size());
+  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
+  return wide;
 }
 
 std::optional<std::uint8_t> typedByte(wchar_t character) {

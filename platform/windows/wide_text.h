@@ -22,6 +22,10 @@ std::wstring wideName(std::string_view name);
 // be named by the program).
 std::optional<std::string> narrowName(std::wstring_view name);
 
+// UTF-8 and UTF-16, both ways (what cannot be converted becomes U+FFFD).
+std::string utf8Text(std::wstring_view wide);
+std::wstring wideText(std::string_view utf8);
+
 // The code page 437 byte for a typed character: ASCII (controls included) as it is, the PC's
 // characters 128 to 255, and the house (U+2302) as 127; empty for anything else.
 std::optional<std::uint8_t> typedByte(wchar_t character);

@@ -5,6 +5,7 @@
 
 #include "platform/headless_display.h"
 #include "platform/windows/console_display.h"
+#include "platform/windows/wide_text.h"
 
 namespace platform {
 
@@ -38,9 +39,46 @@ void onTerminate() {
   std::abort();
 }
 
+// A host path as diagnostics name it, in code page 437: a character the code page lacks shown
+// as '?'.
+std::string shownDirectory(const std::wstring& path) {
+  std::string shown;
+  if (std::optional<std::string> spelt = narrowName(path)) {
+    shown = std::move(*spelt);
+  } else {
+    for (wchar_t c : path) shown.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  }
+  if (shown.empty() || (shown.back() != '\\' && shown.back() != '/')) shown.push_back('\\');
+  return shown;
+}
+
 }  // namespace
 
-WindowsHost::WindowsHost() : streams_(control_) {
+std::string installedListDirectory() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  const std::size_t folder = path.find_last_of(L"\\/");
+  if (folder == std::wstring::npos) return {};
+  path.resize(folder + 1);
+  return utf8Text(path + std::wstring(kListDirectory.begin(), kListDirectory.end()));
+}
+
+WindowsHost::WindowsHost(const WindowsHostOptions& options) : streams_(control_), lists_(files_) {
+  lists_.choose(
+      options.lists,
+      [](const std::string& path) {
+        const std::wstring wide = wideText(path);
+        return ListFiles::Place{std::make_unique<WindowsFileSystem>(wide), shownDirectory(wide)};
+      },
+      installedListDirectory());
   gState.input = streams_.consoleInput();
   if (gState.input != nullptr) GetConsoleMode(gState.input, &gState.inputMode);
   gState.output = streams_.consoleOutput();
@@ -58,7 +96,7 @@ WindowsHost::WindowsHost() : streams_(control_) {
   }
   keyboard_ = std::make_unique<ConsoleKeyboard>(streams_.consoleInput(), control_);
   if (console != nullptr) keyboard_->onResize = [console] { console->resized(); };
-  host_ = std::make_unique<Host>(Host{*display_, *keyboard_, streams_, clock_, control_, files_});
+  host_ = std::make_unique<Host>(Host{*display_, *keyboard_, streams_, clock_, control_, lists_});
 }
 
 WindowsHost::~WindowsHost() {
@@ -73,6 +111,8 @@ WindowsHost::~WindowsHost() {
 
 std::string hostRefusal() { return WindowsHost::refusal(); }
 
-std::unique_ptr<RealHost> startRealHost() { return std::make_unique<WindowsHost>(); }
+std::unique_ptr<RealHost> startRealHost(const ListSource& lists) {
+  return std::make_unique<WindowsHost>(WindowsHostOptions{lists});
+}
 
 }  // namespace platform

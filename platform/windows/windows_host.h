@@ -5,6 +5,7 @@
 
 #include "platform/frame_clock.h"
 #include "platform/host.h"
+#include "platform/list_files.h"
 #include "platform/real_host.h"
 #include "platform/windows/console_control.h"
 #include "platform/windows/console_keyboard.h"
@@ -14,14 +15,25 @@
 
 namespace platform {
 
+// What main chooses of the Windows host.
+struct WindowsHostOptions {
+  // Where the word lists are read from; the installed lists are kamat\ beside the .exe.
+  ListSource lists = ListSource::search();
+};
+
+// The folder of the installed lists: kamat\ in the folder of the running .exe, as a UTF-8
+// host path; empty when Windows does not say where the .exe is.
+std::string installedListDirectory();
+
 // The real host on Windows: the process's streams, the console (its cell buffer and its
 // input, or no display at all when standard output is redirected), the clock, the console's
-// control events as stop requests, and the files below the start-up directory. The console's
+// control events as stop requests, and the files below the start-up directory (with the word
+// lists read from the place the options choose). The console's
 // input mode and cursor are put back on every way out: at the end of the program, in the
 // destructor, and on a crash or an uncaught exception.
 class WindowsHost : public RealHost {
  public:
-  WindowsHost();
+  explicit WindowsHost(const WindowsHostOptions& options = {});
   ~WindowsHost() override;
   WindowsHost(const WindowsHost&) = delete;
   WindowsHost& operator=(const WindowsHost&) = delete;
@@ -38,6 +50,7 @@ class WindowsHost : public RealHost {
   WindowsClock clock_;
   SteadyFrameClock frameClock_;
   WindowsFileSystem files_;
+  ListFiles lists_;
   std::unique_ptr<Display> display_;
   std::unique_ptr<ConsoleKeyboard> keyboard_;
   std::unique_ptr<Host> host_;

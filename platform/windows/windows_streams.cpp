@@ -225,11 +225,7 @@ void WindowsStreams::writeDiagnostic(std::string_view line) {
     WriteConsoleW(error_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
     return;
   }
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length,
-                      nullptr, nullptr);
+  const std::string utf8 = utf8Text(wide);
   writeFully(error_, utf8.data(), utf8.size());
 }
 

@@ -40,6 +40,14 @@ struct Installation {
   std::string list(int i) const { return dir + "/kamat/" + kFiles[i]; }
 };
 
+// Where the built program looks for installed lists (none are there).
+std::string installedLists() {
+  return (fs::canonical(QB_BINARY).parent_path() / QB_LISTS_FROM_EXECUTABLE)
+             .lexically_normal()
+             .string() +
+         "/";
+}
+
 std::string row(int i, int count) {
   return std::string(kLabels[i]) + " OK.     (found " + std::to_string(count) + " words)\r\n";
 }
@@ -107,7 +115,8 @@ TEST(LoadingProcess, EachFailureOfLoadingShowsTheRowsThenTheMessage) {
       {"a missing list", 1, [](const Installation& in) { fs::remove(in.list(1)); },
        "quillborrow: kamat/tekee.dat: No such file or directory (File not found, error 53)\n"},
       {"no kamat directory", 0, [](const Installation& in) { fs::remove_all(in.dir + "/kamat"); },
-       "quillborrow: kamat/kuka.dat: No such file or directory (Path not found, error 76)\n"},
+       "quillborrow: kamat/kuka.dat: No word lists in kamat/ or " + installedLists() +
+           " (Path not found, error 76)\n"},
       {"a directory in place of a list", 2,
        [](const Installation& in) {
          fs::remove(in.list(2));

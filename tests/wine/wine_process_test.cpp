@@ -138,15 +138,24 @@ std::string inWindowsWords(const std::string& line, const std::string& words) {
   return line.substr(0, afterPath + 2) + words + line.substr(error);
 }
 
+// A path of the Linux side as a Windows program under wine sees it.
+std::string windowsPath(const fs::path& path) {
+  std::string text = "Z:" + path.string();
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
 TEST(WineProcess, LoadingFailuresEndAsOnLinux) {
   struct Case {
     const char* what;
     std::function<void(const RunDirectory&)> spoil;
-    const char* words;  // Windows' words for the failure ("" for a failure of the program's)
+    std::string words;  // Windows' words for the failure ("" for a failure of the program's)
   };
   const Case cases[] = {
+      // Each program names its own installed place: kamat\ beside the .exe.
       {"no kamat folder", [](const RunDirectory& d) { fs::remove_all(d / "kamat"); },
-       "The system cannot find the path specified"},
+       "No word lists in kamat/ or " +
+           windowsPath(fs::path(QB_WINDOWS_EXE).parent_path() / "kamat") + "\\"},
       {"a list missing", [](const RunDirectory& d) { fs::remove(d / "kamat/tekee.dat"); },
        "The system cannot find the file specified"},
       {"a list that is a folder",
@@ -179,8 +188,50 @@ TEST(WineProcess, LoadingFailuresEndAsOnLinux) {
     // The same line on standard error, the host's words aside.
     ASSERT_FALSE(expected.err.empty());
     const std::string line = expected.err.substr(0, expected.err.size() - 1);
-    EXPECT_EQ(got.err, (*c.words == '\0' ? line : inWindowsWords(line, c.words)) + "\n");
+    EXPECT_EQ(got.err, (c.words.empty() ? line : inWindowsWords(line, c.words)) + "\n");
     EXPECT_FALSE(fs::exists(windows / "x.txt"));
+  }
+}
+
+// The unpacked zip: quillborrow.exe with its kamat\ beside it, started from another folder,
+// reads the lists beside it, unless the start-up folder has a kamat\ of its own; the file is
+// written in the start-up folder.
+TEST(WineProcess, FindsTheListsBesideTheExeUnlessTheStartupFolderHasItsOwn) {
+  struct Case {
+    const char* what;
+    bool ownLists;
+    std::string sentence;
+  };
+  const Case cases[] = {
+      {"from an empty folder", false, "Nainen kirjoittaa kirjett\x84 illalla talossa\r\n"},
+      {"the start-up folder's own kamat\\ wins", true, "Mies lukee kirjaa aamulla kotona\r\n"},
+  };
+  const auto writeLists = [](const fs::path& folder, const std::vector<std::string>& words) {
+    fs::create_directories(folder);
+    const char* const files[] = {"kuka.dat", "tekee.dat", "kohde.dat", "milloin.dat", "missa.dat"};
+    for (std::size_t i = 0; i < words.size(); ++i)
+      writeFile((folder / files[i]).string(), words[i] + "\r\n");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path root = testing_support::makeTempDirectory();
+    fs::create_directories(root / "app");
+    fs::copy_file(QB_WINDOWS_EXE, root / "app/quillborrow.exe");
+    writeLists(root / "app/kamat", {"Nainen", "kirjoittaa", "kirjett\x84", "illalla", "talossa"});
+    fs::create_directories(root / "work");
+    if (c.ownLists) {
+      writeLists(root / "work/kamat", {"Mies", "lukee", "kirjaa", "aamulla", "kotona"});
+    }
+    const auto got =
+        runWine((root / "work").string(), "lauseet.txt\n2\n\n", std::chrono::seconds(60), {}, {},
+                (root / "app/quillborrow.exe").string());
+    ASSERT_FALSE(got.timedOut);
+    EXPECT_EQ(got.exitCode, 0) << got.err;
+    EXPECT_EQ(got.err, "");
+    const std::string file = readFile((root / "work/lauseet.txt").string());
+    EXPECT_EQ(file.substr(0, 2 * c.sentence.size()), c.sentence + c.sentence);
+    EXPECT_FALSE(fs::exists(root / "app/lauseet.txt"));
+    fs::remove_all(root);
   }
 }
 

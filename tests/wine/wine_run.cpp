@@ -20,7 +20,8 @@ namespace {
 // In a forked child: the program's standard streams, then wine.
 [[noreturn]] void startWine(const std::string& directory, const std::string& inPath,
                             const std::string& errPath, int outFd,
-                            const std::vector<std::string>& arguments = {}) {
+                            const std::vector<std::string>& arguments = {},
+                            const std::string& exe = QB_WINDOWS_EXE) {
   if (::chdir(directory.c_str()) != 0) ::_exit(120);
   const int in = ::open(inPath.c_str(), O_RDONLY);
   const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -35,7 +36,7 @@ namespace {
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(s, SIG_DFL);
-  std::vector<char*> argv = {const_cast<char*>("wine"), const_cast<char*>(QB_WINDOWS_EXE)};
+  std::vector<char*> argv = {const_cast<char*>("wine"), const_cast<char*>(exe.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   ::execvp("wine", argv.data());
@@ -67,7 +68,7 @@ int waitFor(pid_t pid, std::chrono::milliseconds limit, bool& timedOut) {
 
 WineResult runWine(const std::string& directory, const std::string& input,
                    std::chrono::milliseconds limit, const std::vector<std::string>& arguments,
-                   const std::string& output) {
+                   const std::string& output, const std::string& exe) {
   const std::string scratch = makeTempDirectory();
   writeFile(scratch + "/in", input);
   const std::string outPath = output.empty() ? scratch + "/out" : output;
@@ -75,7 +76,10 @@ WineResult runWine(const std::string& directory, const std::string& input,
   if (out < 0) throw std::runtime_error("output file");
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) startWine(directory, scratch + "/in", scratch + "/err", out, arguments);
+  if (pid == 0) {
+    startWine(directory, scratch + "/in", scratch + "/err", out, arguments,
+              exe.empty() ? std::string(QB_WINDOWS_EXE) : exe);
+  }
   ::close(out);
   WineResult result;
   result.exitCode = waitFor(pid, limit, result.timedOut);

@@ -21,10 +21,12 @@ struct WineResult {
 
 // Runs the program in `directory` with `input` as its standard input (a file) and standard
 // output and error in files, so that both are redirected; at most `limit`. With `output`
-// named, standard output goes there instead (WineResult::out stays empty).
+// named, standard output goes there instead (WineResult::out stays empty). `exe` is the
+// program started (the built quillborrow.exe when empty).
 WineResult runWine(const std::string& directory, const std::string& input,
                    std::chrono::milliseconds limit = std::chrono::seconds(60),
-                   const std::vector<std::string>& arguments = {}, const std::string& output = {});
+                   const std::vector<std::string>& arguments = {}, const std::string& output = {},
+                   const std::string& exe = {});
 
 // The program started with its standard output on a pipe that the test reads when it wants
 // (a pipe left unread holds the program in its next write), standard input from `input`
