@@ -37,9 +37,15 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The word lists: kamat/ in the start-up directory, else the installed ones.
-  const std::unique_ptr<platform::RealHost> host =
-      platform::startRealHost(platform::ListSource::search());
-  generator::MainFlow flow(host->host());
-  return flow.run();
+  int exitCode = 0;
+  int stop = 0;
+  {
+    // The word lists: kamat/ in the start-up directory, else the installed ones.
+    const std::unique_ptr<platform::RealHost> host =
+        platform::startRealHost(platform::ListSource::search());
+    generator::MainFlow flow(host->host());
+    exitCode = flow.run();
+    stop = host->host().interrupts.pendingStop();
+  }
+  return platform::endRun(exitCode, stop);
 }

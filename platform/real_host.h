@@ -37,4 +37,10 @@ class RealHost {
 // Starts the host, with the word lists read from where `lists` says.
 std::unique_ptr<RealHost> startRealHost(const ListSource& lists);
 
+// How the process ends after a run that ended with `exitCode`, the stop request `stop` (0 for
+// none) pending, once the host is destroyed: the exit code to return, unless the host ends the
+// process itself (on Linux a stop by a signal without an exit code of its own, such as SIGQUIT,
+// is that signal raised again with its default action).
+int endRun(int exitCode, int stop);
+
 }  // namespace platform

@@ -1,18 +1,22 @@
 #pragma once
 
 #include <csignal>
+#include <vector>
 
 #include "platform/interrupts.h"
 
 namespace platform {
 
-// Turns SIGINT, SIGTERM and SIGHUP into stop requests that the program acts on at its next safe
-// point. SIGPIPE (the reader of standard output, or of an output pipe, has gone) is a stop
-// request too: the write that met it fails as well, and the program ends at its next safe
-// point with its files closed, instead of going on writing for nobody.
-// A stop signal that was ignored when the program started (nohup, trap '' INT) stays ignored.
-// SIGXFSZ is ignored: a write beyond the file-size limit then fails as a full disk does, and
-// the program reports it instead of dying of the signal.
+// Turns every signal whose default action ends the process into a stop request that the
+// program acts on at its next safe point: its files are closed with every whole line, the
+// space reserved ahead is given back and the terminal is put back before it ends. SIGPIPE (the
+// reader of standard output, or of an output pipe, has gone) is one of them: the write that met
+// it fails as well, and the program ends instead of going on writing for nobody.
+// Not taken: SIGKILL and SIGSTOP, which cannot be; the crashes (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+// SIGABRT), after which the program cannot go on safely (the terminal session puts the
+// terminal back before they end it); SIGXFSZ, which is ignored: a write beyond the file-size
+// limit then fails as a full disk does, and the program reports it instead of dying of it.
+// A signal that was ignored when the program started (nohup, trap '' INT) stays ignored.
 // Waits for input poll wakeFd() beside their own descriptor, so a signal ends a wait at once.
 // One instance at a time; the previous dispositions come back when it is destroyed.
 class SignalStops : public Interrupts {
@@ -26,8 +30,20 @@ class SignalStops : public Interrupts {
   // Readable once a stop request has arrived.
   int wakeFd() const;
 
+  // Whether a run stopped by `signal` ends with the exit code 128 + signal (SIGINT, SIGTERM,
+  // SIGHUP, SIGPIPE: the program's documented ends) rather than by the signal itself, raised
+  // again with its default action once everything is put back (so that SIGQUIT still dumps
+  // core where cores are on, and the caller sees the signal that ended it).
+  static bool endsWithExitCode(int signal);
+  // Whether `signal` is taken as a stop request (when the caller did not ignore it).
+  static bool isStopSignal(int signal);
+
  private:
-  struct sigaction previous_[4] = {};
+  struct Previous {
+    int signal;
+    struct sigaction action;
+  };
+  std::vector<Previous> previous_;
   struct sigaction previousFileSize_ = {};
 };
 

@@ -299,20 +299,29 @@ void TerminalSession::restoreBreakChecking() {
   if (::tcsetattr(inputFd_, TCSADRAIN, &modes) == 0) g.raw = modes;
 }
 
-void TerminalSession::drainReplies() {
-  // Ask for the cursor position: its report comes after every reply still on its way.
+void TerminalSession::drainReplies(int wakeFd) {
+  // Ask for the cursor position: its report comes after every reply still on its way. A
+  // terminal that never answers is waited for a little while; once a stop request has come
+  // (before the wait or during it), only for as long as a terminal nearby takes to answer.
   static constexpr std::string_view kRequest = "\x1b[6n";
+  static constexpr long kReplyWaitMs = 200;
+  static constexpr long kStoppingWaitMs = 20;
   if (!writeAll(kRequest, -1)) return;
   KeyDecoder decoder;
   decoder.expectCursorReport();
+  bool stopping = false;
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+    const long elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::steady_clock::now() - start)
                              .count();
-    if (elapsed >= 200 || decoder.cursorReportSeen()) break;
-    pollfd in{inputFd_, POLLIN, 0};
-    if (::poll(&in, 1, static_cast<int>(200 - elapsed)) <= 0) continue;
+    const long limit = stopping ? kStoppingWaitMs : kReplyWaitMs;
+    if (elapsed >= limit || decoder.cursorReportSeen()) break;
+    pollfd fds[2] = {{inputFd_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    const nfds_t watched = !stopping && wakeFd >= 0 ? 2 : 1;
+    if (::poll(fds, watched, static_cast<int>(limit - elapsed)) <= 0) continue;
+    if (watched == 2 && (fds[1].revents & POLLIN) != 0) stopping = true;
+    if ((fds[0].revents & POLLIN) == 0) continue;
     char bytes[256];
     const ssize_t n = ::read(inputFd_, bytes, sizeof bytes);
     if (n <= 0) break;
@@ -328,7 +337,7 @@ void TerminalSession::end(std::string_view farewell, int wakeFd) {
   g.putBack = 1;
   if (hasInput() && hasOutput() && !outputBroken_ && g.rawWanted != 0 &&
       sameTerminal(inputFd_, outputFd_)) {
-    drainReplies();
+    drainReplies(wakeFd);
   }
   restore();
 }

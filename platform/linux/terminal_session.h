@@ -54,13 +54,14 @@ class TerminalSession {
   // The interrupt keys' handling (ISIG) as it was found; the rest of raw mode stays.
   void restoreBreakChecking();
   // The end: `farewell` is written, replies that are still on their way are drained (a cursor
-  // position request marks their end), and the terminal modes are put back exactly.
+  // position request marks their end; a stop request, `wakeFd` readable, cuts the wait for it
+  // short), and the terminal modes are put back exactly.
   void end(std::string_view farewell, int wakeFd);
   // Modes back as found, without any output (idempotent).
   void restore();
 
  private:
-  void drainReplies();
+  void drainReplies(int wakeFd);
 
   int inputFd_ = -1;
   int outputFd_ = -1;

@@ -115,4 +115,7 @@ std::unique_ptr<RealHost> startRealHost(const ListSource& lists) {
   return std::make_unique<WindowsHost>(WindowsHostOptions{lists});
 }
 
+// Every stop request of the console ends with its exit code.
+int endRun(int exitCode, int /*stop*/) { return exitCode; }
+
 }  // namespace platform

@@ -528,6 +528,159 @@ std::string ignoredName(const testing::TestParamInfo<int>& param) {
 INSTANTIATE_TEST_SUITE_P(Signals, IgnoredSignal, testing::Values(SIGHUP, SIGINT), ignoredName);
 
 // ---------------------------------------------------------------------------------------------
+// Every other signal whose default action ends the process ends the run as SIGTERM does (whole
+// lines in the file, nothing reserved past its end, the terminal put back), then ends the
+// process by the signal itself, with a core dump where the signal makes one.
+
+struct FatalSignal {
+  const char* name;
+  int (*number)();  // SIGRTMIN and SIGRTMAX are known only at run time
+  bool dumpsCore;
+};
+
+const FatalSignal kFatalSignals[] = {
+    {"Sigquit", [] { return SIGQUIT; }, true},    {"Sigusr1", [] { return SIGUSR1; }, false},
+    {"Sigusr2", [] { return SIGUSR2; }, false},   {"Sigalrm", [] { return SIGALRM; }, false},
+    {"Sigxcpu", [] { return SIGXCPU; }, true},    {"Sigvtalrm", [] { return SIGVTALRM; }, false},
+    {"Sigprof", [] { return SIGPROF; }, false},   {"Sigio", [] { return SIGIO; }, false},
+    {"Sigpwr", [] { return SIGPWR; }, false},     {"Sigstkflt", [] { return SIGSTKFLT; }, false},
+    {"Sigsys", [] { return SIGSYS; }, true},      {"Sigtrap", [] { return SIGTRAP; }, true},
+    {"Sigrtmin", [] { return SIGRTMIN; }, false}, {"Sigrtmax", [] { return SIGRTMAX; }, false},
+};
+
+void PrintTo(const FatalSignal& signal, std::ostream* os) { *os << signal.name; }
+
+// The bytes a file takes on its disk beyond its size rounded up to whole blocks of the disk.
+long long allocatedPastTheEnd(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  const long long block = st.st_blksize;
+  const long long whole = (st.st_size + block - 1) / block * block;
+  return static_cast<long long>(st.st_blocks) * 512 - whole;
+}
+
+// Whether a dump of the process's core (`core` or `core.<pid>`) lies in the directory.
+bool coreFileIn(const std::string& dir) {
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().filename().string().starts_with("core")) return true;
+  }
+  return false;
+}
+
+class OtherFatalSignal : public testing::TestWithParam<FatalSignal> {};
+
+TEST_P(OtherFatalSignal, RedirectedRunKeepsWholeLinesAndEndsByTheSignal) {
+  const FatalSignal& fatal = GetParam();
+  const int number = fatal.number();
+  RunDirectory dir;
+  ChildOptions options;
+  options.input = kLongRun;
+  // A core where the signal makes one (the sanitizers' runtime turns them off for itself).
+  options.setup = [number, &fatal] {
+    ::signal(number, SIG_DFL);
+    const rlim_t core = fatal.dumpsCore ? RLIM_INFINITY : 0;
+    const rlimit limit{core, core};
+    ::setrlimit(RLIMIT_CORE, &limit);
+  };
+  Child child(dir.path(), options);
+  const std::string path = dir / "lauseet.txt";
+  // Past the first reservation and batch, so that both are in play when the signal comes.
+  ASSERT_TRUE(testing_support::waitUntil([&] { return fileSize(path) >= (1u << 20); }, 30s));
+  child.signal(number);
+  const ChildResult result = child.wait(30s);
+  ASSERT_FALSE(result.timedOut) << "did not stop";
+  EXPECT_FALSE(result.exited) << "exited with " << result.exitCode << " instead of the signal";
+  EXPECT_EQ(result.exitCode, 128 + number);
+  EXPECT_EQ(result.err, "");
+  const std::string text = testing_support::readFile(path);
+  const std::size_t lines = sentenceLines(text, false);
+  // Every sentence shown reached the file: the batch held back was written.
+  const std::string shown = testing_support::echoedSentences(result.out);
+  const std::string written = testing_support::withoutLineEnds(text);
+  EXPECT_FALSE(shown.empty());
+  EXPECT_EQ(written.compare(0, shown.size(), shown), 0) << "sentences shown are missing";
+  EXPECT_LE(written.size(), shown.size() + 300);
+  EXPECT_LE(allocatedPastTheEnd(path), 0) << "space stays reserved past the end of the file";
+  if (fatal.dumpsCore && !testing_support::kSanitizedBuild) {
+    EXPECT_TRUE(result.coreDumped) << "no core dump";
+    EXPECT_TRUE(coreFileIn(dir.path()));
+  }
+  std::cout << "[ fatal    ] " << fatal.name << ": " << lines << " whole sentences, exit "
+            << result.exitCode << (result.coreDumped ? " (core dumped)" : "") << "\n";
+}
+
+TEST_P(OtherFatalSignal, OnATerminalPutsTheTerminalBack) {
+  const FatalSignal& fatal = GetParam();
+  const int number = fatal.number();
+  RunDirectory dir;
+  testing_support::PtyChild child(dir.path(), 50, 80);
+  ASSERT_FALSE(child.sttyBefore().empty());
+  const auto showing = [&](const std::string& text) { return child.waitForScreen(text, 30s); };
+  ASSERT_TRUE(showing("Tiedosto, johon lauseet tallennetaan")) << child.screenBytes();
+  child.type("lauseet.txt\r");
+  ASSERT_TRUE(showing("Lauseita generoidaan")) << child.screenBytes();
+  child.type("10000000\r");
+  ASSERT_TRUE(testing_support::waitUntil(
+      [&] {
+        child.drain();
+        return fileSize(dir / "lauseet.txt") >= 8 * 512;
+      },
+      30s));
+  child.drain();
+  const std::size_t before = child.screenBytes().size();
+  ::kill(child.pid(), number);
+  const ChildResult result = child.wait(30s);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_FALSE(result.exited);
+  EXPECT_EQ(result.exitCode, 128 + number);
+  EXPECT_EQ(child.stty(), child.sttyBefore()) << "the modes were not put back";
+  // The cursor shown and the line wrap on again, after the signal.
+  const std::string after =
+      child.screenBytes().substr(std::min(before, child.screenBytes().size()));
+  EXPECT_NE(after.find("\x1b[?25h\x1b[?7h"), std::string::npos) << "cursor and wrap not put back";
+  sentenceLines(testing_support::readFile(dir / "lauseet.txt"), false);
+}
+
+std::string fatalName(const testing::TestParamInfo<FatalSignal>& param) { return param.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Signals, OtherFatalSignal, testing::ValuesIn(kFatalSignals), fatalName);
+
+// At a terminal that never answers the request for the cursor position (which marks the end of
+// the replies still on their way), a stop request does not wait for the answer.
+TEST(StopAtTheEnd, ATerminalThatNeverAnswersDoesNotHoldUpTheStop) {
+  RunDirectory dir;
+  const std::string list = dir / "kamat/kuka.dat";
+  fs::remove(list);
+  fs::create_symlink("/dev/zero", list);
+  testing_support::PtyChild child(dir.path(), 50, 80);
+  ASSERT_TRUE(testing_support::waitUntil(
+      [&] {
+        child.drain();
+        return holdsOpen(child.pid(), "/dev/zero");
+      },
+      30s));
+  ::kill(child.pid(), SIGTERM);
+  // From the request on, the program ends within the promised tenth of a second: the wait for an
+  // answer was 0.2 s.
+  ASSERT_TRUE(child.waitForScreen("\x1b[6n", 30s));
+  const auto requested = std::chrono::steady_clock::now();
+  ASSERT_TRUE(testing_support::waitUntil(
+      [&] {
+        child.drain();
+        return !running(child.pid());
+      },
+      30s));
+  const auto took = std::chrono::steady_clock::now() - requested;
+  const ChildResult result = child.wait(30s);
+  EXPECT_EQ(result.exitCode, 128 + SIGTERM);
+  EXPECT_EQ(child.stty(), child.sttyBefore());
+  EXPECT_LT(took, testing_support::kSanitizedBuild ? kStopBound : 150ms) << "waited for the answer";
+  std::cout << "[ end      ] ended "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+            << " ms after the cursor request\n";
+}
+
+// ---------------------------------------------------------------------------------------------
 // A file-size limit with SIGXFSZ at its default: a failure the program reports, not its death.
 
 TEST(FileSizeLimit, WithTheSignalAtItsDefaultFailsAsADiskFull) {

@@ -167,6 +167,7 @@ void reap(pid_t pid, std::chrono::steady_clock::time_point deadline, ChildResult
   drain();
   result.exited = WIFEXITED(status);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.coreDumped = WIFSIGNALED(status) && WCOREDUMP(status);
   result.peakKilobytes = usage.ru_maxrss;
 }
 

@@ -54,8 +54,9 @@ struct PtyOptions {
 };
 
 struct ChildResult {
-  bool exited = false;  // ended by exit() rather than by a signal
-  int exitCode = -1;    // the exit code, or 128 + the signal that killed it
+  bool exited = false;      // ended by exit() rather than by a signal
+  int exitCode = -1;        // the exit code, or 128 + the signal that killed it
+  bool coreDumped = false;  // killed by a signal that left a core dump
   bool timedOut = false;
   std::string out;
   std::string err;

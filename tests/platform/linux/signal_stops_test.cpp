@@ -4,6 +4,8 @@
 #include <poll.h>
 
 #include <csignal>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -12,10 +14,13 @@ bool readable(int fd) {
   return ::poll(&ready, 1, 0) == 1;
 }
 
-// Each stop signal becomes the pending stop request and wakes a wait. A broken pipe is one of
-// them: the program must end rather than go on writing for a reader that has gone.
-TEST(SignalStops, StopSignalsBecomeThePendingStopAndWakeWaits) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+// Each signal whose default action ends the process becomes the pending stop request and wakes
+// a wait. A broken pipe is one of them: the program must end rather than go on writing for a
+// reader that has gone.
+TEST(SignalStops, FatalSignalsBecomeThePendingStopAndWakeWaits) {
+  for (int signal :
+       {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
+        SIGPROF, SIGIO, SIGPWR, SIGSTKFLT, SIGSYS, SIGTRAP, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
     SCOPED_TRACE(signal);
     platform::SignalStops stops;
     EXPECT_EQ(stops.pendingStop(), 0);
@@ -23,6 +28,35 @@ TEST(SignalStops, StopSignalsBecomeThePendingStopAndWakeWaits) {
     std::raise(signal);
     EXPECT_EQ(stops.pendingStop(), signal);
     EXPECT_TRUE(readable(stops.wakeFd()));
+  }
+}
+
+// The crashes keep their own handling (the program cannot go on after one), signals that do not
+// end the process are left to the others who handle them, and the four documented stops end
+// with their exit codes while the rest end by the signal itself.
+TEST(SignalStops, CrashesAndHarmlessSignalsAreNotTaken) {
+  const auto handler = [](int signal) {
+    struct sigaction now = {};
+    ::sigaction(signal, nullptr, &now);
+    return now.sa_handler;
+  };
+  const int notTaken[] = {SIGSEGV, SIGBUS, SIGFPE,   SIGILL,  SIGABRT, SIGCHLD,
+                          SIGCONT, SIGURG, SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU};
+  std::vector<void (*)(int)> before;
+  for (int signal : notTaken) before.push_back(handler(signal));
+  platform::SignalStops stops;
+  for (std::size_t i = 0; i < std::size(notTaken); ++i) {
+    SCOPED_TRACE(notTaken[i]);
+    EXPECT_EQ(handler(notTaken[i]), before[i]);  // the sanitizers may have one of their own
+    EXPECT_FALSE(platform::SignalStops::isStopSignal(notTaken[i]));
+  }
+  EXPECT_EQ(handler(SIGXFSZ), SIG_IGN);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    EXPECT_TRUE(platform::SignalStops::endsWithExitCode(signal)) << signal;
+  }
+  for (int signal : {SIGQUIT, SIGUSR1, SIGALRM, SIGRTMIN}) {
+    EXPECT_FALSE(platform::SignalStops::endsWithExitCode(signal)) << signal;
+    EXPECT_NE(handler(signal), SIG_DFL) << signal;
   }
 }
 
