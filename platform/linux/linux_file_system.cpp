@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <optional>
@@ -68,6 +70,13 @@ constexpr std::string_view kLeadsOutside = "Leads outside the start-up directory
 constexpr std::string_view kLinkToNothing = "Symbolic link to a missing file";
 constexpr std::string_view kLocked = "Locked by another writer";
 constexpr std::string_view kNotTaken = "Not taken by its reader before the stop";
+constexpr std::string_view kOtherNames = "Has other names (hard links)";
+constexpr std::string_view kBlockDevice = "A block device";
+constexpr std::string_view kOnAnotherMount = "On another mount";
+
+// Refusals of the program's own, beside the errno values (which stay below 4096): a name for
+// writing that crosses into another mount below the root.
+constexpr int kCrossesMount = 4096 + 1;
 
 // How long a FIFO or device that takes nothing may hold up the end once a stop request came.
 constexpr int kStopGraceMs = 50;
@@ -77,6 +86,7 @@ constexpr int kMaxLinks = 40;
 
 FileStatus statusFromErrno(int error) {
   if (error == EXDEV) return {FileFailure::accessDenied, kLeadsOutside};
+  if (error == kCrossesMount) return {FileFailure::accessDenied, kOnAnotherMount};
   return {failureFromErrno(error), hostReason(error)};
 }
 
@@ -94,6 +104,31 @@ std::deque<std::string> components(std::string_view path) {
     start = slash + 1;
   }
   return parts;
+}
+
+// The mount an open descriptor lies on: its mount id where the kernel tells it (statx, or
+// /proc's fdinfo before it), else its device. Two bind mounts of one file system differ in the
+// first and not in the second.
+std::uint64_t mountOf(int fd) {
+  struct statx sx {};
+  if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &sx) == 0 &&
+      (sx.stx_mask & STATX_MNT_ID) != 0) {
+    return sx.stx_mnt_id;
+  }
+  const std::string info = "/proc/self/fdinfo/" + std::to_string(fd);
+  if (FILE* file = std::fopen(info.c_str(), "re")) {
+    char line[256];
+    unsigned long long id = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, file) != nullptr) {
+      found = std::sscanf(line, "mnt_id: %llu", &id) == 1;
+    }
+    std::fclose(file);
+    if (found) return id;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return 0;
+  return (std::uint64_t{1} << 63) | st.st_dev;
 }
 
 bool readable(int fd) {
@@ -132,6 +167,7 @@ LinuxFileSystem::LinuxFileSystem(const char* root, int wakeFd, Containment conta
     if (error == ENOENT) rootFailure_.failure = FileFailure::pathNotFound;
     return;
   }
+  rootMount_ = mountOf(root_);
   // Absolute names for the root, for links spelt as absolute paths that stay below it.
   const auto addPath = [this](const char* path) {
     if (path == nullptr || path[0] != '/') return;
@@ -196,7 +232,7 @@ int LinuxFileSystem::openBeneath(const std::string& path, int flags, mode_t mode
     open_how how{};
     how.flags = static_cast<unsigned long long>(flags | O_CLOEXEC);
     how.mode = (flags & O_CREAT) != 0 ? mode : 0;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
     for (int attempt = 0;; ++attempt) {
       const long fd = ::syscall(SYS_openat2, root_, path.c_str(), &how, sizeof how);
       if (fd >= 0) return static_cast<int>(fd);
@@ -208,8 +244,9 @@ int LinuxFileSystem::openBeneath(const std::string& path, int flags, mode_t mode
         containment_ = Containment::componentWalk;
         break;
       }
-      // The kernel refuses every absolute link and every link of the system's own; the walk
-      // decides whether this one stays inside after all.
+      // The kernel refuses every absolute link, every link of the system's own and every
+      // mount it meets; the walk decides whether this one stays inside after all, and which
+      // refusal it is.
       if (error == EXDEV || error == ELOOP) break;
       return -error;
     }
@@ -249,6 +286,11 @@ int LinuxFileSystem::walkBeneath(const std::string& path, int flags, mode_t mode
       ::close(fd);
       fd = -1;
       errno = ELOOP;
+    }
+    // Every place reached lies on the root's own mount.
+    if (fd >= 0 && mountOf(fd) != rootMount_) {
+      ::close(fd);
+      return -kCrossesMount;
     }
     if (fd >= 0) {
       if (last) return fd;
@@ -362,6 +404,17 @@ OpenResult LinuxFileSystem::openWrite(std::string_view path) {
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
     return refused<OpenResult>({FileFailure::accessDenied, hostReason(EISDIR)});
+  }
+  // Names whose data is reached by other ways too, which may lead outside the root: a file
+  // with other names (a hard link from outside writes through to the outside name), a block
+  // device (a disk of its own). Looked at on the descriptor, which is what gets cut and written.
+  if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
+    ::close(fd);
+    return refused<OpenResult>({FileFailure::accessDenied, kOtherNames});
+  }
+  if (S_ISBLK(st.st_mode)) {
+    ::close(fd);
+    return refused<OpenResult>({FileFailure::accessDenied, kBlockDevice});
   }
   // One writer at a time: the lock comes before the file is cut (the file service truncates
   // it at its first write), so a second run never touches the first one's file. A file

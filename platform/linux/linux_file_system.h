@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,8 +28,11 @@ FileFailure failureFromErrno(int error);
 // ".." never climbs above the root, and the system's links to open files (/proc/self/fd/...)
 // are not followed at all. The kernel does this (openat2 with RESOLVE_BENEATH); where it cannot
 // (older kernels: ENOSYS) the components are walked one by one without following links, which
-// also decides the cases the kernel refuses outright. A name refused for leading out is
-// accessDenied. Reading follows links anywhere (the word lists may live elsewhere).
+// also decides the cases the kernel refuses outright. Writes stay on the root's own mount: a
+// mount point below the root (a bind mount of a place outside, another disk) is not entered.
+// A name refused for leading out is accessDenied, and so is a file opened for writing that
+// has other names (hard links, which may lie outside) or is a block device. Reading follows
+// links and mounts anywhere (the word lists may live elsewhere).
 //
 // A file opened for writing is locked (an open-file-description lock on the whole file, never
 // waited for): a second writer, in this process or another, is refused as locked. Reads of a
@@ -92,6 +96,7 @@ class LinuxFileSystem : public FileSystem {
   FileStatus openFailure(const std::string& hostPath, int error) const;
 
   int root_ = -1;
+  std::uint64_t rootMount_ = 0;  // the mount the root lies on (see mountOf)
   FileStatus rootFailure_;
   int wakeFd_ = -1;
   Containment containment_ = Containment::kernel;

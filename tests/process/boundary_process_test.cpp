@@ -11,6 +11,7 @@
 #include <linux/seccomp.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,8 +20,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -212,6 +216,159 @@ std::string escapeName(const testing::TestParamInfo<std::tuple<Escape, bool>>& p
 INSTANTIATE_TEST_SUITE_P(Names, EscapeAttempt,
                          testing::Combine(testing::ValuesIn(kEscapes), testing::Bool()),
                          escapeName);
+
+// ---------------------------------------------------------------------------------------------
+// Names inside the start-up directory whose data lives outside it: a hard link, a block
+// device, a mount. Each is refused with error 75 and a reason that says which, before anything
+// is written or cut; nothing inside the run directory or outside it changes.
+
+// What a test has to undo at its end (mounts, loop devices), last first.
+struct Undo {
+  std::vector<std::function<void()>> steps;
+  ~Undo() {
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) (*it)();
+  }
+};
+
+// The first line a shell command prints, or empty when it fails.
+std::string shellLine(const std::string& command) {
+  std::string line;
+  if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+    char buffer[512];
+    if (std::fgets(buffer, sizeof buffer, pipe) != nullptr) line = buffer;
+    if (::pclose(pipe) != 0) line.clear();
+  }
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  return line;
+}
+
+struct Alias {
+  const char* name;
+  const char* typed;
+  // Plants the alias in `run`, leading to `outside`: empty, or why it cannot be made here.
+  std::function<std::string(const std::string& run, const std::string& outside, Undo& undo)> plant;
+  const char* reason;
+};
+
+// A bind mount of `from` at `to`, undone at the end.
+std::string bindMount(const std::string& from, const std::string& to, Undo& undo) {
+  if (std::string refusal = testing_support::privateMounts(); !refusal.empty()) return refusal;
+  if (::mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    return "cannot bind-mount: " + std::string(std::strerror(errno));
+  }
+  undo.steps.push_back([to] { ::umount2(to.c_str(), MNT_DETACH); });
+  return {};
+}
+
+const Alias kAliases[] = {
+    {"HardLinkToAnOutsideFile", "hl.txt",
+     [](const std::string& run, const std::string& outside, Undo&) {
+       fs::create_hard_link(outside + "/target.txt", run + "/hl.txt");
+       return std::string();
+     },
+     "Has other names (hard links)"},
+    {"HardLinkInsideAFolder", "sub\\HL.TXT",
+     [](const std::string& run, const std::string& outside, Undo&) {
+       fs::create_directory(run + "/sub");
+       fs::create_hard_link(outside + "/target.txt", run + "/sub/hl.txt");
+       return std::string();
+     },
+     "Has other names (hard links)"},
+    {"BlockDevice", "levy.txt",
+     [](const std::string& run, const std::string& outside, Undo& undo) {
+       if (::geteuid() != 0) return std::string("making device nodes needs root");
+       testing_support::writeFile(outside + "/image", std::string(64 * 1024, '\0'));
+       const std::string device = shellLine("losetup -f --show '" + outside + "/image'");
+       if (device.empty()) return std::string("no free loop device (losetup)");
+       undo.steps.push_back([device] { shellLine("losetup -d '" + device + "'"); });
+       struct stat st {};
+       if (::stat(device.c_str(), &st) != 0 ||
+           ::mknod((run + "/levy.txt").c_str(), S_IFBLK | 0600, st.st_rdev) != 0) {
+         return "cannot make a block device node: " + std::string(std::strerror(errno));
+       }
+       return std::string();
+     },
+     "A block device"},
+    {"BindMountedFolder", "ulos\\x.txt",
+     [](const std::string& run, const std::string& outside, Undo& undo) {
+       fs::create_directory(run + "/ulos");
+       return bindMount(outside, run + "/ulos", undo);
+     },
+     "On another mount"},
+    {"BindMountedFile", "out.txt",
+     [](const std::string& run, const std::string& outside, Undo& undo) {
+       testing_support::writeFile(run + "/out.txt", "");
+       return bindMount(outside + "/target.txt", run + "/out.txt", undo);
+     },
+     "On another mount"},
+    {"OtherFileSystemMounted", "levy\\x.txt",
+     [](const std::string& run, const std::string&, Undo& undo) {
+       if (std::string refusal = testing_support::privateMounts(); !refusal.empty()) {
+         return refusal;
+       }
+       const std::string point = run + "/levy";
+       fs::create_directory(point);
+       if (::mount("tmpfs", point.c_str(), "tmpfs", 0, "size=1m") != 0) {
+         return "cannot mount a tmpfs: " + std::string(std::strerror(errno));
+       }
+       undo.steps.push_back([point] { ::umount2(point.c_str(), MNT_DETACH); });
+       return std::string();
+     },
+     "On another mount"},
+};
+
+void PrintTo(const Alias& alias, std::ostream* os) { *os << alias.name; }
+
+// Each with the kernel's lookup, and without it (the program walks the names itself).
+class AliasAttempt : public testing::TestWithParam<std::tuple<Alias, bool>> {};
+
+TEST_P(AliasAttempt, IsRefusedAndNothingChanges) {
+  const auto& [alias, kernelLookup] = GetParam();
+  RunDirectory dir;
+  const std::string outside = testing_support::makeTempDirectory();
+  testing_support::writeFile(outside + "/target.txt", "decoy\r\n");
+  std::string skip;
+  {
+    Undo undo;
+    skip = alias.plant(dir.path(), outside, undo);
+    if (skip.empty()) {
+      const std::vector<std::string> outsideBefore = snapshot(outside);
+      const std::vector<std::string> runBefore = snapshot(dir.path());
+      ChildOptions options;
+      options.input = std::string(alias.typed) + "\n5\n\n";
+      if (!kernelLookup) {
+        options.setup = [] {
+          if (!withoutOpenat2()) ::_exit(123);
+        };
+      }
+      const ChildResult result = testing_support::runChild(dir.path(), options, 30s);
+      ASSERT_FALSE(result.timedOut);
+      if (result.exitCode == 123) {
+        skip = "cannot take openat2 away here (no seccomp filters)";
+      } else {
+        EXPECT_EQ(snapshot(outside), outsideBefore) << "something outside changed";
+        EXPECT_EQ(snapshot(dir.path()), runBefore) << "something in the run directory changed";
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.out.find(kFailureMessage), std::string::npos);
+        EXPECT_TRUE(result.err.ends_with(": " + std::string(alias.reason) +
+                                         " (Path/File access error, error 75)\n"))
+            << result.err;
+        std::cout << "[ alias    ] " << alias.name << (kernelLookup ? "" : " (walked)") << ": "
+                  << result.err;
+      }
+    }
+  }
+  fs::remove_all(outside);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+}
+
+std::string aliasName(const testing::TestParamInfo<std::tuple<Alias, bool>>& param) {
+  return std::string(std::get<0>(param.param).name) +
+         (std::get<1>(param.param) ? "" : "WithoutOpenat2");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, AliasAttempt,
+                         testing::Combine(testing::ValuesIn(kAliases), testing::Bool()), aliasName);
 
 // ---------------------------------------------------------------------------------------------
 // Stop signals while a list loads that never ends by itself.

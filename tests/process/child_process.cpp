@@ -3,15 +3,19 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -329,6 +333,19 @@ std::vector<std::string> listEntries(const std::string& list) {
 const SentenceChecker& sentences() {
   static const SentenceChecker checker;
   return checker;
+}
+
+std::string privateMounts() {
+  static const std::string refusal = [] {
+    if (::geteuid() != 0) return std::string("mounting needs root");
+    if (::unshare(CLONE_NEWNS) != 0)
+      return "no mount namespace: " + std::string(std::strerror(errno));
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      return "mounts cannot be made private: " + std::string(std::strerror(errno));
+    }
+    return std::string();
+  }();
+  return refusal;
 }
 
 std::uintmax_t fileSize(const std::string& path) {

@@ -156,6 +156,10 @@ std::vector<std::string> splitLines(const std::string& text, bool& whole);
 // One checker of the shipped lists, made at its first use.
 const SentenceChecker& sentences();
 
+// A private mount namespace for this test process (and the children it starts), made at the
+// first call: empty, or the reason why it cannot be had (not root, no mount namespaces).
+std::string privateMounts();
+
 // The size of the file at `path`, or 0 when there is none.
 std::uintmax_t fileSize(const std::string& path);
 

@@ -7,7 +7,6 @@
 // each run is held to what a direct writer guarantees instead.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -125,20 +124,6 @@ const Row kRows[] = {
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
-// A private mount namespace for this test process, made once; empty when it cannot be had.
-std::string privateMounts() {
-  static const std::string refusal = [] {
-    if (::geteuid() != 0) return std::string("mounting needs root");
-    if (::unshare(CLONE_NEWNS) != 0)
-      return "no mount namespace: " + std::string(std::strerror(errno));
-    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      return "mounts cannot be made private: " + std::string(std::strerror(errno));
-    }
-    return std::string();
-  }();
-  return refusal;
-}
-
 bool shell(const std::string& command) {
   return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -162,7 +147,7 @@ class WriteModes : public testing::TestWithParam<Row> {
   // when that cannot be done.
   std::string mountFor(const Row& row, const std::string& mountPoint, const std::string& image) {
     if (row.place == Place::runDirectory) return {};
-    if (std::string refusal = privateMounts(); !refusal.empty()) return refusal;
+    if (std::string refusal = testing_support::privateMounts(); !refusal.empty()) return refusal;
     if (row.place == Place::tmpfs) return mountTmpfs(row.size, mountPoint);
     if (!shell("losetup -f")) return "no free loop device";
     if (!shell("truncate -s " + std::string(row.size) + " '" + image + "'") ||
@@ -176,7 +161,7 @@ class WriteModes : public testing::TestWithParam<Row> {
   }
 
   std::string mountTmpfs(const char* size, const std::string& mountPoint) {
-    if (std::string refusal = privateMounts(); !refusal.empty()) return refusal;
+    if (std::string refusal = testing_support::privateMounts(); !refusal.empty()) return refusal;
     const std::string options = std::string("size=") + size;
     if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, options.c_str()) != 0) {
       return "cannot mount a tmpfs: " + std::string(std::strerror(errno));
@@ -208,10 +193,13 @@ class WriteModes : public testing::TestWithParam<Row> {
     if (row.screen == Screen::ownFs) screenPath = screenMount + "/ruutu.txt";
     if (row.screen == Screen::refused) screenPath = "/dev/full";
 
+    // The program writes only on the mount of its start-up directory: it is started on the
+    // output file's file system, and reads the lists through a link to the run directory's.
+    fs::create_directory_symlink("../kamat", mountPoint + "/kamat");
     ChildOptions options;
     options.program = QB_WRITE_MODES;
     options.arguments = {mode, "12", "34", "56", "78"};
-    options.input = "ulos\\lauseet.txt\n" + std::to_string(row.sentences) + "\n\n";
+    options.input = "lauseet.txt\n" + std::to_string(row.sentences) + "\n\n";
     options.output = row.screen == Screen::pipe ? ChildOutput::pipe : ChildOutput::file;
     const rlim_t limit = row.sizeLimit;
     const bool ignore = row.ignoreXfsz;
@@ -228,7 +216,7 @@ class WriteModes : public testing::TestWithParam<Row> {
       ::setrlimit(RLIMIT_FSIZE, &size);
     };
     {
-      Child child(dir.path(), options);
+      Child child(mountPoint, options);
       if (row.stopSignal) {
         // The screen text fills the pipe and holds the program up at the same point in both
         // runs; the signal then takes effect at the next stop check, also the same.
