@@ -112,6 +112,14 @@ class FileSystem {
   virtual void close(FileHandle handle) = 0;
   // Whether the handle is a character device (or another stream that is not a disk file).
   virtual bool isCharacterDevice(FileHandle handle) = 0;
+  // Holds other runs of the program off the names in `directory` (looked up for writing) until
+  // unlockDirectory(): the file service looks a name up without regard to case and creates
+  // it apart from that, so two runs naming one new file in two spellings would otherwise make
+  // two files. Waits a little for another run that holds it, and not past a stop request. One
+  // directory at a time; a host whose names ignore case by themselves, or that cannot lock,
+  // does nothing.
+  virtual void lockDirectory(std::string_view /*directory*/) {}
+  virtual void unlockDirectory() {}
   // Hands the file every byte of the handle's writes that the host still holds back (a host
   // may gather writes and store them later; what it holds back counts as stored). A failure
   // keeps the bytes held, and reports what a write of them would.

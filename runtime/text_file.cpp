@@ -235,13 +235,30 @@ void TextFile::open(std::string_view name, int channel, Mode mode) {
   // From a component on that cannot lead further (no entry, not a directory) the rest is taken
   // as typed, and the host's open tells what is wrong with it. Output is looked up as it is
   // written: below the root only.
+  //
+  // The lookup of the name of a file to write and its creation are one step against other
+  // runs: the directory it is in is locked from before its listing until the file is open (and
+  // locked itself), on every way out.
   const platform::Access access =
       mode == Mode::input ? platform::Access::read : platform::Access::write;
+  struct DirectoryHold {
+    platform::FileSystem* files = nullptr;
+    DirectoryHold() = default;
+    DirectoryHold(const DirectoryHold&) = delete;
+    DirectoryHold& operator=(const DirectoryHold&) = delete;
+    ~DirectoryHold() {
+      if (files != nullptr) files->unlockDirectory();
+    }
+  } hold;
   std::string path;
   bool lookingUp = true;
   for (std::size_t i = 0; i < canonical.components.size(); ++i) {
     const std::string& typed = canonical.components[i];
     std::string chosen = typed;
+    if (mode == Mode::output && i + 1 == canonical.components.size()) {
+      files_.lockDirectory(path);
+      hold.files = &files_;
+    }
     if (lookingUp) {
       const platform::ListResult listing = files_.list(path, access);
       const platform::DirectoryEntry* match = nullptr;

@@ -5,6 +5,7 @@
 #include <linux/magic.h>
 #include <linux/openat2.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
@@ -73,6 +74,14 @@ constexpr std::string_view kNotTaken = "Not taken by its reader before the stop"
 constexpr std::string_view kOtherNames = "Has other names (hard links)";
 constexpr std::string_view kBlockDevice = "A block device";
 constexpr std::string_view kOnAnotherMount = "On another mount";
+constexpr std::string_view kStandardOutput = "The file standard output goes to";
+constexpr std::string_view kReadByThisRun = "Read as input by this run";
+
+// How long the lookup of a name waits for another run that holds its directory (a run holds
+// it for a lookup and an open, which take well under a millisecond), and in what steps. A
+// holder that keeps it longer is not one of the program's runs: the lookup goes on without.
+constexpr int kDirectoryWaitMs = 1000;
+constexpr int kDirectoryStepMs = 5;
 
 // Refusals of the program's own, beside the errno values (which stay below 4096): a name for
 // writing that crosses into another mount below the root.
@@ -201,6 +210,7 @@ LinuxFileSystem::~LinuxFileSystem() {
   for (Gathered& gathered : gathered_) {
     if (gathered.writes) gathered.writes->finish();
   }
+  unlockDirectory();
   if (root_ >= 0) ::close(root_);
 }
 
@@ -389,6 +399,7 @@ OpenResult LinuxFileSystem::openRead(std::string_view path) {
     ::close(fd);
     return refused<OpenResult>({FileFailure::accessDenied, hostReason(EISDIR)});
   }
+  if (S_ISREG(st.st_mode)) read_.push_back({st.st_dev, st.st_ino});
   OpenResult result;
   result.handle = fd;
   return result;
@@ -416,14 +427,34 @@ OpenResult LinuxFileSystem::openWrite(std::string_view path) {
     ::close(fd);
     return refused<OpenResult>({FileFailure::accessDenied, kBlockDevice});
   }
-  // One writer at a time: the lock comes before the file is cut (the file service truncates
-  // it at its first write), so a second run never touches the first one's file. A file
-  // system that keeps no locks is written unguarded.
+  // One writer at a time, in every sense: not the file standard output is redirected to, not a
+  // file this run has read (a word list: the file is known by its identity, whatever name it
+  // was read by), not a file another writer holds. All of it is decided before the file is cut
+  // (the file service truncates it at its first write), so a second writer's file is never
+  // touched.
+  struct stat out {};
+  if (!S_ISCHR(st.st_mode) && ::fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == st.st_dev &&
+      out.st_ino == st.st_ino) {
+    ::close(fd);
+    return refused<OpenResult>({FileFailure::locked, kStandardOutput});
+  }
+  if (S_ISREG(st.st_mode) &&
+      std::find(read_.begin(), read_.end(), Identity{st.st_dev, st.st_ino}) != read_.end()) {
+    ::close(fd);
+    return refused<OpenResult>({FileFailure::locked, kReadByThisRun});
+  }
+  // The lock of the whole file (an open-file-description lock, which sees the record locks of
+  // other programs too) and the lock of the file as one (flock), so that a holder of either
+  // kind keeps it. A file system that keeps no locks is written unguarded.
   if (S_ISREG(st.st_mode)) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0 && (errno == EAGAIN || errno == EACCES)) {
+    const bool heldByRecord =
+        ::fcntl(fd, F_OFD_SETLK, &lock) != 0 && (errno == EAGAIN || errno == EACCES);
+    const bool heldWhole = !heldByRecord && ::flock(fd, LOCK_EX | LOCK_NB) != 0 &&
+                           (errno == EWOULDBLOCK || errno == EAGAIN);
+    if (heldByRecord || heldWhole) {
       ::close(fd);
       return refused<OpenResult>({FileFailure::locked, kLocked});
     }
@@ -565,6 +596,30 @@ void LinuxFileSystem::retire(FileHandle handle) {
     gathered_.erase(it);
     return;
   }
+}
+
+void LinuxFileSystem::lockDirectory(std::string_view directory) {
+  unlockDirectory();
+  const int fd = openBeneath(hostPath(directory), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;  // the lookup and the open find out what is wrong with it
+  for (int waited = 0;; waited += kDirectoryStepMs) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      directoryLock_ = fd;
+      return;
+    }
+    if ((errno != EWOULDBLOCK && errno != EAGAIN && errno != EINTR) || waited >= kDirectoryWaitMs ||
+        readable(wakeFd_)) {
+      break;
+    }
+    pollfd wake{wakeFd_, POLLIN, 0};
+    ::poll(&wake, wakeFd_ >= 0 ? 1 : 0, kDirectoryStepMs);
+  }
+  ::close(fd);
+}
+
+void LinuxFileSystem::unlockDirectory() {
+  if (directoryLock_ >= 0) ::close(directoryLock_);
+  directoryLock_ = -1;
 }
 
 FileStatus LinuxFileSystem::flush(FileHandle handle) {

@@ -34,8 +34,10 @@ FileFailure failureFromErrno(int error);
 // has other names (hard links, which may lie outside) or is a block device. Reading follows
 // links and mounts anywhere (the word lists may live elsewhere).
 //
-// A file opened for writing is locked (an open-file-description lock on the whole file, never
-// waited for): a second writer, in this process or another, is refused as locked. Reads of a
+// A file opened for writing is locked (an open-file-description lock on the whole file and an
+// flock, never waited for): a second writer, in this process or another, is refused as locked,
+// and so are the file standard output goes to and every file this file system has opened for
+// reading. Reads of a
 // FIFO or a device that has no data yet wait for it, or for `wakeFd` (a stop request).
 //
 // Writes to a regular file are gathered behind the handle (WriteBehind) and reach the file in
@@ -68,6 +70,10 @@ class LinuxFileSystem : public FileSystem {
   void close(FileHandle handle) override;
   bool isCharacterDevice(FileHandle handle) override;
   FileStatus flush(FileHandle handle) override;
+  // An flock on the directory, taken without waiting in short steps (for a second at most, and
+  // not past a stop request).
+  void lockDirectory(std::string_view directory) override;
+  void unlockDirectory() override;
   // Flushes every handle; a failure stays held and is reported by the handle's next write or
   // flush.
   void flushAll();
@@ -95,6 +101,13 @@ class LinuxFileSystem : public FileSystem {
   // directory is missing too is a missing path.
   FileStatus openFailure(const std::string& hostPath, int error) const;
 
+  // The identity of a file on the host.
+  struct Identity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const Identity&) const = default;
+  };
+
   int root_ = -1;
   std::uint64_t rootMount_ = 0;  // the mount the root lies on (see mountOf)
   FileStatus rootFailure_;
@@ -102,6 +115,8 @@ class LinuxFileSystem : public FileSystem {
   Containment containment_ = Containment::kernel;
   FileWrites writes_;
   std::vector<Gathered> gathered_;
+  std::vector<Identity> read_;  // every disk file opened for reading
+  int directoryLock_ = -1;      // the directory locked by lockDirectory(), or -1
   // The root as absolute paths (its real path, and the shell's name for it when that differs),
   // each split into its components.
   std::vector<std::vector<std::string>> rootPaths_;

@@ -86,7 +86,17 @@ FileFailure MemoryFileSystem::checkParent(std::string_view path) const {
   }
 }
 
+void MemoryFileSystem::lockDirectory(std::string_view directory) {
+  locked_ = true;
+  noteUnderLock("lock", directory);
+}
+
+void MemoryFileSystem::noteUnderLock(std::string_view operation, std::string_view path) {
+  if (locked_) underLock_.push_back(std::string(operation) + " " + std::string(path));
+}
+
 ListResult MemoryFileSystem::list(std::string_view directory, Access) {
+  noteUnderLock("list", directory);
   ListResult result;
   if (const Failure* f = failureFor(Operation::list, directory)) {
     result.failure = f->failure;
@@ -145,9 +155,13 @@ OpenResult MemoryFileSystem::open(std::string_view path, bool writable) {
 
 OpenResult MemoryFileSystem::openRead(std::string_view path) { return open(path, false); }
 
-OpenResult MemoryFileSystem::openWrite(std::string_view path) { return open(path, true); }
+OpenResult MemoryFileSystem::openWrite(std::string_view path) {
+  noteUnderLock("openWrite", path);
+  return open(path, true);
+}
 
 FileStatus MemoryFileSystem::create(std::string_view path) {
+  noteUnderLock("create", path);
   ++creates_;
   if (const Failure* f = failureFor(Operation::create, path)) return {f->failure, f->reason};
   if (const FileFailure parent = checkParent(path); parent != FileFailure::none) return parent;

@@ -50,6 +50,10 @@ class MemoryFileSystem : public FileSystem {
   int openHandles() const { return static_cast<int>(handles_.size()); }
   // For each flush(), how many writes had been made before it.
   const std::vector<int>& flushes() const { return flushes_; }
+  // Whether a directory is locked now, and what was done while one was: "list DIR",
+  // "openWrite PATH", "create PATH" (the directory locked as "lock DIR").
+  bool directoryLocked() const { return locked_; }
+  const std::vector<std::string>& underLock() const { return underLock_; }
 
   ListResult list(std::string_view directory, Access access) override;
   OpenResult openRead(std::string_view path) override;
@@ -62,6 +66,9 @@ class MemoryFileSystem : public FileSystem {
   bool isCharacterDevice(FileHandle handle) override;
   // Holds nothing back: records the call, and fails on demand.
   FileStatus flush(FileHandle handle) override;
+  // Records the lock and what is done under it.
+  void lockDirectory(std::string_view directory) override;
+  void unlockDirectory() override { locked_ = false; }
 
  private:
   enum class Kind { file, directory, device };
@@ -101,6 +108,9 @@ class MemoryFileSystem : public FileSystem {
   int creates_ = 0;
   std::vector<std::size_t> writeSizes_;
   std::vector<int> flushes_;
+  bool locked_ = false;
+  std::vector<std::string> underLock_;
+  void noteUnderLock(std::string_view operation, std::string_view path);
 };
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -105,6 +107,17 @@ std::vector<std::string> snapshot(const fs::path& dir) {
   }
   std::sort(seen.begin(), seen.end());
   return seen;
+}
+
+// The names of the entries that differ between two snapshots (empty when nothing changed).
+std::vector<std::string> changes(const std::vector<std::string>& before,
+                                 const std::vector<std::string>& after) {
+  std::vector<std::string> differing;
+  std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(),
+                                std::back_inserter(differing));
+  for (std::string& entry : differing) entry.resize(entry.find('='));
+  differing.erase(std::unique(differing.begin(), differing.end()), differing.end());
+  return differing;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -346,8 +359,8 @@ TEST_P(AliasAttempt, IsRefusedAndNothingChanges) {
       if (result.exitCode == 123) {
         skip = "cannot take openat2 away here (no seccomp filters)";
       } else {
-        EXPECT_EQ(snapshot(outside), outsideBefore) << "something outside changed";
-        EXPECT_EQ(snapshot(dir.path()), runBefore) << "something in the run directory changed";
+        EXPECT_EQ(changes(outsideBefore, snapshot(outside)), std::vector<std::string>{});
+        EXPECT_EQ(changes(runBefore, snapshot(dir.path())), std::vector<std::string>{});
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_NE(result.out.find(kFailureMessage), std::string::npos);
         EXPECT_TRUE(result.err.ends_with(": " + std::string(alias.reason) +
@@ -648,6 +661,176 @@ TEST(TwoWriters, TheSecondIsRefusedBeforeTheFirstsFileIsTouched) {
   const std::size_t lines = sentenceLines(text, false);
   std::cout << "[ writers  ] second exit " << refused.exitCode << "; first kept " << lines
             << " whole sentences, " << text.size() << " bytes\n";
+}
+
+// Other writers of the output file: standard output redirected to it, a holder of either kind
+// of lock, and the program itself, which read the file as a word list. Each is refused with
+// error 70 before the file is cut.
+
+// How the other writer holds the file.
+enum class Hold { none, wholeFileLock, recordLock };
+
+struct OtherWriter {
+  const char* name;
+  const char* typed;
+  // Makes the files of the run directory that the other writer needs.
+  std::function<void(const std::string& run)> plant;
+  Hold hold;  // of held.txt, by this process
+  // Where standard output goes (a file in the run directory, opened with `outputFlags`), or
+  // nullptr for the usual capture.
+  const char* standardOutput;
+  int outputFlags;
+  const char* err;
+};
+
+// An exclusive lock of the kind asked for on the file, taken by this process: the descriptor,
+// which keeps it (a record lock goes as soon as this process closes any descriptor of the file).
+int heldWith(const std::string& path, Hold hold) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (hold == Hold::wholeFileLock && ::flock(fd, LOCK_EX) == 0) return fd;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (hold == Hold::recordLock && ::fcntl(fd, F_SETLK, &lock) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
+const auto kFileToHold = [](const std::string& run) {
+  testing_support::writeFile(run + "/held.txt", "kept\r\n");
+};
+const auto kNothing = [](const std::string&) {};
+
+const OtherWriter kOtherWriters[] = {
+    {"StandardOutputsFile", "o.txt",
+     [](const std::string& run) { testing_support::writeFile(run + "/o.txt", ""); }, Hold::none,
+     "o.txt", O_TRUNC,
+     "quillborrow: o.txt: The file standard output goes to (Permission denied, error 70)\n"},
+    {"StandardOutputAppendedTo", "O.TXT",
+     [](const std::string& run) { testing_support::writeFile(run + "/o.txt", "before\r\n"); },
+     Hold::none, "o.txt", O_APPEND,
+     "quillborrow: o.txt: The file standard output goes to (Permission denied, error 70)\n"},
+    {"FlockHolder", "held.txt", kFileToHold, Hold::wholeFileLock, nullptr, 0,
+     "quillborrow: held.txt: Locked by another writer (Permission denied, error 70)\n"},
+    {"RecordLockHolder", "held.txt", kFileToHold, Hold::recordLock, nullptr, 0,
+     "quillborrow: held.txt: Locked by another writer (Permission denied, error 70)\n"},
+    {"LoadedList", "kamat\\kuka.dat", kNothing, Hold::none, nullptr, 0,
+     "quillborrow: kamat/kuka.dat: Read as input by this run (Permission denied, error 70)\n"},
+    // 8.3 cuts the extension to "dat".
+    {"LoadedListCutTo83", "KAMAT\\KUKA.DATXYZ", kNothing, Hold::none, nullptr, 0,
+     "quillborrow: kamat/kuka.dat: Read as input by this run (Permission denied, error 70)\n"},
+    // The list read through a link: the same file by another name.
+    {"LoadedListByAnotherName", "listat\\kuka.dat",
+     [](const std::string& run) {
+       fs::create_directory(run + "/listat");
+       fs::rename(run + "/kamat/kuka.dat", run + "/listat/kuka.dat");
+       fs::create_symlink("../listat/kuka.dat", run + "/kamat/kuka.dat");
+     },
+     Hold::none, nullptr, 0,
+     "quillborrow: listat/kuka.dat: Read as input by this run (Permission denied, error 70)\n"},
+};
+
+void PrintTo(const OtherWriter& writer, std::ostream* os) { *os << writer.name; }
+
+class OtherWriterOfTheFile : public testing::TestWithParam<OtherWriter> {};
+
+TEST_P(OtherWriterOfTheFile, IsRefusedBeforeTheFileIsCut) {
+  const OtherWriter& writer = GetParam();
+  RunDirectory dir;
+  writer.plant(dir.path());
+  ChildOptions options;
+  options.input = std::string(writer.typed) + "\n5\n\n";
+  std::string screenFile;
+  std::string screenBefore;
+  if (writer.standardOutput != nullptr) {
+    screenFile = dir / writer.standardOutput;
+    screenBefore = testing_support::readFile(screenFile);
+    const int flags = writer.outputFlags;
+    options.setup = [screenFile, flags] {
+      const int fd = ::open(screenFile.c_str(), O_WRONLY | flags);
+      if (fd < 0 || ::dup2(fd, 1) != 1) ::_exit(124);
+    };
+  }
+  const std::vector<std::string> before = snapshot(dir.path());
+  const int held = writer.hold == Hold::none ? -1 : heldWith(dir / "held.txt", writer.hold);
+  ASSERT_TRUE(writer.hold == Hold::none || held >= 0) << "cannot lock the file";
+  const ChildResult result = testing_support::runChild(dir.path(), options, 30s);
+  if (held >= 0) ::close(held);
+  ASSERT_FALSE(result.timedOut);
+  ASSERT_NE(result.exitCode, 124);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, writer.err);
+  const std::string screen =
+      screenFile.empty() ? result.out : testing_support::readFile(screenFile);
+  if (!screenFile.empty()) {
+    // The screen text follows what the file held, with the failure and without a sentence.
+    EXPECT_TRUE(screen.starts_with(screenBefore + testing_support::kStartupScreen)) << screen;
+    EXPECT_EQ(screen.find(testing_support::kGenerating), std::string::npos);
+    testing_support::writeFile(screenFile, screenBefore);  // for the comparison below
+  }
+  EXPECT_NE(screen.find(kFailureMessage), std::string::npos);
+  EXPECT_EQ(changes(before, snapshot(dir.path())), std::vector<std::string>{});
+  // A next run reads the lists as they were.
+  if (std::string(writer.typed).find("kuka") != std::string::npos) {
+    ChildOptions again;
+    again.input = "lauseet.txt\n3\n\n";
+    const ChildResult next = testing_support::runChild(dir.path(), again, 30s);
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(sentenceLines(testing_support::readFile(dir / "lauseet.txt"), true), 3u);
+  }
+}
+
+std::string otherWriterName(const testing::TestParamInfo<OtherWriter>& param) {
+  return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, OtherWriterOfTheFile, testing::ValuesIn(kOtherWriters),
+                         otherWriterName);
+
+// Two runs started together, naming one new file in two spellings: the lookup in any case and
+// the creation are one step against the other run, so one of them makes the file and the other
+// finds it, held. Without that step, both made a file of their own in a tenth of such tries.
+TEST(TwoWriters, TwoSpellingsOfOneNewNameMakeOneFile) {
+  const int tries = testing_support::kSanitizedBuild ? 15 : 40;
+  int bothWrote = 0;
+  for (int attempt = 0; attempt < tries; ++attempt) {
+    RunDirectory dir;
+    ChildOptions lower;
+    lower.input = "same.txt\n10000000\n\n";
+    lower.output = ChildOutput::pipe;
+    ChildOptions upper = lower;
+    upper.input = "SAME.TXT\n10000000\n\n";
+    Child first(dir.path(), lower);
+    Child second(dir.path(), upper);
+    const auto outputs = [&] {
+      int count = 0;
+      for (const auto& entry : fs::directory_iterator(dir.path())) {
+        if (entry.path().filename() != "kamat") ++count;
+      }
+      return count;
+    };
+    // One of them is refused at once; two files would both be written on.
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return !running(first.pid()) || !running(second.pid()) || outputs() > 1; }, 30s));
+    std::this_thread::sleep_for(20ms);
+    const int files = outputs();
+    first.signal(SIGTERM);
+    second.signal(SIGTERM);
+    const ChildResult a = first.wait(30s);
+    const ChildResult b = second.wait(30s);
+    if (files > 1) {
+      ++bothWrote;
+      continue;
+    }
+    const ChildResult& refused = a.exitCode == 1 ? a : b;
+    const ChildResult& writing = a.exitCode == 1 ? b : a;
+    EXPECT_EQ(writing.exitCode, 128 + SIGTERM) << writing.err;
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.ends_with(": Locked by another writer (Permission denied, error 70)\n"))
+        << refused.err;
+  }
+  EXPECT_EQ(bothWrote, 0) << "of " << tries << " tries, two files were made";
 }
 
 // ---------------------------------------------------------------------------------------------

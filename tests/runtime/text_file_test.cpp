@@ -422,6 +422,29 @@ TEST_F(FileFixture, OutputTakesItsHostNameFromTheNameAsTyped) {
   EXPECT_FALSE(rig.files.exists("existing.txt"));
 }
 
+// The name of a file to write is looked up and created under the lock of its directory, which
+// is given up once the file is open, and also when the open is refused: a lock left behind
+// would hold every later run up. Input takes no lock.
+TEST_F(FileFixture, OutputIsLookedUpAndCreatedUnderTheLockOfItsDirectory) {
+  rig.files.addDirectory("Out");
+  files.open("out\\new.txt", 1, Mode::output);
+  EXPECT_FALSE(rig.files.directoryLocked());
+  EXPECT_EQ(rig.files.underLock(),
+            (std::vector<std::string>{"lock Out", "list Out", "openWrite Out/new.txt",
+                                      "create Out/new.txt", "openWrite Out/new.txt"}));
+  files.close(1);
+
+  rig.files.fail(MemoryFileSystem::Operation::openWrite, "", FileFailure::locked);
+  EXPECT_EQ(error([&] { files.open("held.txt", 1, Mode::output); }), error::permissionDenied);
+  EXPECT_FALSE(rig.files.directoryLocked()) << "the lock outlived the refusal";
+  rig.files.clearFailures();
+
+  const std::size_t before = rig.files.underLock().size();
+  rig.files.addFile("in.txt", "x");
+  files.open("in.txt", 2, Mode::input);
+  EXPECT_EQ(rig.files.underLock().size(), before);
+}
+
 TEST_F(FileFixture, CharacterDevicesAreReadByteByByteAndWrittenThroughTheBuffer) {
   rig.files.addDevice("dev",
                       "ab\x1A"
