@@ -181,7 +181,23 @@ bool withoutOpenat2() {
          ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
-// Each attempt with the kernel's lookup, and without it (the program walks the names itself).
+// The exit code of a run that could not take openat2 away.
+constexpr int kNoSeccomp = 123;
+
+// A run that names `typed` as its output and asks for five sentences, with the kernel's lookup
+// or without it (the program then walks the names itself).
+ChildResult runNaming(const std::string& dir, const std::string& typed, bool kernelLookup) {
+  ChildOptions options;
+  options.input = typed + "\n5\n\n";
+  if (!kernelLookup) {
+    options.setup = [] {
+      if (!withoutOpenat2()) ::_exit(kNoSeccomp);
+    };
+  }
+  return testing_support::runChild(dir, options, 30s);
+}
+
+// Each attempt with the kernel's lookup, and without it.
 class EscapeAttempt : public testing::TestWithParam<std::tuple<Escape, bool>> {};
 
 TEST_P(EscapeAttempt, NothingOutsideTheRunDirectoryChanges) {
@@ -192,16 +208,9 @@ TEST_P(EscapeAttempt, NothingOutsideTheRunDirectoryChanges) {
   escape.plant(dir.path(), outside);
   const std::vector<std::string> before = snapshot(outside);
 
-  ChildOptions options;
-  options.input = std::string(escape.typed) + "\n5\n\n";
-  if (!kernelLookup) {
-    options.setup = [] {
-      if (!withoutOpenat2()) ::_exit(123);
-    };
-  }
-  const ChildResult result = testing_support::runChild(dir.path(), options, 30s);
+  const ChildResult result = runNaming(dir.path(), escape.typed, kernelLookup);
   ASSERT_FALSE(result.timedOut);
-  if (result.exitCode == 123) {
+  if (result.exitCode == kNoSeccomp) {
     fs::remove_all(outside);
     GTEST_SKIP() << "cannot take openat2 away here (no seccomp filters)";
   }
@@ -347,16 +356,9 @@ TEST_P(AliasAttempt, IsRefusedAndNothingChanges) {
     if (skip.empty()) {
       const std::vector<std::string> outsideBefore = snapshot(outside);
       const std::vector<std::string> runBefore = snapshot(dir.path());
-      ChildOptions options;
-      options.input = std::string(alias.typed) + "\n5\n\n";
-      if (!kernelLookup) {
-        options.setup = [] {
-          if (!withoutOpenat2()) ::_exit(123);
-        };
-      }
-      const ChildResult result = testing_support::runChild(dir.path(), options, 30s);
+      const ChildResult result = runNaming(dir.path(), alias.typed, kernelLookup);
       ASSERT_FALSE(result.timedOut);
-      if (result.exitCode == 123) {
+      if (result.exitCode == kNoSeccomp) {
         skip = "cannot take openat2 away here (no seccomp filters)";
       } else {
         EXPECT_EQ(changes(outsideBefore, snapshot(outside)), std::vector<std::string>{});
