@@ -399,7 +399,7 @@ OpenResult LinuxFileSystem::openRead(std::string_view path) {
     ::close(fd);
     return refused<OpenResult>({FileFailure::accessDenied, hostReason(EISDIR)});
   }
-  if (S_ISREG(st.st_mode)) read_.push_back({st.st_dev, st.st_ino});
+  if (S_ISREG(st.st_mode)) read_->push_back({st.st_dev, st.st_ino});
   OpenResult result;
   result.handle = fd;
   return result;
@@ -439,7 +439,7 @@ OpenResult LinuxFileSystem::openWrite(std::string_view path) {
     return refused<OpenResult>({FileFailure::locked, kStandardOutput});
   }
   if (S_ISREG(st.st_mode) &&
-      std::find(read_.begin(), read_.end(), Identity{st.st_dev, st.st_ino}) != read_.end()) {
+      std::find(read_->begin(), read_->end(), Identity{st.st_dev, st.st_ino}) != read_->end()) {
     ::close(fd);
     return refused<OpenResult>({FileFailure::locked, kReadByThisRun});
   }

@@ -80,6 +80,10 @@ class LinuxFileSystem : public FileSystem {
 
   Containment containment() const { return containment_; }
 
+  // The files `other` opens for reading count as read here too, and the other way round (the
+  // word lists may be read from a place of their own): one record for both from now on.
+  void shareReadsWith(LinuxFileSystem& other) { other.read_ = read_; }
+
  private:
   struct Gathered {
     FileHandle handle = -1;
@@ -115,8 +119,10 @@ class LinuxFileSystem : public FileSystem {
   Containment containment_ = Containment::kernel;
   FileWrites writes_;
   std::vector<Gathered> gathered_;
-  std::vector<Identity> read_;  // every disk file opened for reading
-  int directoryLock_ = -1;      // the directory locked by lockDirectory(), or -1
+  // Every disk file opened for reading, by this file system and those it shares the record
+  // with.
+  std::shared_ptr<std::vector<Identity>> read_ = std::make_shared<std::vector<Identity>>();
+  int directoryLock_ = -1;  // the directory locked by lockDirectory(), or -1
   // The root as absolute paths (its real path, and the shell's name for it when that differs),
   // each split into its components.
   std::vector<std::vector<std::string>> rootPaths_;

@@ -48,10 +48,12 @@ LinuxHost::LinuxHost(const LinuxHostOptions& options)
   lists_.choose(
       options.lists,
       [this](const std::string& path) {
-        return ListFiles::Place{std::make_unique<LinuxFileSystem>(
-                                    path.c_str(), signals_.wakeFd(),
-                                    LinuxFileSystem::Containment::kernel, FileWrites::direct),
-                                shownDirectory(path)};
+        auto place = std::make_unique<LinuxFileSystem>(path.c_str(), signals_.wakeFd(),
+                                                       LinuxFileSystem::Containment::kernel,
+                                                       FileWrites::direct);
+        // A list read there is never the output either, whatever name the output has.
+        files_.shareReadsWith(*place);
+        return ListFiles::Place{std::move(place), shownDirectory(path)};
       },
       installedListDirectory(QB_LISTS_FROM_EXECUTABLE));
   // The files store what they hold back before the screen text goes out, and before every

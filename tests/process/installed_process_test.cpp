@@ -153,4 +153,19 @@ TEST(InstalledProcess, FailuresNameThePlacesOfTheLists) {
   }
 }
 
+// Started in the installed lists' own directory (which has no kamat/ of its own, so the lists
+// are read from their installed place): an output named as one of them is the very file the
+// run has read, and is refused as such; the list stays as it was.
+TEST(InstalledProcess, AnOutputThatIsAnInstalledListIsRefused) {
+  Installation install;
+  ChildOptions options;
+  options.program = install.program().string();
+  options.input = "KUKA.DAT\n1\n\n";
+  const auto result = Child(install.lists().string(), options).wait(60s);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err,
+            "quillborrow: kuka.dat: Read as input by this run (Permission denied, error 70)\n");
+  EXPECT_EQ(readFile((install.lists() / "kuka.dat").string()), kInstalledWords[0] + "\r\n");
+}
+
 }  // namespace
