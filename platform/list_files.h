@@ -73,6 +73,9 @@ class ListFiles final : public FileSystem {
   bool isCharacterDevice(FileHandle handle) override;
   FileStatus flush(FileHandle handle) override;
   std::string shownPath(std::string_view path, Access access) const override;
+  // The start-up directory's: names are looked up and created for writing there alone.
+  void lockDirectory(std::string_view directory) override { startup_.lockDirectory(directory); }
+  void unlockDirectory() override { startup_.unlockDirectory(); }
 
  private:
   enum class From { startup, place, nowhere };

@@ -182,6 +182,11 @@ TEST(ListFiles, WhileAListIsReadFromThePlaceTheOutputGoesToTheStartupDirectory) 
   EXPECT_EQ(rig.opened["mine"]->creates(), 0);
   EXPECT_EQ(rig.host.files.openHandles(), 0);
   EXPECT_EQ(rig.opened["mine"]->openHandles(), 0);
+  // The output's name was looked up and created under the start-up directory's lock.
+  ASSERT_FALSE(rig.host.files.underLock().empty());
+  EXPECT_EQ(rig.host.files.underLock().front(), "lock kamat");
+  EXPECT_FALSE(rig.host.files.directoryLocked());
+  EXPECT_TRUE(rig.opened["mine"]->underLock().empty());
 }
 
 TEST(ListFiles, NoWriteReachesTheInstalledPlace) {
