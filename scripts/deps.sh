@@ -14,10 +14,11 @@ install_missing() {
   ((${#missing[@]})) || return 0
   echo "installing: ${missing[*]}"
   if ((updated == 0)); then
-    $SUDO apt-get update -qq
+    $SUDO apt-get -o DPkg::Lock::Timeout=300 update -qq
     updated=1
   fi
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=300 install -y -qq \
+    "${missing[@]}" >/dev/null
 }
 
 install_missing cmake ninja-build g++ make
@@ -25,6 +26,8 @@ if [[ "${1:-}" == "--test" ]]; then
   # locales: the tests make a Latin-1 locale of their own with localedef.
   # python3: the check of the word lists (scripts/check_kamat.py) is one of the tests.
   install_missing libgtest-dev libbenchmark-dev tmux libvterm-dev clang locales python3
+  # The man page's check reads it with both formatters.
+  install_missing mandoc groff-base
   # The write-behind tests make ext4 images on loop devices (mkfs.ext4, e2fsck, losetup, mount):
   # of priority required on Debian, but not essential, so a slim image may lack them.
   install_missing e2fsprogs mount

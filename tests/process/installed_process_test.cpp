@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -166,6 +167,53 @@ TEST(InstalledProcess, AnOutputThatIsAnInstalledListIsRefused) {
   EXPECT_EQ(result.err,
             "quillborrow: kuka.dat: Read as input by this run (Permission denied, error 70)\n");
   EXPECT_EQ(readFile((install.lists() / "kuka.dat").string()), kInstalledWords[0] + "\r\n");
+}
+
+// `cmake --install` of this very build, into a throwaway DESTDIR and under another --prefix:
+// everything in its place, and the installed program, started from an empty directory, reads
+// the installed lists and writes its file where it was started.
+TEST(InstalledProcess, CmakeInstallPutsEverythingInItsPlace) {
+  struct Case {
+    const char* what;
+    std::string destdir;  // below the scratch directory; empty for none
+    std::string prefix;   // the same, when it does not start with '/'
+  };
+  const Case cases[] = {
+      {"a DESTDIR with the prefix /usr", "stage", "/usr"},
+      {"a prefix of its own", "", "opt/quillborrow"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path root = fs::canonical(makeTempDirectory());
+    const std::string prefix = c.prefix[0] == '/' ? c.prefix : (root / c.prefix).string();
+    const std::string destdir = c.destdir.empty() ? "" : (root / c.destdir).string();
+    const std::string command = "DESTDIR='" + destdir +
+                                "' '" QB_CMAKE "' --install '" QB_BUILD_DIR "' --prefix '" +
+                                prefix + "' > '" + (root / "log").string() + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << readFile((root / "log").string());
+    const fs::path installed = destdir + prefix;
+    for (const std::string file :
+         {"bin/quillborrow", "share/man/man6/quillborrow.6.gz", "share/doc/quillborrow/README.md",
+          "share/doc/quillborrow/LICENSE"}) {
+      EXPECT_TRUE(fs::is_regular_file(installed / file)) << file;
+    }
+    for (const char* list : kFiles) {
+      EXPECT_EQ(readFile((installed / "share/quillborrow/kamat" / list).string()),
+                readFile(std::string(QB_SOURCE_DIR) + "/kamat/" + list))
+          << list;
+    }
+    // The installed lists, and no others, make the sentences.
+    writeLists(installed / "share/quillborrow/kamat", kInstalledWords);
+    fs::create_directory(root / "work");
+    ChildOptions options;
+    options.program = (installed / "bin/quillborrow").string();
+    options.input = "lauseet.txt\n2\n\n";
+    const auto result = Child((root / "work").string(), options).wait(60s);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(readFile((root / "work/lauseet.txt").string()).substr(0, kInstalledSentence.size()),
+              kInstalledSentence);
+    fs::remove_all(root);
+  }
 }
 
 }  // namespace
