@@ -2,7 +2,7 @@
 # The README's set-up on a clean clone: the commands of its "Set-up on a fresh machine"
 # section, in the README's order, in a fresh clone of the commit checked out here. The first
 # (scripts/run.sh) gets its answers piped in and must write its output file in the clone's
-# root; the second (scripts/test.sh) must pass, with tests found in both builds. Then
+# run/ and leave the clone clean (nothing untracked, nothing changed); the second (scripts/test.sh) must pass, with tests found in both builds. Then
 # scripts/run.sh once more, which must leave the test build with all its tests.
 #
 #   scripts/check_setup.sh            (CI runs it after scripts/test.sh)
@@ -29,7 +29,8 @@ tests_in() { ctest --test-dir "$1" -N | sed -n 's/^Total Tests: //p'; }
 
 echo "check_setup: ${commands[0]} (answers piped in)"
 printf 'lauseet.txt\n3\n\n' | "${commands[0]}" >"$work/screen.txt" || fail "${commands[0]} failed"
-[[ $(grep -c $'\r$' lauseet.txt) == 5 ]] || fail "no output file of 3 sentences and the notice"
+[[ $(grep -c $'\r$' run/lauseet.txt) == 5 ]] || fail "no output file of 3 sentences and the notice in run/"
+[[ -z $(git status --porcelain) ]] || fail "${commands[0]} left the clone unclean: $(git status --porcelain)"
 
 echo "check_setup: ${commands[1]}"
 if ! "${commands[1]}" >"$work/test.log" 2>&1; then
