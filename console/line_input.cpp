@@ -77,27 +77,37 @@ std::vector<EntryValue> LineInput::readEntry(const EntryRequest& request) {
 
 std::optional<std::vector<EntryValue>> LineInput::convertLine(const EntryRequest& request,
                                                               const std::string& line) {
-  std::vector<EntryValue> values;
+  LineConversion conversion = convert(request.itemKinds, line);
+  if (conversion.accepted) return std::move(conversion.values);
+  if (conversion.error != 0) {
+    screen_.endLine();
+    writeText(runtime::errorText(conversion.error));
+  }
+  refuse();
+  return std::nullopt;
+}
+
+LineInput::LineConversion LineInput::convert(std::span<const ItemKind> kinds,
+                                             std::string_view line) {
+  LineConversion conversion;
   std::size_t position = 0;
-  for (std::size_t i = 0; i < request.itemKinds.size(); ++i) {
-    Converted item = convertItem(request.itemKinds[i], line, position);
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    Converted item = convertItem(kinds[i], line, position);
     if (item.error != 0) {
-      screen_.endLine();
-      writeText(runtime::errorText(item.error));
-      refuse();
-      return std::nullopt;
+      conversion.error = item.error;
+      break;
     }
-    values.push_back(std::move(item.value));
+    conversion.values.push_back(std::move(item.value));
     const bool atEnd = item.terminator >= line.size();
-    if (i + 1 == request.itemKinds.size()) {
-      if (!atEnd) break;
-      return values;
+    if (i + 1 == kinds.size()) {
+      conversion.accepted = atEnd;
+      break;
     }
     if (atEnd || line[item.terminator] != ',') break;
     position = item.terminator + 1;
   }
-  refuse();
-  return std::nullopt;
+  if (!conversion.accepted) conversion.values.clear();
+  return conversion;
 }
 
 LineInput::Converted LineInput::convertItem(ItemKind kind, std::string_view line,

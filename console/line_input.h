@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -65,6 +66,17 @@ class LineInput {
   static int compareText(std::string_view a, std::string_view b);
 
   bool keyLabelsShown() const { return keyLabels_; }
+
+  // What a line converts to by a request's item kinds, as readEntry converts a typed line:
+  // every value once each item has converted and the line ends after the last, or a refusal
+  // ("Redo from start"), with the run-time error a number met (Overflow, Type mismatch) when
+  // one did. Pure.
+  struct LineConversion {
+    std::vector<EntryValue> values;  // empty when refused
+    bool accepted = false;
+    int error = 0;
+  };
+  static LineConversion convert(std::span<const ItemKind> kinds, std::string_view line);
 
  private:
   struct Converted {

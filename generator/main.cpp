@@ -1,7 +1,9 @@
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "generator/batch_run.h"
 #include "generator/command_line.h"
 #include "generator/main_flow.h"
 #include "platform/real_host.h"
@@ -25,13 +27,41 @@ int answer(const generator::CommandLine& line) {
   return 1;
 }
 
+// The batch mode: no screen, no dialogue.
+int runBatch(const generator::CommandLine& line) {
+  generator::BatchRun::Settings settings{*line.count, std::nullopt, line.seed};
+  if (line.output) {
+    settings.output = platform::commandName(*line.output);
+    if (!settings.output) {
+      platform::writeStandard(StandardStream::error,
+                              generator::CommandLine::refusalFor(
+                                  "the output file '" + *line.output +
+                                  "' has a character that no file name of the program holds"));
+      return generator::CommandLine::kRefusedExitCode;
+    }
+  }
+  int exitCode = 0;
+  int stop = 0;
+  {
+    // The word lists: kamat/ in the start-up directory, else the installed ones.
+    const std::unique_ptr<platform::RealHost> host =
+        platform::startRealHost(platform::ListSource::search(), false);
+    generator::BatchRun run(host->host(), std::move(settings));
+    exitCode = run.run();
+    stop = host->host().interrupts.pendingStop();
+  }
+  return platform::endRun(exitCode, stop);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   platform::prepareStandardStreams();
-  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> hostArguments = platform::commandArguments(argc, argv);
+  const std::vector<std::string_view> arguments(hostArguments.begin(), hostArguments.end());
   const generator::CommandLine line = generator::CommandLine::parse(arguments);
   if (line.action != generator::CommandLine::Action::run) return answer(line);
+  if (line.batch()) return runBatch(line);
   if (const std::string refusal = platform::hostRefusal(); !refusal.empty()) {
     platform::writeStandard(StandardStream::error, "quillborrow: " + refusal + "\n");
     return 1;
@@ -44,6 +74,7 @@ int main(int argc, char** argv) {
     const std::unique_ptr<platform::RealHost> host =
         platform::startRealHost(platform::ListSource::search());
     generator::MainFlow flow(host->host());
+    if (line.seed) flow.seedWith(*line.seed);
     exitCode = flow.run();
     stop = host->host().interrupts.pendingStop();
   }

@@ -25,6 +25,8 @@ class MainFlow {
   MainFlow& operator=(const MainFlow&) = delete;
 
   int run();
+  // Seeds the generator with this time of day instead of the clock's.
+  void seedWith(const platform::TimeOfDay& time) { output_.seedWith(time); }
 
   // The title bar: exactly one row of the 80-column screen.
   static constexpr std::string_view kTitleBar =

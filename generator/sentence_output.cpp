@@ -13,10 +13,20 @@ namespace generator {
 SentenceOutput::SentenceOutput(runtime::TextFile& files, console::TextScreen& screen,
                                runtime::RandomSource& random, platform::Clock& clock,
                                runtime::ErrorTrap& trap)
-    : files_(files), screen_(screen), random_(random), clock_(clock), trap_(trap) {}
+    : files_(files), screen_(&screen), random_(random), clock_(clock), trap_(trap) {}
+
+SentenceOutput::SentenceOutput(runtime::TextFile& files, runtime::RandomSource& random,
+                               platform::Clock& clock, runtime::ErrorTrap& trap)
+    : files_(files), screen_(nullptr), random_(random), clock_(clock), trap_(trap) {}
 
 void SentenceOutput::createFile(std::string_view outputName) {
   files_.open(outputName, kChannel, runtime::TextFile::Mode::output);
+}
+
+void SentenceOutput::seed() {
+  const float seconds = seedTime_ ? runtime::secondsSinceMidnight(*seedTime_)
+                                  : runtime::secondsSinceMidnight(clock_);
+  random_.randomize(static_cast<double>(seconds));
 }
 
 namespace {
@@ -32,10 +42,11 @@ namespace {
 struct PreparedList {
   struct Span {
     std::uint32_t offset = 0;
-    std::uint32_t size = 0;
+    std::uint32_t size = 0;  // the entry and what follows it
   };
   std::array<Span, WordList::kEntries> entries{};
   std::uint64_t count = 0;
+  std::uint32_t after = 0;  // the size of what follows each entry
 };
 
 // The arena ends in this many spare bytes, so that a piece taken from it can be copied in one
@@ -43,26 +54,36 @@ struct PreparedList {
 constexpr std::size_t kSpare = 32;
 
 // The entries' bytes are claimed from the string store, so the arena (those bytes, the blank
-// or line end after each entry and the spare bytes) can be indexed with 32 bits.
-static_assert(runtime::StringStore::kCapacity +
-                  std::size_t{WordListSet::kLists} * WordList::kEntries * 2 + kSpare <=
+// or line end after each entry and the spare bytes) can be indexed with 32 bits; the text form
+// of a byte is at most a few bytes.
+static_assert((runtime::StringStore::kCapacity +
+               std::size_t{WordListSet::kLists} * WordList::kEntries * 2) *
+                      8 +
+                  kSpare <=
               0xFFFFFFFFu);
 
-// Each entry goes into the arena followed by what follows it in a sentence, `after`.
-void prepare(PreparedList& prepared, const WordList& list, std::string_view after,
-             std::string& arena) {
-  for (int i = 0; i < WordList::kEntries; ++i) {
-    const std::string& entry = list.entry(i);
-    prepared.entries[static_cast<std::size_t>(i)] = {static_cast<std::uint32_t>(arena.size()),
-                                                     static_cast<std::uint32_t>(entry.size())};
-    arena += entry;
-    arena += after;
+// The five lists made ready: each entry followed by a blank, the last list's by the line end;
+// with `text`, every entry and what follows it in the host's text form instead.
+struct PreparedLists {
+  PreparedLists(const WordListSet& set, std::string_view lineEnd,
+                const platform::Streams* text = nullptr);
+
+  // The five pieces of the sentence that the five states draw, each with what follows it.
+  std::array<std::string_view, WordListSet::kLists> pieces(
+      const std::array<std::uint32_t, WordListSet::kLists>& states) const {
+    std::array<std::string_view, WordListSet::kLists> result;
+    for (std::size_t i = 0; i < result.size(); ++i) {
+      const PreparedList& list = lists[i];
+      const PreparedList::Span entry = list.entries[(states[i] * list.count) >> 24];
+      result[i] = std::string_view(arena.data() + entry.offset, entry.size);
+    }
+    return result;
   }
-  const float count = list.count();
-  assert(count >= 0.0f && count <= static_cast<float>(WordList::kEntries) &&
-         count == static_cast<float>(static_cast<int>(count)));
-  prepared.count = static_cast<std::uint64_t>(count);
-}
+
+  std::array<PreparedList, WordListSet::kLists> lists{};
+  std::string arena;
+  bool plain = true;  // no entry holds a control byte
+};
 
 bool holdsControlBytes(const WordList& list) {
   for (int i = 0; i < WordList::kEntries; ++i) {
@@ -73,15 +94,43 @@ bool holdsControlBytes(const WordList& list) {
   return false;
 }
 
+PreparedLists::PreparedLists(const WordListSet& set, std::string_view lineEnd,
+                             const platform::Streams* text) {
+  auto form = [text](std::string_view bytes) {
+    return text != nullptr ? text->outputText(bytes) : std::string(bytes);
+  };
+  for (int number = 1; number <= WordListSet::kLists; ++number) {
+    const WordList& list = set.list(number);
+    PreparedList& prepared = lists[static_cast<std::size_t>(number - 1)];
+    const std::string after = form(number < WordListSet::kLists ? " " : lineEnd);
+    prepared.after = static_cast<std::uint32_t>(after.size());
+    for (int i = 0; i < WordList::kEntries; ++i) {
+      const std::string entry = form(list.entry(i));
+      prepared.entries[static_cast<std::size_t>(i)] = {
+          static_cast<std::uint32_t>(arena.size()),
+          static_cast<std::uint32_t>(entry.size() + after.size())};
+      arena += entry;
+      arena += after;
+    }
+    const float count = list.count();
+    assert(count >= 0.0f && count <= static_cast<float>(WordList::kEntries) &&
+           count == static_cast<float>(static_cast<int>(count)));
+    prepared.count = static_cast<std::uint64_t>(count);
+    plain = plain && !holdsControlBytes(list);
+  }
+  arena.append(kSpare, '\0');
+  assert(arena.size() <= 0xFFFFFFFFu);
+}
+
 // The sentence and its line end, built at `line` from pieces that stand in the arena each
-// followed by what follows it in the sentence (a blank, CR LF after the last) and by kSpare
-// readable bytes: one fixed block a piece for all but the longest, blanks and line end included.
+// with what follows it in the sentence (a blank, the line end after the last) and followed by
+// kSpare readable bytes: one fixed block a piece for all but the longest.
 template <std::size_t kPieces>
 std::size_t buildLine(char* line, const std::array<std::string_view, kPieces>& pieces) {
   char* out = line;
 #pragma GCC unroll 8
   for (std::size_t i = 0; i < kPieces; ++i) {
-    const std::size_t n = pieces[i].size() + (i + 1 < kPieces ? 1 : 2);
+    const std::size_t n = pieces[i].size();
     std::memcpy(out, pieces[i].data(), kSpare);
     if (n > kSpare) [[unlikely]] {
       std::memcpy(out + kSpare, pieces[i].data() + kSpare, n - kSpare);
@@ -91,40 +140,43 @@ std::size_t buildLine(char* line, const std::array<std::string_view, kPieces>& p
   return static_cast<std::size_t>(out - line);
 }
 
-}  // namespace
+template <std::size_t kPieces>
+std::size_t lineLength(const std::array<std::string_view, kPieces>& pieces) {
+  std::size_t length = 0;
+  for (std::string_view piece : pieces) length += piece.size();
+  return length;
+}
 
-void SentenceOutput::generate(const WordListSet& lists, float sentenceCount) {
-  random_.randomize(static_cast<double>(runtime::secondsSinceMidnight(clock_)));
-
-  std::vector<PreparedList> prepared(WordListSet::kLists);
-  std::string arena;
-  bool plain = true;
-  for (int number = 1; number <= WordListSet::kLists; ++number) {
-    prepare(prepared[static_cast<std::size_t>(number - 1)], lists.list(number),
-            number < WordListSet::kLists ? " " : "\r\n", arena);
-    plain = plain && !holdsControlBytes(lists.list(number));
-  }
-  arena.append(kSpare, '\0');
-  assert(arena.size() <= 0xFFFFFFFFu);
-
+// Runs `sentence` once for each whole number from 1 to `sentenceCount` (the single-precision
+// counter stops at 16,777,216, where adding 1 no longer changes it) while it returns true, and
+// looks for a stop request every so many sentences: soon enough, and cheaper.
+template <typename Sentence>
+void forEachSentence(float sentenceCount, runtime::ErrorTrap& trap, Sentence sentence) {
   const float limit = sentenceCount;
   float counter = 1.0f;
-  std::array<std::string_view, WordListSet::kLists> pieces{};
-  std::string line;  // grows to the longest sentence and stays
   unsigned sinceStopCheck = 0;
   while (!(counter > limit)) {
+    if (!sentence()) return;
+    const float next = counter + 1.0f;
+    if (next == counter) break;  // 16,777,216: the counter can no longer pass the limit
+    counter = next;
+    if ((++sinceStopCheck & 255) == 0) trap.checkStop();
+  }
+}
+
+}  // namespace
+
+template <bool kEcho>
+void SentenceOutput::writeSentences(const WordListSet& lists, float sentenceCount) {
+  const PreparedLists prepared(lists, "\r\n");
+  std::string line;  // grows to the longest sentence and stays
+  forEachSentence(sentenceCount, trap_, [&] {
     // All five draws come before anything of the sentence is written.
-    const auto states = random_.advanceStates<WordListSet::kLists>();
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-      const PreparedList& list = prepared[i];
-      const PreparedList::Span entry = list.entries[(states[i] * list.count) >> 24];
-      pieces[i] = std::string_view(arena.data() + entry.offset, entry.size);
-    }
+    const auto pieces = prepared.pieces(random_.advanceStates<WordListSet::kLists>());
 
     // The file gets the nine pieces and the line end as one run of bytes: the same bytes, and
     // the buffer is written at the same points, as piece by piece.
-    std::size_t length = 4 + 2;
-    for (std::string_view piece : pieces) length += piece.size();
+    const std::size_t length = lineLength(pieces);
     std::string_view bytes;
     if (char* room = files_.outputRoom(kChannel, length + kSpare)) {
       // Made where the file takes it, when the buffer has the room.
@@ -137,23 +189,61 @@ void SentenceOutput::generate(const WordListSet& lists, float sentenceCount) {
     }
     files_.endStatement(kChannel);
 
-    // The screen gets them as nine items, so that an entry that does not fit on the row moves
-    // to the next one whole.
-    const std::string_view items[] = {pieces[0], " ",       pieces[1], " ",      pieces[2],
-                                      " ",       pieces[3], " ",       pieces[4]};
-    screen_.printItemsLine(items, bytes, plain);
+    if constexpr (kEcho) {
+      // The screen gets them as nine items, so that an entry that does not fit on the row
+      // moves to the next one whole.
+      std::array<std::string_view, WordListSet::kLists> entries;
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        entries[i] = pieces[i].substr(0, pieces[i].size() - prepared.lists[i].after);
+      }
+      const std::string_view items[] = {entries[0], " ",        entries[1], " ",       entries[2],
+                                        " ",        entries[3], " ",        entries[4]};
+      screen_->printItemsLine(items, bytes, prepared.plain);
+    }
+    return true;
+  });
+}
 
-    const float next = counter + 1.0f;
-    if (next == counter) break;  // 16,777,216: the counter can no longer pass the limit
-    counter = next;
-    // A stop request is looked for every so many sentences: soon enough, and cheaper.
-    if ((++sinceStopCheck & 255) == 0) trap_.checkStop();
+void SentenceOutput::generate(const WordListSet& lists, float sentenceCount) {
+  seed();
+  if (screen_ != nullptr) {
+    writeSentences<true>(lists, sentenceCount);
+  } else {
+    writeSentences<false>(lists, sentenceCount);
   }
-
   files_.endLine(kChannel);
   files_.writeText(kChannel, kNotice);
   files_.endLine(kChannel);
   files_.close(kChannel);
+}
+
+void SentenceOutput::print(const WordListSet& lists, float sentenceCount,
+                           platform::Streams& streams) {
+  seed();
+  const PreparedLists prepared(lists, "\n", &streams);
+  // The lines are made in a block of their own and handed over a block at a time.
+  constexpr std::size_t kBlock = 256 * 1024;
+  std::string block(kBlock, '\0');
+  std::size_t used = 0;
+  bool refused = false;
+  auto handOver = [&] {
+    streams.write(std::string_view(block.data(), used));
+    used = 0;
+    refused = !streams.outputFailure().empty();
+  };
+  forEachSentence(sentenceCount, trap_, [&] {
+    const auto pieces = prepared.pieces(random_.advanceStates<WordListSet::kLists>());
+    const std::size_t room = lineLength(pieces) + kSpare;
+    if (used + room > block.size()) {
+      handOver();
+      if (refused) return false;
+      if (room > block.size()) block.resize(room);
+    }
+    used += buildLine(block.data() + used, pieces);
+    return true;
+  });
+  if (!refused) handOver();
+  streams.flush();
 }
 
 }  // namespace generator

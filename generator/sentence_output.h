@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "console/text_screen.h"
 #include "generator/word_list.h"
 #include "platform/clock.h"
+#include "platform/streams.h"
 #include "runtime/error_trap.h"
 #include "runtime/random_source.h"
 #include "runtime/text_file.h"
@@ -15,6 +17,9 @@ namespace generator {
 // the time of day, then writes each sentence (one entry of each list, in list order, joined by
 // single blanks) as a line of the file and echoes it on the screen, and ends the file with the
 // two-line notice. Every failure is a run-time error raised by the service that meets it.
+//
+// Made without a screen, it writes the file alone (the batch mode's -o). print() is the batch
+// mode's other way: the same sentences as text for a reader of standard output.
 class SentenceOutput {
  public:
   static constexpr int kChannel = 1;
@@ -22,6 +27,13 @@ class SentenceOutput {
 
   SentenceOutput(runtime::TextFile& files, console::TextScreen& screen,
                  runtime::RandomSource& random, platform::Clock& clock, runtime::ErrorTrap& trap);
+  // No screen: nothing is echoed.
+  SentenceOutput(runtime::TextFile& files, runtime::RandomSource& random, platform::Clock& clock,
+                 runtime::ErrorTrap& trap);
+
+  // Seeds with this time of day instead of reading the clock: the same time and lists give
+  // the same sentences.
+  void seedWith(const platform::TimeOfDay& time) { seedTime_ = time; }
 
   // Opens `outputName`, exactly as typed, for output on channel 1.
   void createFile(std::string_view outputName);
@@ -31,12 +43,23 @@ class SentenceOutput {
   // after 16,777,216 sentences, where adding 1 no longer changes it.
   void generate(const WordListSet& lists, float sentenceCount);
 
+  // The same sentences, from the same seeding and draws, as text on standard output: each
+  // entry in the host's text form (Streams::outputText), the entries joined by blanks, a line
+  // feed after each sentence, and nothing else (no notice, no file). Ends early, with what went
+  // out, when standard output refuses its text (its failure is then the stream's to report).
+  void print(const WordListSet& lists, float sentenceCount, platform::Streams& streams);
+
  private:
+  template <bool kEcho>
+  void writeSentences(const WordListSet& lists, float sentenceCount);
+  void seed();
+
   runtime::TextFile& files_;
-  console::TextScreen& screen_;
+  console::TextScreen* screen_;
   runtime::RandomSource& random_;
   platform::Clock& clock_;
   runtime::ErrorTrap& trap_;
+  std::optional<platform::TimeOfDay> seedTime_;
 };
 
 }  // namespace generator

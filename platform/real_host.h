@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/list_files.h"
@@ -34,8 +36,19 @@ class RealHost {
   virtual Host& host() = 0;
 };
 
-// Starts the host, with the word lists read from where `lists` says.
-std::unique_ptr<RealHost> startRealHost(const ListSource& lists);
+// The arguments after the program's name in the host's text: a directory given there is a host
+// path as it is (UTF-8 on Windows, from the UTF-16 command line).
+std::vector<std::string> commandArguments(int argc, char** argv);
+// A file name given on the command line as the program's code page 437 text, read as the
+// host reads typed text (on Linux in the locale's character set); nothing when a character
+// has no code page 437 form.
+std::optional<std::string> commandName(std::string_view argument);
+
+// Starts the host, with the word lists read from where `lists` says. Without `screen` (the
+// batch mode) a terminal or console on standard input or output is left as it is: nothing is
+// drawn, no mode is set, no key is read; standard output then takes text
+// (Streams::outputText).
+std::unique_ptr<RealHost> startRealHost(const ListSource& lists, bool screen = true);
 
 // How the process ends after a run that ended with `exitCode`, the stop request `stop` (0 for
 // none) pending, once the host is destroyed: the exit code to return, unless the host ends the

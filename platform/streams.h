@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "platform/cp437.h"
 
 namespace platform {
 
@@ -28,6 +31,23 @@ class Streams {
   // One line of diagnostics on standard error (the line end is added). The line is code page
   // 437 like every string of the program; the host writes it in its own encoding.
   virtual void writeDiagnostic(std::string_view line) = 0;
+  // Code page 437 text as a reader of standard output takes text: in the host's encoding of
+  // text (on Linux the character set of the locale), by default UTF-8. Byte by byte: the text
+  // of a string is the texts of its bytes one after the other, so that pieces made text can be
+  // joined. Bytes below 128 stay as they are.
+  virtual std::string outputText(std::string_view cp437) const {
+    std::string text;
+    text.reserve(cp437.size());
+    for (char c : cp437) {
+      const auto byte = static_cast<std::uint8_t>(c);
+      if (byte < 0x80) {
+        text += c;
+      } else {
+        text += cp437Glyph(byte);  // in the upper half a byte's character is its glyph
+      }
+    }
+    return text;
+  }
 };
 
 }  // namespace platform

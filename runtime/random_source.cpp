@@ -33,8 +33,9 @@ float RandomSource::drawWithoutAdvance(float argument) {
   return static_cast<float>(state_) / kDivisor;
 }
 
-float secondsSinceMidnight(platform::Clock& clock) {
-  const platform::TimeOfDay time = clock.now();
+float secondsSinceMidnight(platform::Clock& clock) { return secondsSinceMidnight(clock.now()); }
+
+float secondsSinceMidnight(const platform::TimeOfDay& time) {
   const long t = ((time.hour * 60L + time.minute) * 60L + time.second) * 100L + time.hundredth;
   return static_cast<float>(static_cast<long double>(t) / 100.0L);
 }

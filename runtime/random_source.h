@@ -82,6 +82,8 @@ class RandomSource {
 // The local time of day in seconds since midnight, with hundredths: one read of the clock,
 // the hundredths count divided by 100 in extended precision and rounded to a single.
 float secondsSinceMidnight(platform::Clock& clock);
+// The same for a time of day as the clock tells it.
+float secondsSinceMidnight(const platform::TimeOfDay& time);
 
 // The greatest whole number not above x, in the precision of x.
 float floorOf(float x);

@@ -59,12 +59,13 @@ LinuxHost::LinuxHost(const LinuxHostOptions& options)
   // The files store what they hold back before the screen text goes out, and before every
   // wait for input.
   streams_.beforeOutput([this] { files_.flushAll(); });
-  if (streams_.inputIsConsole() || streams_.outputIsConsole()) {
+  if (options.screen && (streams_.inputIsConsole() || streams_.outputIsConsole())) {
     session_ = std::make_unique<TerminalSession>(streams_.inputIsConsole() ? 0 : -1,
                                                  streams_.outputIsConsole() ? 1 : -1);
   }
   TerminalDisplay* terminal = nullptr;
   const TerminalProfile profile = environmentTerminalProfile();
+  streams_.setTextGlyphs(profile.glyphs);
   if (session_ != nullptr && session_->hasOutput()) {
     auto display =
         std::make_unique<TerminalDisplay>(*session_, profile, frameClock_, signals_.wakeFd());
@@ -101,9 +102,18 @@ LinuxHost::~LinuxHost() {
 
 std::string hostRefusal() { return LinuxHost::refusal(); }
 
-std::unique_ptr<RealHost> startRealHost(const ListSource& lists) {
+std::vector<std::string> commandArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+std::optional<std::string> commandName(std::string_view argument) {
+  return glyphsForCodeset(environmentCodeset()).programText(argument);
+}
+
+std::unique_ptr<RealHost> startRealHost(const ListSource& lists, bool screen) {
   LinuxHostOptions options;
   options.lists = lists;
+  options.screen = screen;
   return std::make_unique<LinuxHost>(options);
 }
 

@@ -23,6 +23,10 @@ struct LinuxHostOptions {
   Clock* clock = nullptr;  // the system clock when none
   // Where the word lists are read from.
   ListSource lists = ListSource::search();
+  // Whether the program shows its screen: without it (the batch mode) a terminal on standard
+  // input or output is left as it is, neither drawn on nor switched into another mode, and
+  // standard output takes text.
+  bool screen = true;
 };
 
 // Where the lists are installed beside the running program (/proc/self/exe): the directory
@@ -34,7 +38,9 @@ std::string installedListDirectory(std::string_view relative);
 // The real host: the process's streams, the terminal (or no display at all), the clock, the
 // stop signals and the files below the start-up directory, with the word lists read from the
 // place the options choose (by default `kamat` there, else the installed lists, found from the
-// executable as QB_LISTS_FROM_EXECUTABLE says). The terminal is put back on every
+// executable as QB_LISTS_FROM_EXECUTABLE says). Standard output's text (Streams::outputText)
+// is in the character set of the locale, as the terminal's glyphs are. The terminal is put
+// back on every
 // way out: at the end of the program (the display's finish), in its destructor, and on a
 // crash or an uncaught exception.
 class LinuxHost : public RealHost {

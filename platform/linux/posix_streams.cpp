@@ -193,6 +193,20 @@ std::optional<std::uint8_t> PosixStreams::readByte() {
   }
 }
 
+std::string PosixStreams::outputText(std::string_view cp437) const {
+  std::string text;
+  text.reserve(cp437.size());
+  for (char c : cp437) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x80) {
+      text += c;
+    } else {
+      text += textGlyphs_.glyph(byte);
+    }
+  }
+  return text;
+}
+
 void PosixStreams::writeDiagnostic(std::string_view line) {
   if (beforeOutput_) beforeOutput_();
   // Standard error may be the same file as standard output (2>&1): the diagnostic would move

@@ -7,6 +7,7 @@
 
 #include "platform/linux/space_reservation.h"
 #include "platform/streams.h"
+#include "platform/terminal/glyph_set.h"
 
 namespace platform {
 
@@ -44,6 +45,10 @@ class PosixStreams : public Streams {
   std::optional<std::uint8_t> readByte() override;
   bool inputBuffered() const override { return inPos_ < inLen_; }
   void writeDiagnostic(std::string_view line) override;
+  // In the set of `glyphs` (UTF-8 until one is given): each byte of 128 and above as its glyph,
+  // or the glyph's stand-in where the set lacks it.
+  std::string outputText(std::string_view cp437) const override;
+  void setTextGlyphs(const GlyphSet& glyphs) { textGlyphs_ = glyphs; }
 
   bool outputBroken() const { return outputBroken_; }
   void beforeOutput(std::function<void()> routine) { beforeOutput_ = std::move(routine); }
@@ -70,6 +75,7 @@ class PosixStreams : public Streams {
   };
   int wakeFd_;
   std::function<void()> beforeOutput_;
+  GlyphSet textGlyphs_;
   int outFd_ = 1;  // standard output, or a description of its own for a pipe
   bool inputConsole_;
   bool outputConsole_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,8 @@ class MemoryStreams : public Streams {
       : inputConsole_(inputIsConsole), outputConsole_(outputIsConsole) {}
 
   void setInput(std::string_view bytes) { input_ = bytes; }
+  // The text form of a byte of 128 or above (outputText); without one, UTF-8.
+  void setTextForm(std::function<std::string(std::uint8_t)> form) { textForm_ = std::move(form); }
   // From now on standard output reports this failure (the host's words for it).
   void failOutput(std::string_view reason) { outputFailure_ = reason; }
 
@@ -32,6 +35,7 @@ class MemoryStreams : public Streams {
     diagnostics_ += line;
     diagnostics_ += '\n';
   }
+  std::string outputText(std::string_view cp437) const override;
 
   // Output that has been flushed, and output still buffered.
   const std::string& output() const { return output_; }
@@ -49,6 +53,7 @@ class MemoryStreams : public Streams {
   std::string diagnostics_;
   int flushes_ = 0;
   std::string_view outputFailure_;
+  std::function<std::string(std::uint8_t)> textForm_;
 };
 
 }  // namespace platform

@@ -110,4 +110,19 @@ GlyphSet::Typed GlyphSet::typed(std::string_view bytes) const {
   return result;
 }
 
+std::optional<std::string> GlyphSet::programText(std::string_view bytes) const {
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (static_cast<std::uint8_t>(bytes[i]) < 0x80) {
+      text += bytes[i++];
+      continue;
+    }
+    const Typed character = typed(bytes.substr(i));
+    if (character.kind != Typed::Kind::character) return std::nullopt;
+    text += static_cast<char>(character.character);
+    i += character.length;
+  }
+  return text;
+}
+
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,10 @@ class GlyphSet {
   // bytes are keys). In a set that is plain ASCII the bytes are read as UTF-8, which is what
   // a terminal sends them as there.
   Typed typed(std::string_view bytes) const;
+  // Text in the set (a command line's, say) as code page 437: bytes below 128 as they are,
+  // the others read as typed() reads them; nothing when a character has no code page 437 form
+  // or the bytes are no text of the set.
+  std::optional<std::string> programText(std::string_view bytes) const;
 
  private:
   struct Tables;

@@ -1,5 +1,8 @@
 #include "platform/windows/windows_host.h"
 
+// After the Windows header it needs (win32.h, through the host's header).
+#include <shellapi.h>
+
 #include <cstdlib>
 #include <exception>
 
@@ -79,22 +82,24 @@ WindowsHost::WindowsHost(const WindowsHostOptions& options) : streams_(control_)
         return ListFiles::Place{std::make_unique<WindowsFileSystem>(wide), shownDirectory(wide)};
       },
       installedListDirectory());
-  gState.input = streams_.consoleInput();
+  const HANDLE consoleInput = options.screen ? streams_.consoleInput() : nullptr;
+  const HANDLE consoleOutput = options.screen ? streams_.consoleOutput() : nullptr;
+  gState.input = consoleInput;
   if (gState.input != nullptr) GetConsoleMode(gState.input, &gState.inputMode);
-  gState.output = streams_.consoleOutput();
+  gState.output = consoleOutput;
   if (gState.output != nullptr) GetConsoleCursorInfo(gState.output, &gState.cursor);
   gState.previousTerminate = std::set_terminate(onTerminate);
   gState.previousFilter = SetUnhandledExceptionFilter(onCrash);
 
   ConsoleDisplay* console = nullptr;
-  if (streams_.consoleOutput() != nullptr) {
-    auto display = std::make_unique<ConsoleDisplay>(streams_.consoleOutput(), frameClock_);
+  if (consoleOutput != nullptr) {
+    auto display = std::make_unique<ConsoleDisplay>(consoleOutput, frameClock_);
     console = display.get();
     display_ = std::move(display);
   } else {
     display_ = std::make_unique<HeadlessDisplay>();
   }
-  keyboard_ = std::make_unique<ConsoleKeyboard>(streams_.consoleInput(), control_);
+  keyboard_ = std::make_unique<ConsoleKeyboard>(consoleInput, control_);
   if (console != nullptr) keyboard_->onResize = [console] { console->resized(); };
   host_ = std::make_unique<Host>(Host{*display_, *keyboard_, streams_, clock_, control_, lists_});
 }
@@ -111,8 +116,23 @@ WindowsHost::~WindowsHost() {
 
 std::string hostRefusal() { return WindowsHost::refusal(); }
 
-std::unique_ptr<RealHost> startRealHost(const ListSource& lists) {
-  return std::make_unique<WindowsHost>(WindowsHostOptions{lists});
+std::vector<std::string> commandArguments(int, char**) {
+  // The narrow command line has lost what its code page cannot hold: the UTF-16 one is read.
+  std::vector<std::string> arguments;
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(utf8Text(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+std::optional<std::string> commandName(std::string_view argument) {
+  return narrowName(wideText(argument));
+}
+
+std::unique_ptr<RealHost> startRealHost(const ListSource& lists, bool screen) {
+  return std::make_unique<WindowsHost>(WindowsHostOptions{lists, screen});
 }
 
 // Every stop request of the console ends with its exit code.

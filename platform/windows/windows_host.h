@@ -19,6 +19,9 @@ namespace platform {
 struct WindowsHostOptions {
   // Where the word lists are read from; the installed lists are kamat\ beside the .exe.
   ListSource lists = ListSource::search();
+  // Whether the program shows its screen; without it (the batch mode) the console is left as
+  // it is, neither drawn on nor read, and standard output takes text.
+  bool screen = true;
 };
 
 // The folder of the installed lists: kamat\ in the folder of the running .exe, as a UTF-8
@@ -28,7 +31,9 @@ std::string installedListDirectory();
 // The real host on Windows: the process's streams, the console (its cell buffer and its
 // input, or no display at all when standard output is redirected), the clock, the console's
 // control events as stop requests, and the files below the start-up directory (with the word
-// lists read from the place the options choose). The console's
+// lists read from the place the options choose). Standard output's text
+// (Streams::outputText) is in the console's output code page at a console and in UTF-8
+// elsewhere. The console's
 // input mode and cursor are put back on every way out: at the end of the program, in the
 // destructor, and on a crash or an uncaught exception.
 class WindowsHost : public RealHost {

@@ -217,6 +217,23 @@ std::optional<std::uint8_t> WindowsStreams::readByte() {
   return static_cast<std::uint8_t>(in_[inPos_++]);
 }
 
+std::string WindowsStreams::outputText(std::string_view cp437) const {
+  if (!outputConsole_) return Streams::outputText(cp437);  // UTF-8
+  const std::wstring wide = wideName(cp437);
+  if (wide.empty()) return {};
+  // A console's code page has no shift states: each character converts on its own, so the
+  // text of a string is the texts of its bytes. A character the code page lacks is shown as
+  // the code page's nearest one, or its default character.
+  const UINT codePage = GetConsoleOutputCP();
+  const int length = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return std::string(cp437);
+  std::string text(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length,
+                      nullptr, nullptr);
+  return text;
+}
+
 void WindowsStreams::writeDiagnostic(std::string_view line) {
   if (error_ == nullptr) return;
   const std::wstring wide = wideName(line) + L"\n";

@@ -37,6 +37,8 @@ class WindowsStreams : public Streams {
   std::optional<std::uint8_t> readByte() override;
   bool inputBuffered() const override { return inPos_ < inLen_; }
   void writeDiagnostic(std::string_view line) override;
+  // In the console's output code page when standard output is the console, else UTF-8.
+  std::string outputText(std::string_view cp437) const override;
 
   // The console's handles, when standard input / output are the console (else nullptr).
   HANDLE consoleInput() const { return inputConsole_ ? input_ : nullptr; }

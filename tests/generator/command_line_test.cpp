@@ -37,6 +37,118 @@ TEST(CommandLine, WhatTheArgumentsAskFor) {
   }
 }
 
+// The batch mode's options: every way of giving a value, and what each takes. A count is
+// converted as the dialogue converts a typed count; "-" marks an option left out.
+TEST(CommandLine, BatchOptionsAndTheirValues) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    float count;  // -1: no count (the dialogue)
+    const char* output;
+    int seedHundredths;  // -1: no seed
+  } cases[] = {
+      {{"-n", "10"}, 10.0f, "-", -1},
+      {{"-n10"}, 10.0f, "-", -1},
+      {{"--count", "10"}, 10.0f, "-", -1},
+      {{"--count=10"}, 10.0f, "-", -1},
+      {{"-n", " 2.5"}, 2.5f, "-", -1},
+      {{"-n", "1e3"}, 1000.0f, "-", -1},
+      {{"-n", "1 000"}, 1000.0f, "-", -1},  // blanks inside a number, as typed
+      {{"-n", "&H1F"}, 31.0f, "-", -1},
+      {{"-n", "12%"}, 12.0f, "-", -1},
+      {{"-n", "-5"}, -5.0f, "-", -1},  // the value of an option, whatever it begins with
+      {{"-n", ""}, 0.0f, "-", -1},     // an empty answer is 0
+      {{"-n", "16777216"}, 16777216.0f, "-", -1},
+      {{"-n", "5", "-n", "7"}, 7.0f, "-", -1},  // the last counts
+      {{"-n", "5", "-o", "a.txt"}, 5.0f, "a.txt", -1},
+      {{"-o", "a.txt", "-n", "5"}, 5.0f, "a.txt", -1},
+      {{"-n5", "-oa.txt"}, 5.0f, "a.txt", -1},
+      {{"-n5", "--output=a.txt"}, 5.0f, "a.txt", -1},
+      {{"-n5", "--output", "p\xc3\xa4\xc3\xa4.txt"}, 5.0f, "p\xc3\xa4\xc3\xa4.txt", -1},
+      {{"-n5", "-o", ""}, 5.0f, "", -1},  // the file service refuses it, as in the dialogue
+      {{"--seed", "12345"}, -1.0f, "-", 1234500},
+      {{"--seed=45296.78", "-n", "1"}, 1.0f, "-", 4529678},
+      {{"--seed", "0"}, -1.0f, "-", 0},
+      {{"--seed", "86399.99"}, -1.0f, "-", 8639999},
+      {{"--seed", ".5"}, -1.0f, "-", 50},
+      {{"--seed", "7."}, -1.0f, "-", 700},
+      {{"--seed", "007.05"}, -1.0f, "-", 705},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const CommandLine line = CommandLine::parse(c.arguments);
+    ASSERT_EQ(line.action, Action::run) << line.refusal();
+    EXPECT_EQ(line.batch(), c.count != -1.0f);
+    if (c.count != -1.0f) {
+      ASSERT_TRUE(line.count.has_value());
+      EXPECT_EQ(*line.count, c.count);
+    }
+    EXPECT_EQ(line.output.value_or("-"), c.output);
+    if (c.seedHundredths < 0) {
+      EXPECT_FALSE(line.seed.has_value());
+    } else {
+      ASSERT_TRUE(line.seed.has_value());
+      const platform::TimeOfDay t = *line.seed;
+      EXPECT_EQ(((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredth, c.seedHundredths);
+      EXPECT_TRUE(t.hour < 24 && t.minute < 60 && t.second < 60 && t.hundredth < 100);
+    }
+  }
+}
+
+// A value an option cannot take refuses the whole line, --help or not, with what was wrong
+// and the usage.
+TEST(CommandLine, RefusedValuesSayWhy) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    const char* problem;
+  } cases[] = {
+      {{"-n"}, "option '-n' needs a value"},
+      {{"--count"}, "option '--count' needs a value"},
+      {{"-n", "5", "--seed"}, "option '--seed' needs a value"},
+      {{"-n", "abc"}, "-n: 'abc' is not a count"},
+      {{"--count=12abc"}, "--count: '12abc' is not a count"},
+      {{"-n", "1,5"}, "-n: '1,5' is not a count"},  // two items where the dialogue takes one
+      {{"-n", "1e39"}, "-n: '1e39' is not a count (Overflow)"},
+      {{"-n", "1.5%"}, "-n: '1.5%' is not a count (Type mismatch)"},
+      {{"-n", "12 abc"}, "-n: '12 abc' is not a count"},
+      {{"--help", "-n", "x"}, "-n: 'x' is not a count"},
+      {{"--seed", "86400", "-n", "1"},
+       "--seed: '86400' is not a time of day in seconds (0 to 86399.99, at most two decimals)"},
+      {{"--seed", "1.234"},
+       "--seed: '1.234' is not a time of day in seconds (0 to 86399.99, at most two decimals)"},
+      {{"--seed", "-1"},
+       "--seed: '-1' is not a time of day in seconds (0 to 86399.99, at most two decimals)"},
+      {{"--seed", "1e3"},
+       "--seed: '1e3' is not a time of day in seconds (0 to 86399.99, at most two decimals)"},
+      {{"--seed", "."},
+       "--seed: '.' is not a time of day in seconds (0 to 86399.99, at most two decimals)"},
+      {{"--seed", ""},
+       "--seed: '' is not a time of day in seconds (0 to 86399.99, at most two decimals)"},
+      {{"--seed", "99999999999999999999"},
+       "--seed: '99999999999999999999' is not a time of day in seconds (0 to 86399.99, at most "
+       "two decimals)"},
+      {{"-o", "a.txt"}, "option '-o' goes with -n COUNT (the dialogue asks for its file)"},
+      {{"--output=a.txt", "--seed", "1"},
+       "option '--output' goes with -n COUNT (the dialogue asks for its file)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const CommandLine line = CommandLine::parse(c.arguments);
+    ASSERT_EQ(line.action, Action::refuse);
+    EXPECT_EQ(line.problem, std::string(c.problem));
+    const std::string refusal = line.refusal();
+    EXPECT_EQ(refusal.substr(0, refusal.find('\n') + 1),
+              "quillborrow: " + std::string(c.problem) + "\n");
+    EXPECT_NE(refusal.find("\nUsage: quillborrow [--seed SECONDS]\n"), std::string::npos);
+  }
+  // A count as long as the longest typed line is read; a longer one is refused.
+  const std::string longest = std::string(CommandLine::kMaxCountText - 1, ' ') + "7";
+  const std::string longer = " " + longest;
+  const std::vector<std::string_view> fits = {"-n", longest}, tooLong = {"-n", longer};
+  EXPECT_EQ(CommandLine::parse(fits).count, 7.0f);
+  EXPECT_EQ(CommandLine::parse(tooLong).problem,
+            "-n: a count longer than a typed line (255 characters)");
+}
+
 TEST(CommandLine, Texts) {
   EXPECT_EQ(CommandLine::version(), std::string("Quillborrow 2000 ") + QB_VERSION + "\n");
   const std::vector<std::string_view> bogus = {"--bogus"};
@@ -47,7 +159,9 @@ TEST(CommandLine, Texts) {
   for (const char* part :
        {"Usage: quillborrow", "kamat/", "Tiedosto, johon lauseet tallennetaan:",
         "Lauseita generoidaan (kpl):", "printf 'lauseet.txt\\n10\\n\\n' | quillborrow", "page 437",
-        "iconv -f CP437 -t UTF-8", "\n  0 ", "\n  1 ", "\n  2 ", "\n  130 ", "128 + n"}) {
+        "iconv -f CP437 -t UTF-8", "\n  0 ", "\n  1 ", "\n  2 ", "\n  130 ", "128 + n",
+        "-n, --count COUNT", "-o, --output FILE", "--seed SECONDS", "\n  quillborrow -n 5\n",
+        "\n  quillborrow -n 1000 --seed 12345 -o lauseet.txt\n"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
   // Plain ASCII, short lines: it reads the same on any terminal.

@@ -89,6 +89,118 @@ TEST(SentenceOutput, DrawsTheIndexTuplesOfTheTimeOfDay) {
   EXPECT_EQ(midnight.fileLines("out.txt")[0], "k2 t1 o0 m1 p0");
 }
 
+// A seed time stands for the clock: the clock is not read, and the draws are the ones that
+// time of day gives.
+TEST(SentenceOutput, SeedTimeStandsForTheClock) {
+  Generation g(countedLists(3, 4, 5, 2, 6), {0, 0, 0, 0});
+  g.output.seedWith({12, 34, 56, 78});
+  ASSERT_EQ(g.run("out.txt", 2), 0);
+  EXPECT_EQ(g.fileLines("out.txt")[0], "k1 t1 o4 m0 p1");
+  EXPECT_EQ(g.fileLines("out.txt")[1], "k1 t2 o3 m0 p1");
+  EXPECT_EQ(g.rig.clock.reads(), 0);
+}
+
+// Made without a screen (the batch mode's file), it writes the same file and shows nothing.
+TEST(SentenceOutput, WithoutAScreenWritesTheSameFileAndShowsNothing) {
+  Generation shown(countedLists(3, 4, 5, 2, 6));
+  ASSERT_EQ(shown.run("out.txt", 300), 0);
+
+  Generation g(countedLists(3, 4, 5, 2, 6));
+  SentenceOutput fileOnly{g.files, g.random, g.rig.clock, g.trap};
+  const platform::ScreenBuffer before = g.screen.cells();
+  ASSERT_EQ(testing_support::raisedError(g.trap,
+                                         [&] {
+                                           fileOnly.createFile("out.txt");
+                                           fileOnly.generate(g.lists, 300);
+                                         }),
+            0);
+  EXPECT_EQ(g.rig.files.contents("out.txt"), shown.rig.files.contents("out.txt"));
+  EXPECT_EQ(g.screen.cursorRow(), before.cursorRow);
+  EXPECT_EQ(trimmedRow(g.screen.cells(), 1), "");
+  g.rig.streams.flush();
+  EXPECT_EQ(g.rig.streams.output(), "");
+}
+
+// print(): the file's sentences, from the same seeding and draws, as text: each byte in the
+// host's text form, a line feed after each sentence, no notice, no file.
+TEST(SentenceOutput, PrintGivesTheFileSentencesAsText) {
+  const std::vector<std::string> lists = {"K\x84\r\nk1\r\n", listOf("t", 4),
+                                          "\x94o\r\no1\r\no2\r\n", "", listOf("p", 6)};
+  for (float count : {0.0f, 1.0f, 2.5f, 700.0f}) {
+    SCOPED_TRACE(count);
+    Generation file(lists);
+    ASSERT_EQ(file.run("out.txt", count), 0);
+    std::string expected;
+    for (const std::string& line : file.fileLines("out.txt")) {
+      if (line.empty()) break;
+      for (char c : line) {
+        if (c == '\x84') {
+          expected += "<a>";
+        } else if (c == '\x94') {
+          expected += "<o>";
+        } else {
+          expected += c;
+        }
+      }
+      expected += '\n';
+    }
+
+    Generation text(lists);
+    text.rig.streams.setTextForm([](std::uint8_t byte) {
+      return byte == 0x84 ? std::string("<a>") : byte == 0x94 ? std::string("<o>") : "?";
+    });
+    ASSERT_EQ(testing_support::raisedError(
+                  text.trap, [&] { text.output.print(text.lists, count, text.rig.streams); }),
+              0);
+    EXPECT_EQ(text.rig.streams.unflushed(), "");  // all handed over
+    EXPECT_EQ(text.rig.streams.output(), expected);
+    EXPECT_EQ(text.rig.clock.reads(), 1);
+    EXPECT_FALSE(text.files.isOpen(1));
+    EXPECT_EQ(text.rig.files.contents("out.txt"), "");
+    EXPECT_EQ(trimmedRow(text.screen.cells(), 1), "");
+  }
+}
+
+// A sentence longer than the block the lines are made in goes out whole.
+TEST(SentenceOutput, PrintTakesASentenceLongerThanItsBlock) {
+  const std::string word(300000, 'w');
+  Generation g({word + "\r\nk\r\n", "t\r\n", "o\r\n", "m\r\n", "p\r\n"});
+  ASSERT_EQ(testing_support::raisedError(g.trap,
+                                         [&] { g.output.print(g.lists, 40, g.rig.streams); }),
+            0);
+  const std::string& text = g.rig.streams.output();
+  std::size_t longLines = 0, lines = 0;
+  for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1, ++lines) {
+    const std::string line = text.substr(start, end - start);
+    EXPECT_TRUE(line == word + " t o m p" || line == "k t o m p") << line.size();
+    if (line.size() > 1000) ++longLines;
+  }
+  EXPECT_EQ(lines, 40u);
+  EXPECT_GT(longLines, 0u);
+  EXPECT_LT(longLines, 40u);
+  EXPECT_TRUE(text.ends_with("\n"));
+}
+
+// Once standard output refuses its text, no more sentences are made for it.
+TEST(SentenceOutput, PrintEndsWhenStandardOutputRefuses) {
+  Generation whole(countedLists(3, 4, 5, 2, 6));
+  ASSERT_EQ(testing_support::raisedError(
+                whole.trap, [&] { whole.output.print(whole.lists, 100000, whole.rig.streams); }),
+            0);
+
+  Generation g(countedLists(3, 4, 5, 2, 6));
+  g.rig.streams.failOutput("No space left on device");
+  ASSERT_EQ(testing_support::raisedError(
+                g.trap, [&] { g.output.print(g.lists, 100000, g.rig.streams); }),
+            0);
+  const std::string offered = g.rig.streams.unflushed() + g.rig.streams.output();
+  EXPECT_GT(offered.size(), 0u);
+  EXPECT_LE(offered.size(), 256u * 1024u);  // one block, then no more
+  EXPECT_EQ(whole.rig.streams.output().substr(0, offered.size()), offered);
+  EXPECT_NE(g.random.state(), whole.random.state());
+}
+
 TEST(SentenceOutput, HowManySentencesACountGives) {
   struct Case {
     float count;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,30 @@ TEST(KeyDecoder, CharactersInTheLocalesSet) {
   EXPECT_FALSE(decoder.hasKey());
   decoder.feed("\xc1", 1);
   EXPECT_EQ(decoder.takeKey(), (KeyPress{0xE0, 0}));
+}
+
+// A command line's text in the set, as code page 437: whole when every character has its
+// byte there, nothing otherwise.
+TEST(GlyphSet, ProgramTextOfACommandLine) {
+  const struct {
+    const char* codeset;
+    std::string_view bytes;
+    std::optional<std::string> text;
+  } cases[] = {
+      {"UTF-8", "p\xc3\xa4\xc3\xa4.txt", "p\x84\x84.txt"},
+      {"UTF-8", "a\tb\x7f", "a\tb\x7f"},  // bytes below 128 as they are
+      {"UTF-8", "", ""},
+      {"UTF-8", "x\xe2\x82\xac.txt", std::nullopt},  // the euro sign: no such character
+      {"UTF-8", "x\xc3", std::nullopt},                // cut short
+      {"UTF-8", "x\xe4.txt", std::nullopt},            // Latin-1 bytes are no UTF-8
+      {"ISO-8859-1", "p\xe4\xe4.txt", "p\x84\x84.txt"},
+      {"ISO-8859-1", "\xa4", std::nullopt},
+      {"ANSI_X3.4-1968", "\xc3\xb6", "\x94"},  // read as UTF-8, as a terminal sends it there
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.codeset << " " << testing::PrintToString(c.bytes));
+    EXPECT_EQ(platform::glyphsForCodeset(c.codeset).programText(c.bytes), c.text);
+  }
 }
 
 }  // namespace

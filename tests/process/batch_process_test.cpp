@@ -1,0 +1,323 @@
+// The built program's batch mode (-n, -o, --seed) as a script uses it: what reaches standard
+// output and the file, in which encoding, the same seed giving the same sentences, and every
+// way such a run fails or is cut short.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "process/child_process.h"
+#include "process/process_runner.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::ChildOptions;
+using testing_support::ChildOutput;
+using testing_support::ChildResult;
+using testing_support::RunDirectory;
+using testing_support::sentences;
+
+const std::string kUsage = "Usage: quillborrow [--seed SECONDS]\n";
+
+// `text` converted between two character sets by the system's iconv; nothing when it does not
+// convert whole.
+std::optional<std::string> converted(const std::string& text, const char* from, const char* to) {
+  const iconv_t converter = ::iconv_open(to, from);
+  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string input = text;
+  std::string output(text.size() * 4 + 16, '\0');
+  char* in = input.data();
+  std::size_t inLeft = input.size();
+  char* out = output.data();
+  std::size_t outLeft = output.size();
+  const std::size_t done = ::iconv(converter, &in, &inLeft, &out, &outLeft);
+  ::iconv_close(converter);
+  if (done == static_cast<std::size_t>(-1) || inLeft != 0) return std::nullopt;
+  output.resize(output.size() - outLeft);
+  return output;
+}
+
+// The lines of a text with LF line ends; `whole` tells whether it ends with one.
+std::vector<std::string> lfLines(const std::string& text, bool& whole) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  whole = start == text.size();
+  if (!whole) lines.push_back(text.substr(start));
+  return lines;
+}
+
+// Every line a sentence of the shipped lists once made code page 437 from `codeset`, ended by
+// LF alone.
+void expectSentenceLines(const std::string& text, const char* codeset, std::size_t count) {
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+  bool whole = false;
+  const std::vector<std::string> lines = lfLines(text, whole);
+  EXPECT_TRUE(whole);
+  ASSERT_EQ(lines.size(), count);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::optional<std::string> cp437 = converted(lines[i], codeset, "CP437");
+    ASSERT_TRUE(cp437.has_value()) << "line " << i + 1 << " is no " << codeset;
+    EXPECT_TRUE(sentences().isSentence(*cp437)) << "line " << i + 1 << ": " << lines[i];
+  }
+}
+
+// The locale settings of a child: LC_ALL as given, the others gone.
+std::function<void()> inLocale(std::string locale, std::string locpath = {}) {
+  return [locale, locpath] {
+    ::unsetenv("LC_CTYPE");
+    ::unsetenv("LANG");
+    ::setenv("LC_ALL", locale.c_str(), 1);
+    if (!locpath.empty()) ::setenv("LOCPATH", locpath.c_str(), 1);
+  };
+}
+
+ChildResult runBatch(const RunDirectory& dir, std::vector<std::string> arguments,
+                     std::function<void()> setup = inLocale("C.UTF-8")) {
+  ChildOptions options;
+  options.arguments = std::move(arguments);
+  options.setup = std::move(setup);
+  return testing_support::runChild(dir.path(), options, 60s);
+}
+
+// What one case of the table finds, and what it checks.
+struct BatchRunResult {
+  const RunDirectory& dir;
+  ChildResult result;
+};
+
+struct BatchCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::function<void()> setup;  // in the child (locale, limits, signals)
+  // In the run directory, before the run: what the case needs there. A text it returns is why
+  // the case cannot run here (it is then skipped).
+  std::function<std::string(RunDirectory&)> fault;
+  bool readerLeaves;  // standard output is a pipe whose reader goes after the first line
+  int exitCode;
+  std::string err;  // the whole of standard error; "*" when the check looks at it itself
+  std::function<void(const BatchRunResult&)> check;
+};
+
+const std::vector<BatchCase>& batchCases() {
+  static const std::vector<BatchCase> cases = {
+      {"CountInUtf8", {"-n", "300"}, inLocale("C.UTF-8"), {}, false, 0, "",
+       [](const BatchRunResult& run) {
+         expectSentenceLines(run.result.out, "UTF-8", 300);
+         EXPECT_NE(run.result.out.find("\xc3\xa4"), std::string::npos);  // a as UTF-8
+       }},
+      {"CountInTheCLocale", {"-n", "300", "--seed", "12345"}, inLocale("C"), {}, false, 0, "",
+       [](const BatchRunResult& run) {
+         // Each letter with marks as its ASCII stand-in, the same sentences as in UTF-8.
+         const ChildResult utf8 = runBatch(run.dir, {"-n", "300", "--seed", "12345"});
+         std::string expected = utf8.out;
+         for (const auto& [from, to] : {std::pair<std::string, std::string>{"\xc3\xa4", "a"},
+                                        {"\xc3\x84", "A"},
+                                        {"\xc3\xb6", "o"}}) {
+           for (std::size_t at; (at = expected.find(from)) != std::string::npos;) {
+             expected.replace(at, from.size(), to);
+           }
+         }
+         EXPECT_EQ(run.result.out, expected);
+         EXPECT_NE(utf8.out, run.result.out);  // there was a letter to stand in for
+         for (char c : run.result.out) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+       }},
+      {"FileAsTheDialogueWritesIt", {"-n", "300", "--seed", "12345", "-o", "b.txt"},
+       inLocale("C.UTF-8"), {}, false, 0, "",
+       [](const BatchRunResult& run) {
+         EXPECT_EQ(run.result.out, "");
+         ChildOptions dialogue;
+         dialogue.input = "a.txt\n300\n\n";
+         dialogue.arguments = {"--seed", "12345"};
+         const ChildResult piped = testing_support::runChild(run.dir.path(), dialogue, 60s);
+         ASSERT_EQ(piped.exitCode, 0) << piped.err;
+         const std::string file = testing_support::readFile(run.dir / "b.txt");
+         EXPECT_EQ(file, testing_support::readFile(run.dir / "a.txt"));
+         bool whole = false;
+         const std::vector<std::string> lines = testing_support::splitLines(file, whole);
+         ASSERT_EQ(lines.size(), 302u);
+         EXPECT_TRUE(sentences().isSentence(lines[0]));
+         EXPECT_EQ(lines[301], testing_support::kNotice);
+       }},
+      {"SameSeedSameSentences", {"-n", "2000", "--seed", "45296.78"}, inLocale("C.UTF-8"), {},
+       false, 0, "",
+       [](const BatchRunResult& run) {
+         EXPECT_EQ(runBatch(run.dir, {"--count=2000", "--seed=45296.78"}).out, run.result.out);
+         // Seeds a second apart differ (the generator takes the seed's upper bits only, in
+         // which hundredths close together can look alike).
+         EXPECT_NE(runBatch(run.dir, {"-n", "2000", "--seed", "45297.78"}).out, run.result.out);
+         expectSentenceLines(run.result.out, "UTF-8", 2000);
+       }},
+      {"BadCount", {"-n", "12abc", "-o", "b.txt"}, inLocale("C.UTF-8"), {}, false, 2,
+       "quillborrow: -n: '12abc' is not a count\n" + kUsage +
+           "       quillborrow -n COUNT [-o FILE] [--seed SECONDS]\n"
+           "       quillborrow --help | --version\n",
+       [](const BatchRunResult& run) {
+         EXPECT_EQ(run.result.out, "");
+         EXPECT_FALSE(std::filesystem::exists(run.dir / "b.txt"));
+       }},
+      {"MissingList", {"-n", "10"}, inLocale("C.UTF-8"),
+       [](RunDirectory& dir) {
+         std::filesystem::remove(dir / "kamat/kohde.dat");
+         return std::string();
+       },
+       false, 1,
+       "quillborrow: kamat/kohde.dat: No such file or directory (File not found, error 53)\n",
+       [](const BatchRunResult& run) { EXPECT_EQ(run.result.out, ""); }},
+      {"RefusedOutputName", {"-n", "10", "-o", "../b.txt"}, inLocale("C.UTF-8"), {}, false, 1,
+       "quillborrow: ../b.txt: Bad file name (error 64)\n",
+       [](const BatchRunResult& run) {
+         EXPECT_EQ(run.result.out, "");
+         EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(run.dir.path()) / ".." /
+                                              "b.txt"));
+       }},
+      // A folder that is a link leading out of the start-up directory: refused, nothing made.
+      {"OutputLeadsOutside", {"-n", "10", "-o", "ulos/b.txt"}, inLocale("C.UTF-8"),
+       [](RunDirectory& dir) {
+         std::filesystem::create_directory_symlink(std::filesystem::temp_directory_path(),
+                                                   dir / "ulos");
+         return std::string();
+       },
+       false, 1, "*",
+       [](const BatchRunResult& run) {
+         EXPECT_EQ(run.result.out, "");
+         EXPECT_EQ(run.result.err,
+                   "quillborrow: ulos/b.txt: Leads outside the start-up directory (Path/File "
+                   "access error, error 75)\n");
+         EXPECT_FALSE(std::filesystem::exists(std::filesystem::temp_directory_path() / "b.txt"));
+       }},
+      {"FullDiskUnderOutput", {"-n", "100000", "-o", "b.txt"},
+       [] {
+         ::signal(SIGXFSZ, SIG_IGN);
+         const rlimit size{64 * 512, 64 * 512};
+         ::setrlimit(RLIMIT_FSIZE, &size);
+       },
+       {}, false, 1, "quillborrow: b.txt: File too large (Disk full, error 61)\n",
+       [](const BatchRunResult& run) {
+         EXPECT_EQ(run.result.out, "");
+         EXPECT_EQ(testing_support::fileSize(run.dir / "b.txt"), 64u * 512u);
+       }},
+      {"FullStandardOutput", {"-n", "100000"},
+       [] {
+         const int full = ::open("/dev/full", O_WRONLY);
+         ::dup2(full, 1);
+       },
+       {}, false, 1, "quillborrow: standard output: No space left on device\n", {}},
+      // `quillborrow -n ... | head -n 1`: the run ends by the broken pipe, quietly, as a
+      // pipeline's writer does; where SIGPIPE is ignored, with one line.
+      {"ReaderLeaves", {"-n", "16777215"}, inLocale("C.UTF-8"), {}, true, 128 + SIGPIPE, "",
+       [](const BatchRunResult& run) { EXPECT_NE(run.result.out.find('\n'), std::string::npos); }},
+      {"ReaderLeavesWithSigpipeIgnored", {"-n", "16777215"},
+       [] {
+         inLocale("C.UTF-8")();
+         ::signal(SIGPIPE, SIG_IGN);
+       },
+       {}, true, 1, "quillborrow: standard output: Broken pipe\n", {}},
+      // A locale of another character set (made for the test where the system has the
+      // locales' sources): the letters as its bytes.
+      {"CountInLatin1", {"-n", "300", "--seed", "12345"},
+       [] {
+         char here[4096];
+         if (::getcwd(here, sizeof here) == nullptr) ::_exit(121);
+         inLocale("fi_FI.ISO-8859-1", std::string(here) + "/locales")();
+       },
+       [](RunDirectory& dir) {
+         std::filesystem::create_directory(dir / "locales");
+         const std::string made = "localedef -i fi_FI -f ISO-8859-1 '" + dir / "locales" +
+                                  "/fi_FI.ISO-8859-1' > /dev/null 2>&1";
+         return std::system(made.c_str()) == 0
+                    ? std::string()
+                    : "no Latin-1 locale can be made here (localedef and the locales package)";
+       },
+       false, 0, "",
+       [](const BatchRunResult& run) {
+         const ChildResult utf8 = runBatch(run.dir, {"-n", "300", "--seed", "12345"});
+         EXPECT_EQ(converted(utf8.out, "UTF-8", "ISO-8859-1"), run.result.out);
+         EXPECT_NE(run.result.out.find('\xe4'), std::string::npos);
+         expectSentenceLines(run.result.out, "ISO-8859-1", 300);
+       }},
+  };
+  return cases;
+}
+
+void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
+
+class BatchProcess : public testing::TestWithParam<BatchCase> {};
+
+// The program's run for a case: to its end, or with the reader of its output gone after the
+// first line.
+ChildResult runCase(const RunDirectory& dir, const BatchCase& c) {
+  if (!c.readerLeaves) return runBatch(dir, c.arguments, c.setup);
+  ChildOptions options;
+  options.arguments = c.arguments;
+  options.setup = c.setup;
+  options.output = ChildOutput::pipe;
+  testing_support::Child child(dir.path(), options);
+  std::string first;
+  EXPECT_TRUE(testing_support::waitUntil(
+      [&] {
+        child.readOutput(first);
+        return first.find('\n') != std::string::npos;
+      },
+      30s));
+  child.closeOutput();
+  ChildResult result = child.wait(30s);
+  result.out = first + result.out;
+  return result;
+}
+
+TEST_P(BatchProcess, Runs) {
+  const BatchCase& c = GetParam();
+  RunDirectory dir;
+  if (c.fault) {
+    if (const std::string unavailable = c.fault(dir); !unavailable.empty()) {
+      GTEST_SKIP() << unavailable;
+    }
+  }
+  const BatchRunResult run{dir, runCase(dir, c)};
+  ASSERT_FALSE(run.result.timedOut);
+  EXPECT_TRUE(run.result.exited);
+  EXPECT_EQ(run.result.exitCode, c.exitCode) << run.result.err;
+  if (c.err != "*") {
+    EXPECT_EQ(run.result.err, c.err);
+  }
+  if (c.check) c.check(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BatchProcess, testing::ValuesIn(batchCases()),
+                         [](const testing::TestParamInfo<BatchCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// At a terminal the batch mode writes its lines as any command does: no screen is drawn, no
+// mode is set, and the terminal is as it was afterwards.
+TEST(BatchProcessAtATerminal, WritesPlainLinesAndLeavesTheTerminalAlone) {
+  RunDirectory dir;
+  testing_support::PtyChild child(dir.path(), 24, 80,
+                                  {{"-n", "5", "--seed", "12345"}, {"LC_ALL=C.UTF-8"}});
+  const ChildResult result = child.wait(20s);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(child.stty(), child.sttyBefore());
+  // The terminal's own output processing makes each line end CR LF.
+  std::string lines = child.screenBytes();
+  for (std::size_t at; (at = lines.find("\r\n")) != std::string::npos;) lines.replace(at, 2, "\n");
+  EXPECT_EQ(lines, runBatch(dir, {"-n", "5", "--seed", "12345"}).out);
+  EXPECT_EQ(child.screenBytes().find('\x1b'), std::string::npos);
+}
+
+}  // namespace
