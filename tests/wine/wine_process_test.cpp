@@ -127,6 +127,43 @@ TEST(WineProcess, ArgumentsAreAnsweredAsOnLinux) {
   }
 }
 
+// The batch mode and the seed: the same sentences as the Linux program, byte for byte; the text
+// in UTF-8 with LF line ends (standard output is no console here), the files as the dialogue
+// writes them, and a seeded dialogue's screen text whole, its sentences included.
+TEST(WineProcess, TheBatchModeAndTheSeedGiveTheLinuxProgramsSentences) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string answers;  // for the dialogue
+    std::string file;     // the file both write, if any
+  } cases[] = {
+      {{"-n", "300", "--seed", "12345"}, "", ""},
+      {{"-n", "300", "--seed", "12345", "-o", "b.txt"}, "", "b.txt"},
+      {{"--count=40", "--seed=45296.78", "--output=p\xc3\xa4\xc3\xa4.txt"}, "", "p\xc3\xa4\xc3\xa4.txt"},
+      {{"--seed", "12345"}, "a.txt\n300\n\n", "a.txt"},
+      {{"-n", "12abc"}, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    RunDirectory linux;
+    RunDirectory windows;
+    testing_support::ChildOptions options;
+    options.arguments = c.arguments;
+    options.input = c.answers;
+    const auto expected = testing_support::runChild(linux.path(), options);
+    const auto got = runWine(windows.path(), c.answers, std::chrono::seconds(60), c.arguments);
+    ASSERT_FALSE(got.timedOut);
+    EXPECT_EQ(got.exitCode, expected.exitCode);
+    EXPECT_EQ(got.out, expected.out);
+    // The refusal comes from the C run-time's text mode, which ends its lines as Windows does.
+    EXPECT_EQ(got.err, expected.exitCode == 2 ? windowsLines(expected.err) : expected.err);
+    if (!c.file.empty()) {
+      const std::string file = readFile(windows / c.file);
+      EXPECT_FALSE(file.empty());
+      EXPECT_EQ(file, readFile(linux / c.file));
+    }
+  }
+}
+
 // A diagnostic line of the Linux program with the host's words for the failure put in
 // Windows' words: "quillborrow: <path>: <words> (<error>)".
 std::string inWindowsWords(const std::string& line, const std::string& words) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "process/child_process.h"
 #include "process/tmux_session.h"
 #include "wine/wine_run.h"
 
@@ -150,6 +152,30 @@ TEST(WineTerminal, TheDialogueAtATerminal) {
   EXPECT_EQ(rows[3], " Lauseita tiedostossa: 3");
   EXPECT_EQ(term.sttyAfter(), term.sttyBefore());
   EXPECT_TRUE(std::filesystem::exists(term.directory() + "/nimi.txt"));
+}
+
+// The batch mode at the console: the sentences as lines of text, shown as the Linux program
+// writes them in a UTF-8 locale, and no screen of the program's own.
+TEST(WineTerminal, TheBatchModeWritesLinesAtTheConsole) {
+  SKIP_WITHOUT_TMUX();
+  TmuxSession term(160, 25);  // wide enough that no sentence wraps
+  const std::string program = placeProgram(term);
+  term.run("timeout --foreground 120 wine " + program + " -n 5 --seed 12345");
+  EXPECT_EQ(term.waitForExit(30000), 0);
+  testing_support::ChildOptions options;
+  options.arguments = {"-n", "5", "--seed", "12345"};
+  const std::string expected = testing_support::runChild(term.directory(), options).out;
+  ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 5);
+  const std::string screen = "\n" + shown(term);  // each row begins after a line end
+  std::size_t at = 0;
+  for (std::size_t start = 0, end; (end = expected.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    const std::string line = expected.substr(start, end - start);
+    at = screen.find("\n" + line + "\n", at);
+    EXPECT_NE(at, std::string::npos) << line << "\n" << screen;
+  }
+  EXPECT_EQ(screen.find("Quillborrow 2000"), std::string::npos) << screen;
+  EXPECT_EQ(term.sttyAfter(), term.sttyBefore());
 }
 
 TEST(WineTerminal, CtrlCWhileTypingStopsWithBreak) {
