@@ -10,7 +10,7 @@ namespace generator {
 
 namespace {
 
-enum class Option { count, output, seed };
+enum class Option { count, output, seed, lists };
 
 struct OptionName {
   std::string_view shortName;  // empty when it has none
@@ -18,15 +18,16 @@ struct OptionName {
   Option option;
 };
 
-constexpr std::array<OptionName, 3> kOptions = {{
+constexpr std::array<OptionName, 4> kOptions = {{
     {"-n", "--count", Option::count},
     {"-o", "--output", Option::output},
     {"", "--seed", Option::seed},
+    {"", "--lists", Option::lists},
 }};
 
 constexpr std::string_view kSynopsis =
-    "Usage: quillborrow [--seed SECONDS]\n"
-    "       quillborrow -n COUNT [-o FILE] [--seed SECONDS]\n"
+    "Usage: quillborrow [--seed SECONDS] [--lists DIR]\n"
+    "       quillborrow -n COUNT [-o FILE] [--seed SECONDS] [--lists DIR]\n"
     "       quillborrow --help | --version\n";
 
 // The option an argument names, and its value when the argument carries it (--count=10, -n10).
@@ -139,6 +140,10 @@ CommandLine CommandLine::parse(std::span<const std::string_view> arguments) {
                                       "two decimals)");
         }
         break;
+      case Option::lists:
+        if (value.empty()) return refuse(argument, std::string(option.spelled) + ": no directory");
+        line.lists = std::string(value);
+        break;
     }
   }
   if (line.output && !line.count) {
@@ -198,6 +203,8 @@ Options:
                        DOS-style name; code page 437, CR LF, the notice)
   --seed SECONDS       seed the generator as if the clock read SECONDS since
                        midnight (0 to 86399.99) instead of the time of day
+  --lists DIR          read the five word lists from DIR (only read there)
+                       instead of kamat/
   -h, --help           show this text and exit
   --version            show the version and exit
 

@@ -12,7 +12,8 @@ namespace generator {
 // What the command line asks of the program. Without options it runs the dialogue (the answers
 // are typed or piped in); -n COUNT runs the batch mode instead (COUNT sentences to standard
 // output as text, or with -o FILE to FILE as the dialogue writes it); --seed SECONDS seeds the
-// generator with that time of day in either. It also answers --help (-h) and --version, and
+// generator with that time of day and --lists DIR reads the word lists from DIR, in either. It
+// also answers --help (-h) and --version, and
 // refuses anything else. Pure: main writes the texts.
 struct CommandLine {
   enum class Action {
@@ -38,6 +39,9 @@ struct CommandLine {
   std::optional<std::string> output;
   // --seed SECONDS: the time of day the generator is seeded with instead of the clock's.
   std::optional<platform::TimeOfDay> seed;
+  // --lists DIR: the directory the five lists are read from instead of kamat/, as given (a
+  // host path).
+  std::optional<std::string> lists;
 
   bool batch() const { return count.has_value(); }
 

@@ -27,6 +27,12 @@ int answer(const generator::CommandLine& line) {
   return 1;
 }
 
+// The word lists: those of --lists DIR only; else kamat/ in the start-up directory, else the
+// installed ones.
+platform::ListSource listSource(const generator::CommandLine& line) {
+  return line.lists ? platform::ListSource::only(*line.lists) : platform::ListSource::search();
+}
+
 // The batch mode: no screen, no dialogue.
 int runBatch(const generator::CommandLine& line) {
   generator::BatchRun::Settings settings{*line.count, std::nullopt, line.seed};
@@ -43,9 +49,8 @@ int runBatch(const generator::CommandLine& line) {
   int exitCode = 0;
   int stop = 0;
   {
-    // The word lists: kamat/ in the start-up directory, else the installed ones.
     const std::unique_ptr<platform::RealHost> host =
-        platform::startRealHost(platform::ListSource::search(), false);
+        platform::startRealHost(listSource(line), false);
     generator::BatchRun run(host->host(), std::move(settings));
     exitCode = run.run();
     stop = host->host().interrupts.pendingStop();
@@ -70,9 +75,7 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   int stop = 0;
   {
-    // The word lists: kamat/ in the start-up directory, else the installed ones.
-    const std::unique_ptr<platform::RealHost> host =
-        platform::startRealHost(platform::ListSource::search());
+    const std::unique_ptr<platform::RealHost> host = platform::startRealHost(listSource(line));
     generator::MainFlow flow(host->host());
     if (line.seed) flow.seedWith(*line.seed);
     exitCode = flow.run();

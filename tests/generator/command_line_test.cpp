@@ -94,6 +94,27 @@ TEST(CommandLine, BatchOptionsAndTheirValues) {
   }
 }
 
+// --lists DIR in either mode: the directory as given.
+TEST(CommandLine, ListsDirectory) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    const char* lists;
+    bool batch;
+  } cases[] = {
+      {{"--lists", "/usr/share/sanat"}, "/usr/share/sanat", false},
+      {{"--lists=sanat", "-n", "3"}, "sanat", true},
+      {{"--lists", "a", "--lists", "b"}, "b", false},
+      {{"--seed", "1"}, "-", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const CommandLine line = CommandLine::parse(c.arguments);
+    ASSERT_EQ(line.action, Action::run) << line.refusal();
+    EXPECT_EQ(line.lists.value_or("-"), c.lists);
+    EXPECT_EQ(line.batch(), c.batch);
+  }
+}
+
 // A value an option cannot take refuses the whole line, --help or not, with what was wrong
 // and the usage.
 TEST(CommandLine, RefusedValuesSayWhy) {
@@ -126,6 +147,8 @@ TEST(CommandLine, RefusedValuesSayWhy) {
       {{"--seed", "99999999999999999999"},
        "--seed: '99999999999999999999' is not a time of day in seconds (0 to 86399.99, at most "
        "two decimals)"},
+      {{"--lists"}, "option '--lists' needs a value"},
+      {{"--lists="}, "--lists: no directory"},
       {{"-o", "a.txt"}, "option '-o' goes with -n COUNT (the dialogue asks for its file)"},
       {{"--output=a.txt", "--seed", "1"},
        "option '--output' goes with -n COUNT (the dialogue asks for its file)"},
@@ -138,7 +161,8 @@ TEST(CommandLine, RefusedValuesSayWhy) {
     const std::string refusal = line.refusal();
     EXPECT_EQ(refusal.substr(0, refusal.find('\n') + 1),
               "quillborrow: " + std::string(c.problem) + "\n");
-    EXPECT_NE(refusal.find("\nUsage: quillborrow [--seed SECONDS]\n"), std::string::npos);
+    EXPECT_NE(refusal.find("\nUsage: quillborrow [--seed SECONDS] [--lists DIR]\n"),
+              std::string::npos);
   }
   // A count as long as the longest typed line is read; a longer one is refused.
   const std::string longest = std::string(CommandLine::kMaxCountText - 1, ' ') + "7";
@@ -160,7 +184,7 @@ TEST(CommandLine, Texts) {
        {"Usage: quillborrow", "kamat/", "Tiedosto, johon lauseet tallennetaan:",
         "Lauseita generoidaan (kpl):", "printf 'lauseet.txt\\n10\\n\\n' | quillborrow", "page 437",
         "iconv -f CP437 -t UTF-8", "\n  0 ", "\n  1 ", "\n  2 ", "\n  130 ", "128 + n",
-        "-n, --count COUNT", "-o, --output FILE", "--seed SECONDS", "\n  quillborrow -n 5\n",
+        "-n, --count COUNT", "-o, --output FILE", "--seed SECONDS", "--lists DIR", "\n  quillborrow -n 5\n",
         "\n  quillborrow -n 1000 --seed 12345 -o lauseet.txt\n"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }

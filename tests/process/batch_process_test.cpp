@@ -28,7 +28,10 @@ using testing_support::ChildResult;
 using testing_support::RunDirectory;
 using testing_support::sentences;
 
-const std::string kUsage = "Usage: quillborrow [--seed SECONDS]\n";
+const std::string kUsage =
+    "Usage: quillborrow [--seed SECONDS] [--lists DIR]\n"
+    "       quillborrow -n COUNT [-o FILE] [--seed SECONDS] [--lists DIR]\n"
+    "       quillborrow --help | --version\n";
 
 // `text` converted between two character sets by the system's iconv; nothing when it does not
 // convert whole.
@@ -162,9 +165,7 @@ const std::vector<BatchCase>& batchCases() {
          expectSentenceLines(run.result.out, "UTF-8", 2000);
        }},
       {"BadCount", {"-n", "12abc", "-o", "b.txt"}, inLocale("C.UTF-8"), {}, false, 2,
-       "quillborrow: -n: '12abc' is not a count\n" + kUsage +
-           "       quillborrow -n COUNT [-o FILE] [--seed SECONDS]\n"
-           "       quillborrow --help | --version\n",
+       "quillborrow: -n: '12abc' is not a count\n" + kUsage,
        [](const BatchRunResult& run) {
          EXPECT_EQ(run.result.out, "");
          EXPECT_FALSE(std::filesystem::exists(run.dir / "b.txt"));
@@ -176,6 +177,25 @@ const std::vector<BatchCase>& batchCases() {
        },
        false, 1,
        "quillborrow: kamat/kohde.dat: No such file or directory (File not found, error 53)\n",
+       [](const BatchRunResult& run) { EXPECT_EQ(run.result.out, ""); }},
+      // The lists from a directory of another name, which is only read; the file is written
+      // in the start-up directory as ever.
+      {"ListsFromADirectory", {"-n", "20", "--lists", "sanat", "-o", "b.txt"}, inLocale("C.UTF-8"),
+       [](RunDirectory& dir) {
+         std::filesystem::rename(dir / "kamat", dir / "sanat");
+         return std::string();
+       },
+       false, 0, "",
+       [](const BatchRunResult& run) {
+         bool whole = false;
+         const auto lines =
+             testing_support::splitLines(testing_support::readFile(run.dir / "b.txt"), whole);
+         ASSERT_EQ(lines.size(), 22u);
+         EXPECT_TRUE(sentences().isSentence(lines[19]));
+         EXPECT_FALSE(std::filesystem::exists(run.dir / "sanat/b.txt"));
+       }},
+      {"ListsDirectoryMissing", {"-n", "20", "--lists", "ei-ole"}, inLocale("C.UTF-8"), {}, false,
+       1, "quillborrow: ei-ole/kuka.dat: No such file or directory (Path not found, error 76)\n",
        [](const BatchRunResult& run) { EXPECT_EQ(run.result.out, ""); }},
       {"RefusedOutputName", {"-n", "10", "-o", "../b.txt"}, inLocale("C.UTF-8"), {}, false, 1,
        "quillborrow: ../b.txt: Bad file name (error 64)\n",

@@ -47,8 +47,8 @@ TEST(CommandLineProcess, ArgumentsAreAnsweredWithoutTouchingTheTerminal) {
     std::string terminalStart;  // the terminal's output processing makes line ends CR LF
     std::string err;
   } cases[] = {
-      {{"--help"}, 0, "Usage: quillborrow [--seed SECONDS]\r\n", ""},
-      {{"-h"}, 0, "Usage: quillborrow [--seed SECONDS]\r\n", ""},
+      {{"--help"}, 0, "Usage: quillborrow [--seed SECONDS] [--lists DIR]\r\n", ""},
+      {{"-h"}, 0, "Usage: quillborrow [--seed SECONDS] [--lists DIR]\r\n", ""},
       {{"--version"}, 0, version, ""},
       {{"--bogus"}, 2, "", "quillborrow: unknown argument '--bogus" + refusedTail},
       {{"--help", "--bogus"}, 2, "", "quillborrow: unknown argument '--bogus" + refusedTail},
