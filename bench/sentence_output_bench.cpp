@@ -3,7 +3,7 @@
 // only counts bytes (as with output redirected to /dev/null), or to the in-memory display (as at
 // a terminal). A last case measures the program's own work only: the file's writes are dropped
 // before they reach the kernel and the screen text is copied into a block as the real standard
-// output does.
+// output does. The batch mode's two ways are measured the same way, without a screen.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -87,7 +87,7 @@ struct Workspace {
   std::filesystem::path root;
 };
 
-enum class Target { file, fileDirect, screen, programOnly };
+enum class Target { file, fileDirect, screen, programOnly, batchFile, batchText };
 
 void generate(benchmark::State& state, Target target) {
   Workspace workspace;
@@ -98,6 +98,7 @@ void generate(benchmark::State& state, Target target) {
   platform::Streams& streams = target == Target::programOnly
                                    ? static_cast<platform::Streams&>(blockStreams)
                                    : countingStreams;
+  const bool dropped = target == Target::programOnly || target == Target::batchFile;
   platform::FixedClock clock({12, 34, 56, 78});
   platform::ManualInterrupts interrupts;
   DroppingFileSystem droppingFiles(workspace.root.c_str());
@@ -106,7 +107,7 @@ void generate(benchmark::State& state, Target target) {
       target == Target::fileDirect ? platform::FileWrites::direct
                                    : platform::FileWrites::writeBehind);
   platform::FileSystem& files =
-      target == Target::programOnly ? static_cast<platform::FileSystem&>(droppingFiles) : realFiles;
+      dropped ? static_cast<platform::FileSystem&>(droppingFiles) : realFiles;
   platform::Host host{display, keyboard, streams, clock, interrupts, files};
 
   runtime::ErrorTrap trap(host);
@@ -117,30 +118,45 @@ void generate(benchmark::State& state, Target target) {
   generator::WordListSet lists(textFile, scanner, strings, trap);
   runtime::RandomSource random;
   generator::SentenceOutput output(textFile, screen, random, clock, trap);
+  generator::SentenceOutput batch(textFile, random, clock, trap);  // no screen
   screen.setSize(80, 50);
   for (int n = 1; n <= generator::WordListSet::kLists; ++n) lists.load(n);
 
   const auto sentences = static_cast<float>(state.range(0));
   for (auto _ : state) {
     droppingFiles.dropped = 0;
-    output.createFile("out.txt");
-    output.generate(lists, sentences);
+    countingStreams.written = 0;
+    if (target == Target::batchText) {
+      batch.print(lists, sentences, countingStreams);
+    } else if (target == Target::batchFile) {
+      batch.createFile("out.txt");
+      batch.generate(lists, sentences);
+    } else {
+      output.createFile("out.txt");
+      output.generate(lists, sentences);
+    }
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.counters["file_bytes"] =
-      target == Target::programOnly
-          ? static_cast<double>(droppingFiles.dropped)
-          : static_cast<double>(std::filesystem::file_size(workspace.root / "out.txt"));
+      target == Target::batchText ? static_cast<double>(countingStreams.written)
+      : dropped ? static_cast<double>(droppingFiles.dropped)
+                : static_cast<double>(std::filesystem::file_size(workspace.root / "out.txt"));
 }
 
 void BM_GenerateRedirected(benchmark::State& state) { generate(state, Target::file); }
 void BM_GenerateRedirectedDirect(benchmark::State& state) { generate(state, Target::fileDirect); }
 void BM_GenerateOnScreen(benchmark::State& state) { generate(state, Target::screen); }
 void BM_GenerateProgramWork(benchmark::State& state) { generate(state, Target::programOnly); }
+// The batch mode's own work: -o without a screen (the file's writes dropped before the kernel),
+// and the text (handed to a standard output that only counts it).
+void BM_BatchFileWork(benchmark::State& state) { generate(state, Target::batchFile); }
+void BM_BatchTextWork(benchmark::State& state) { generate(state, Target::batchText); }
 
 BENCHMARK(BM_GenerateRedirected)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GenerateRedirectedDirect)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GenerateOnScreen)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GenerateProgramWork)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchFileWork)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchTextWork)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

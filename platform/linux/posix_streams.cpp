@@ -61,6 +61,11 @@ PosixStreams::PosixStreams(int wakeFd, bool reserveAhead)
   if (!outputConsole_ && ::fstat(1, &st) == 0 && S_ISFIFO(st.st_mode)) {
     const int own = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (own >= 0) outFd_ = own;
+    // A pipe of a MiB (the most an unprivileged process may ask for, by default) takes a block
+    // in a few writes and lets the reader take large reads: the text of a batch run goes
+    // through it several times faster than through the 64 KiB a pipe starts with. Where it
+    // cannot be had, the pipe stays as it is.
+    ::fcntl(outFd_, F_SETPIPE_SZ, 1 << 20);
   }
   // A disk file written from the end of its data gets its space reserved ahead. Not one opened
   // for appending: others may be appending to it too.
