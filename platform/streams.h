@@ -36,6 +36,15 @@ class Streams {
   // of a string is the texts of its bytes one after the other, so that pieces made text can be
   // joined. Bytes below 128 stay as they are.
   virtual std::string outputText(std::string_view cp437) const {
+    // In the upper half a byte's character is its glyph.
+    return byteWiseText(cp437, [](std::uint8_t byte) { return cp437Glyph(byte); });
+  }
+
+ protected:
+  // Code page 437 text made byte by byte: bytes below 128 as they are, the others as `upper`
+  // gives them.
+  template <typename UpperForm>
+  static std::string byteWiseText(std::string_view cp437, const UpperForm& upper) {
     std::string text;
     text.reserve(cp437.size());
     for (char c : cp437) {
@@ -43,7 +52,7 @@ class Streams {
       if (byte < 0x80) {
         text += c;
       } else {
-        text += cp437Glyph(byte);  // in the upper half a byte's character is its glyph
+        text += upper(byte);
       }
     }
     return text;

@@ -199,17 +199,7 @@ std::optional<std::uint8_t> PosixStreams::readByte() {
 }
 
 std::string PosixStreams::outputText(std::string_view cp437) const {
-  std::string text;
-  text.reserve(cp437.size());
-  for (char c : cp437) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (byte < 0x80) {
-      text += c;
-    } else {
-      text += textGlyphs_.glyph(byte);
-    }
-  }
-  return text;
+  return byteWiseText(cp437, [this](std::uint8_t byte) { return textGlyphs_.glyph(byte); });
 }
 
 void PosixStreams::writeDiagnostic(std::string_view line) {

@@ -9,16 +9,7 @@ std::optional<std::uint8_t> MemoryStreams::readByte() {
 
 std::string MemoryStreams::outputText(std::string_view cp437) const {
   if (!textForm_) return Streams::outputText(cp437);
-  std::string text;
-  for (char c : cp437) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (byte < 0x80) {
-      text += c;
-    } else {
-      text += textForm_(byte);
-    }
-  }
-  return text;
+  return byteWiseText(cp437, textForm_);
 }
 
 }  // namespace platform
