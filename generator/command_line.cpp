@@ -81,10 +81,10 @@ std::optional<platform::TimeOfDay> CommandLine::parseSeed(std::string_view text)
 
 CommandLine CommandLine::parse(std::span<const std::string_view> arguments) {
   CommandLine line;
-  auto refuse = [&line](std::string_view argument, std::string problem) {
+  auto refuse = [&line](std::string_view argument, std::string why) {
     line.action = Action::refuse;
     line.refused = std::string(argument);
-    line.problem = std::move(problem);
+    line.problem = std::move(why);
     return line;
   };
   Action asked = Action::run;
