@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks for building (and, with --test, for testing; with
-# --windows, for the Windows build and its tests under wine).
+# --package, for making and checking the Debian package; with --windows, for the Windows build
+# and its tests under wine).
 set -euo pipefail
 
 SUDO=""
@@ -34,6 +35,10 @@ if [[ "${1:-}" == "--test" ]]; then
   # The sanitizer and fuzzer runtime of the clang installed (14 on Debian 12, 19 on Debian 13).
   clang_major=$(clang -dumpversion | cut -d. -f1)
   install_missing "libclang-rt-${clang_major}-dev"
+elif [[ "${1:-}" == "--package" ]]; then
+  # cpack's Debian generator finds the dependencies with dpkg-shlibdeps (dpkg-dev), telling the
+  # program's files by file(1); lintian checks the package.
+  install_missing dpkg-dev file lintian
 elif [[ "${1:-}" == "--windows" ]]; then
   install_missing libgtest-dev googletest tmux python3 g++-mingw-w64-x86-64-posix wine wine64
 fi

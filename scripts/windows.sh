@@ -2,7 +2,8 @@
 # Builds the Windows program (build-win/quillborrow.exe) with the MinGW-w64 cross compiler and
 # tests it under wine: the unit tests of the host-neutral layers and of the Windows host
 # (build-win, the preset "windows"), then the program itself beside the Linux program, with
-# redirected input and output and at a terminal in tmux (build-wine, the preset "wine").
+# redirected input and output and at a terminal in tmux, and the zip it is packed in, unpacked
+# and started from another folder (build-wine, the preset "wine").
 # Installs what a fresh Debian machine lacks. QB_WERROR=ON in the environment makes every
 # warning an error (CI sets it).
 set -euo pipefail
@@ -14,6 +15,8 @@ for preset in windows wine; do
   cmake --preset "$preset" -DQB_WERROR="${QB_WERROR:-OFF}" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
 done
+# The zip (build-win/quillborrow-<version>-win64.zip), which a wine test unpacks and runs.
+cpack --preset zip >/dev/null
 
 # A fresh wine prefix of its own, its server kept up for the whole run and started (like the
 # services of the first program) with its output away from ctest, which would otherwise wait

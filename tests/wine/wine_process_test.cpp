@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "process/child_process.h"
@@ -270,6 +272,70 @@ TEST(WineProcess, FindsTheListsBesideTheExeUnlessTheStartupFolderHasItsOwn) {
     EXPECT_FALSE(fs::exists(root / "app/lauseet.txt"));
     fs::remove_all(root);
   }
+}
+
+// The zip as a user gets it (scripts/windows.sh makes it): one folder with quillborrow.exe,
+// kamat\, the README text and the license. The README is the source's text in code page 437
+// with CR LF line ends, in no more than 79 columns, its letters beyond ASCII among those code
+// pages 437 and 850 share (what a console's `type` shows right with either); the program,
+// started from another folder, reads the lists beside it and writes its file where it started.
+TEST(WineProcess, TheZipUnpackedRunsFromAnotherFolder) {
+  const fs::path root = testing_support::makeTempDirectory();
+  const std::string unpack =
+      "cd '" + root.string() + "' && '" QB_CMAKE "' -E tar xf '" + QB_WINDOWS_ZIP + "'";
+  ASSERT_EQ(std::system(unpack.c_str()), 0) << QB_WINDOWS_ZIP;
+  const fs::path folder = root / fs::path(QB_WINDOWS_ZIP).stem();
+  for (const char* file :
+       {"quillborrow.exe", "README.txt", "LICENSE.txt", "kamat/kuka.dat", "kamat/tekee.dat",
+        "kamat/kohde.dat", "kamat/milloin.dat", "kamat/missa.dat"}) {
+    EXPECT_TRUE(fs::is_regular_file(folder / file)) << file;
+  }
+
+  // Code page 437 bytes back to the UTF-8 of the source: the letters 437 and 850 share.
+  const std::pair<char, std::string> kShared[] = {
+      {'\x84', "\u00e4"}, {'\x94', "\u00f6"}, {'\x8e', "\u00c4"}, {'\x99', "\u00d6"},
+      {'\x86', "\u00e5"}, {'\x8f', "\u00c5"}, {'\x81', "\u00fc"}, {'\x82', "\u00e9"}};
+  const std::string readme = readFile((folder / "README.txt").string());
+  std::string text;
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < readme.size(); ++i) {
+    const char c = readme[i];
+    if (c == '\r') {
+      ASSERT_TRUE(i + 1 < readme.size() && readme[i + 1] == '\n') << "a CR without LF at " << i;
+      continue;
+    }
+    if (c == '\n') {
+      ASSERT_TRUE(i > 0 && readme[i - 1] == '\r') << "an LF without CR at " << i;
+      text += c;
+      column = 0;
+      continue;
+    }
+    EXPECT_LE(++column, 79u) << "a line too long at " << i;
+    if (static_cast<unsigned char>(c) < 0x80) {
+      text += c;
+      continue;
+    }
+    const auto shared = std::find_if(std::begin(kShared), std::end(kShared),
+                                     [c](const auto& letter) { return letter.first == c; });
+    ASSERT_NE(shared, std::end(kShared)) << "byte " << static_cast<int>(c & 0xFF) << " at " << i;
+    text += shared->second;
+  }
+  EXPECT_EQ(text, readFile(QB_WINDOWS_README_SOURCE));
+
+  fs::create_directory(root / "work");
+  writeFile((folder / "kamat/kuka.dat").string(), "Purkaja\r\n");
+  const auto got = runWine((root / "work").string(), "lauseet.txt\n2\n\n", std::chrono::seconds(60),
+                           {}, {}, (folder / "quillborrow.exe").string());
+  ASSERT_FALSE(got.timedOut);
+  EXPECT_EQ(got.exitCode, 0) << got.err;
+  bool whole = false;
+  const std::vector<std::string> lines =
+      splitLines(readFile((root / "work/lauseet.txt").string()), whole);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].rfind("Purkaja ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("Purkaja ", 0), 0u) << lines[1];
+  EXPECT_FALSE(fs::exists(folder / "lauseet.txt"));
+  fs::remove_all(root);
 }
 
 TEST(WineProcess, NamesAreCodePage437InsideAndUnicodeOnTheDisk) {

@@ -1,0 +1,53 @@
+# The packages, made by cpack from what the install rules install (the package presets in
+# CMakePresets.json, which scripts/package.sh runs: `cpack --preset deb` in build-deb/,
+# `cpack --preset zip` in the Windows build):
+# - Linux: quillborrow_<version>_amd64.deb from the preset "deb" (/usr/games/quillborrow, the
+#   lists in /usr/share/quillborrow/kamat/), its dependencies found by dpkg-shlibdeps from the
+#   program itself, with the copyright and changelog Debian wants;
+# - Windows: quillborrow-<version>-win64.zip, a folder with quillborrow.exe, kamat\, a README
+#   text in code page 437 with CR LF line ends (what a console's `type` shows right, its code
+#   page 437 or 850 alike) and LICENSE.txt.
+
+set(CPACK_PACKAGE_NAME quillborrow)
+set(CPACK_PACKAGE_VENDOR "the Quillborrow 2000 authors")
+set(CPACK_PACKAGE_CONTACT "The Quillborrow 2000 authors <authors@quillborrow.example>")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://quillborrow.example/")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "random Finnish sentences on a PC text screen")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Quillborrow 2000 builds Finnish sentences from five word lists (who, does,
+what, when, where), writes as many as asked into a file and shows each on a
+coloured 80 x 50 PC text screen with the code page 437 glyphs, at any terminal
+that can place the cursor.")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  # The README text, converted from its UTF-8 source when the Windows build is made.
+  set(QB_WINDOWS_README ${CMAKE_CURRENT_BINARY_DIR}/README.txt)
+  add_custom_command(
+    OUTPUT ${QB_WINDOWS_README}
+    COMMAND sh -c "iconv -f UTF-8 -t CP437 \"$0\" | sed 's/$/\\r/' > \"$1\""
+            ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows/README.txt ${QB_WINDOWS_README}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows/README.txt
+    COMMENT "Writing the Windows README in code page 437" VERBATIM)
+  add_custom_target(qb_windows_readme ALL DEPENDS ${QB_WINDOWS_README})
+  install(FILES ${QB_WINDOWS_README} DESTINATION .)
+
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME quillborrow-${PROJECT_VERSION}-win64)
+else()
+  install_compressed(qb_changelog ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/changelog
+                     ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/copyright
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION games)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+endif()
+
+include(CPack)
