@@ -103,7 +103,7 @@ void generate(benchmark::State& state, Target target) {
   platform::ManualInterrupts interrupts;
   DroppingFileSystem droppingFiles(workspace.root.c_str());
   platform::LinuxFileSystem realFiles(
-      workspace.root.c_str(), -1, platform::LinuxFileSystem::Containment::kernel,
+      workspace.root.c_str(), {}, platform::LinuxFileSystem::Containment::kernel,
       target == Target::fileDirect ? platform::FileWrites::direct
                                    : platform::FileWrites::writeBehind);
   platform::FileSystem& files =

@@ -105,7 +105,7 @@ void sentencesToPseudoTerminal(benchmark::State& state) {
     platform::TerminalSession session(-1, slave);
     platform::CoarseFrameClock clock;
     for (auto _ : state) {
-      platform::TerminalDisplay display(session, platform::TerminalProfile{}, clock, -1);
+      platform::TerminalDisplay display(session, platform::TerminalProfile{}, clock);
       printSentences(display, count);
       frames += display.frames();
       bytes += display.bytes();

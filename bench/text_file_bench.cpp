@@ -92,7 +92,7 @@ void BM_WriteSentencesToFile(benchmark::State& state) {
   testing_support::TestHost rig;  // the rest of a host, for the error trap
   runtime::ErrorTrap trap{rig.host};
   platform::LinuxFileSystem host(
-      root.c_str(), -1, platform::LinuxFileSystem::Containment::kernel,
+      root.c_str(), {}, platform::LinuxFileSystem::Containment::kernel,
       state.range(0) != 0 ? platform::FileWrites::writeBehind : platform::FileWrites::direct);
   runtime::TextFile files{host, trap};
   const std::string_view pieces[] = {"Vanha opettaja",

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/descriptor_writer.h"
 #include "platform/linux/host_reason.h"
 #include "platform/linux/host_text.h"
 
@@ -87,8 +88,10 @@ constexpr int kDirectoryStepMs = 5;
 // writing that crosses into another mount below the root.
 constexpr int kCrossesMount = 4096 + 1;
 
-// How long a FIFO or device that takes nothing may hold up the end once a stop request came.
-constexpr int kStopGraceMs = 50;
+// A FIFO or device that takes nothing holds up the end for kReaderGraceMs once a stop request
+// has come. Its descriptor never waits inside write() (it is opened without blocking), so an
+// interrupted write is taken up again. A disk file that stores nothing has no room.
+constexpr WriteRule kFileRule{.storedNothing = ENOSPC};
 
 // Links followed in one lookup at most, as the kernel counts them.
 constexpr int kMaxLinks = 40;
@@ -140,12 +143,6 @@ std::uint64_t mountOf(int fd) {
   return (std::uint64_t{1} << 63) | st.st_dev;
 }
 
-bool readable(int fd) {
-  if (fd < 0) return false;
-  pollfd ready{fd, POLLIN, 0};
-  return ::poll(&ready, 1, 0) == 1;
-}
-
 // Closes what it holds when it goes.
 struct Descriptors {
   std::vector<int> fds;
@@ -162,9 +159,9 @@ struct Descriptors {
 
 }  // namespace
 
-LinuxFileSystem::LinuxFileSystem(const char* root, int wakeFd, Containment containment,
+LinuxFileSystem::LinuxFileSystem(const char* root, WakeDescriptor wake, Containment containment,
                                  FileWrites writes)
-    : wakeFd_(wakeFd), containment_(containment), writes_(writes) {
+    : wake_(wake), containment_(containment), writes_(writes) {
   root_ = ::open(root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // A directory that may be searched but not read still serves names spelt as on the host.
   if (root_ < 0) root_ = ::open(root, O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -502,15 +499,16 @@ TransferResult LinuxFileSystem::read(FileHandle handle, char* buffer, std::size_
     const int error = errno;
     // A stop request cuts a wait short: the read comes back empty.
     if (error == EINTR) {
-      if (readable(wakeFd_)) return result;
+      if (wake_.raised()) return result;
       continue;
     }
     if (error == EAGAIN) {
       // A FIFO or device without data yet: wait for it, or for a stop request.
-      pollfd fds[2] = {{handle, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-      const int ready = ::poll(fds, wakeFd_ >= 0 ? 2 : 1, -1);
-      if (ready > 0 && (fds[1].revents & POLLIN) != 0 && wakeFd_ >= 0) return result;
-      if (ready < 0 && errno != EINTR) return refused<TransferResult>(statusFromErrno(errno));
+      const WakeDescriptor::Waited waited = wake_.waitFor(handle, POLLIN, -1);
+      if (waited == WakeDescriptor::Waited::woken) return result;
+      if (waited == WakeDescriptor::Waited::failed) {
+        return refused<TransferResult>(statusFromErrno(errno));
+      }
       continue;
     }
     return refused<TransferResult>(statusFromErrno(error));
@@ -521,30 +519,15 @@ TransferResult LinuxFileSystem::write(FileHandle handle, const char* bytes, std:
   if (WriteBehind* behind = writeBehind(handle)) {
     if (const std::optional<TransferResult> taken = behind->write(bytes, size)) return *taken;
   }
+  const WriteOutcome outcome = writeDescriptor(handle, {bytes, size}, wake_, kFileRule);
   TransferResult result;
-  bool stopping = false;
-  while (result.count < size) {
-    const ssize_t n = ::write(handle, bytes + result.count, size - result.count);
-    if (n > 0) {
-      result.count += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      // A FIFO or device that takes nothing now: wait for it, but once a stop request has
-      // come only briefly.
-      pollfd fds[2] = {{handle, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
-      const nfds_t watched = !stopping && wakeFd_ >= 0 ? 2 : 1;
-      const int ready = ::poll(fds, watched, stopping ? kStopGraceMs : -1);
-      if (watched == 2 && (fds[1].revents & POLLIN) != 0) stopping = true;
-      if (ready != 0 || !stopping) continue;
-      result.failure = FileFailure::deviceError;
-      result.reason = kNotTaken;
-      break;
-    }
-    result.failure = n < 0 ? failureFromErrno(errno) : FileFailure::noRoom;
-    if (n < 0) result.reason = hostReason(errno);
-    break;
+  result.count = outcome.written;
+  if (outcome.gaveUp) {
+    result.failure = FileFailure::deviceError;
+    result.reason = kNotTaken;
+  } else if (outcome.error != 0) {
+    result.failure = failureFromErrno(outcome.error);
+    result.reason = hostReason(outcome.error);
   }
   // A write to a disk file that fails part-way leaves nothing of itself behind: what it did
   // store is cut off again, so that a full disk never leaves a torn buffer at the end of the
@@ -608,11 +591,10 @@ void LinuxFileSystem::lockDirectory(std::string_view directory) {
       return;
     }
     if ((errno != EWOULDBLOCK && errno != EAGAIN && errno != EINTR) || waited >= kDirectoryWaitMs ||
-        readable(wakeFd_)) {
+        wake_.raised()) {
       break;
     }
-    pollfd wake{wakeFd_, POLLIN, 0};
-    ::poll(&wake, wakeFd_ >= 0 ? 1 : 0, kDirectoryStepMs);
+    wake_.pause(kDirectoryStepMs);
   }
   ::close(fd);
 }

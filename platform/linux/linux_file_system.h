@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/linux/wake_descriptor.h"
 #include "platform/linux/write_behind.h"
 
 namespace platform {
@@ -37,8 +38,8 @@ FileFailure failureFromErrno(int error);
 // A file opened for writing is locked (an open-file-description lock on the whole file and an
 // flock, never waited for): a second writer, in this process or another, is refused as locked,
 // and so are the file standard output goes to and every file this file system has opened for
-// reading. Reads of a
-// FIFO or a device that has no data yet wait for it, or for `wakeFd` (a stop request).
+// reading. Reads of a FIFO or a device that has no data yet wait for it, or for `wake` (a stop
+// request).
 //
 // Writes to a regular file are gathered behind the handle (WriteBehind) and reach the file in
 // large batches, when the batch is full, at flush() and at close; every write reports what a
@@ -51,9 +52,9 @@ class LinuxFileSystem : public FileSystem {
     componentWalk,  // the walk always
   };
 
-  // Roots the file system at `root` (the working directory by default). `wakeFd` becomes
-  // readable when a stop request arrives (or -1).
-  explicit LinuxFileSystem(const char* root = ".", int wakeFd = -1,
+  // Roots the file system at `root` (the working directory by default). `wake` ends the waits
+  // of reads and writes of FIFOs and devices (a stop request).
+  explicit LinuxFileSystem(const char* root = ".", WakeDescriptor wake = {},
                            Containment containment = Containment::kernel,
                            FileWrites writes = FileWrites::writeBehind);
   ~LinuxFileSystem() override;
@@ -115,7 +116,7 @@ class LinuxFileSystem : public FileSystem {
   int root_ = -1;
   std::uint64_t rootMount_ = 0;  // the mount the root lies on (see mountOf)
   FileStatus rootFailure_;
-  int wakeFd_ = -1;
+  WakeDescriptor wake_;
   Containment containment_ = Containment::kernel;
   FileWrites writes_;
   std::vector<Gathered> gathered_;

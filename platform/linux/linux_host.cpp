@@ -41,14 +41,15 @@ std::string installedListDirectory(std::string_view relative) {
 }
 
 LinuxHost::LinuxHost(const LinuxHostOptions& options)
-    : streams_(signals_.wakeFd(), options.writes == FileWrites::writeBehind),
-      files_(".", signals_.wakeFd(), LinuxFileSystem::Containment::kernel, options.writes),
+    : wake_(signals_.wakeFd()),
+      streams_(wake_, options.writes == FileWrites::writeBehind),
+      files_(".", wake_, LinuxFileSystem::Containment::kernel, options.writes),
       lists_(files_) {
   // The lists' place is only read: its files are never written, so never written behind.
   lists_.choose(
       options.lists,
       [this](const std::string& path) {
-        auto place = std::make_unique<LinuxFileSystem>(path.c_str(), signals_.wakeFd(),
+        auto place = std::make_unique<LinuxFileSystem>(path.c_str(), wake_,
                                                        LinuxFileSystem::Containment::kernel,
                                                        FileWrites::direct);
         // A list read there is never the output either, whatever name the output has.
@@ -61,22 +62,20 @@ LinuxHost::LinuxHost(const LinuxHostOptions& options)
   streams_.beforeOutput([this] { files_.flushAll(); });
   if (options.screen && (streams_.inputIsConsole() || streams_.outputIsConsole())) {
     session_ = std::make_unique<TerminalSession>(streams_.inputIsConsole() ? 0 : -1,
-                                                 streams_.outputIsConsole() ? 1 : -1);
+                                                 streams_.outputIsConsole() ? 1 : -1, wake_);
   }
   TerminalDisplay* terminal = nullptr;
   const TerminalProfile profile = environmentTerminalProfile();
   streams_.setTextGlyphs(profile.glyphs);
   if (session_ != nullptr && session_->hasOutput()) {
-    auto display =
-        std::make_unique<TerminalDisplay>(*session_, profile, frameClock_, signals_.wakeFd());
+    auto display = std::make_unique<TerminalDisplay>(*session_, profile, frameClock_);
     terminal = display.get();
     display_ = std::move(display);
   } else {
     display_ = std::make_unique<HeadlessDisplay>();
   }
-  auto keyboard = std::make_unique<TerminalKeyboard>(session_.get(), signals_.wakeFd(),
-                                                     profile.cursor == CursorStyle::linuxConsole,
-                                                     profile.glyphs);
+  auto keyboard = std::make_unique<TerminalKeyboard>(
+      session_.get(), wake_, profile.cursor == CursorStyle::linuxConsole, profile.glyphs);
   if (terminal != nullptr) keyboard->onRefresh = [terminal] { terminal->refresh(); };
   keyboard_ = std::move(keyboard);
   Clock& clock = options.clock != nullptr ? *options.clock : clock_;

@@ -11,6 +11,7 @@
 #include "platform/linux/signal_stops.h"
 #include "platform/linux/system_clock.h"
 #include "platform/linux/terminal_session.h"
+#include "platform/linux/wake_descriptor.h"
 #include "platform/list_files.h"
 #include "platform/real_host.h"
 
@@ -59,6 +60,7 @@ class LinuxHost : public RealHost {
 
  private:
   SignalStops signals_;
+  WakeDescriptor wake_;
   PosixStreams streams_;
   SystemClock clock_;
   CoarseFrameClock frameClock_;

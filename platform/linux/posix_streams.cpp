@@ -8,41 +8,25 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux/descriptor_writer.h"
 #include "platform/linux/host_reason.h"
 #include "platform/linux/host_text.h"
 #include "platform/real_host.h"
 
 namespace platform {
 
-int writeFully(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 std::string writeStandard(StandardStream stream, std::string_view text) {
-  const int error = writeFully(stream == StandardStream::output ? 1 : 2, text.data(), text.size());
-  return error == 0 ? std::string() : std::string(hostReason(error));
+  const WriteOutcome outcome =
+      writeDescriptor(stream == StandardStream::output ? 1 : 2, text, {}, WriteRule{});
+  return outcome.error == 0 ? std::string() : std::string(hostReason(outcome.error));
 }
 
 namespace {
 
-bool readable(int fd) {
-  if (fd < 0) return false;
-  pollfd ready{fd, POLLIN, 0};
-  return ::poll(&ready, 1, 0) == 1;
-}
-
-// How long a reader that takes nothing may hold up the end once a stop request has come.
-constexpr int kStopGraceMs = 50;
+// Standard output: a pipe's reader gets kReaderGraceMs once a stop request has come. Where the
+// pipe could not be had without waits, the write waits inside write() until the stop signal
+// interrupts it, and is not taken up again.
+constexpr WriteRule kOutputRule{.giveUpWhenInterrupted = true};
 
 // writeAll()'s result for output given up because a stop request came while the reader took
 // nothing: no failure of the output (the run ends by the stop), only the rest not written.
@@ -50,8 +34,8 @@ constexpr int kGivenUp = -1;
 
 }  // namespace
 
-PosixStreams::PosixStreams(int wakeFd, bool reserveAhead)
-    : wakeFd_(wakeFd),
+PosixStreams::PosixStreams(WakeDescriptor wake, bool reserveAhead)
+    : wake_(wake),
       inputConsole_(::isatty(0) == 1),
       outputConsole_(::isatty(1) == 1),
       out_(std::make_unique_for_overwrite<Block>()) {
@@ -111,30 +95,8 @@ void PosixStreams::reserveFor(std::size_t size) {
 }
 
 int PosixStreams::writeAll(const char* data, std::size_t size) const {
-  bool stopping = false;
-  while (size > 0) {
-    const ssize_t n = ::write(outFd_, data, size);
-    if (n > 0) {
-      data += n;
-      size -= static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n == 0) return EIO;
-    const int error = errno;
-    if (error == EINTR) {
-      // A write that waits on a reader (a descriptor that could not be had without waits)
-      // is not taken up again after a stop request.
-      if (readable(wakeFd_)) return kGivenUp;
-      continue;
-    }
-    if (error != EAGAIN) return error;
-    pollfd fds[2] = {{outFd_, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
-    const nfds_t watched = !stopping && wakeFd_ >= 0 ? 2 : 1;
-    const int ready = ::poll(fds, watched, stopping ? kStopGraceMs : -1);
-    if (ready == 0 && stopping) return kGivenUp;
-    if (watched == 2 && (fds[1].revents & POLLIN) != 0) stopping = true;
-  }
-  return 0;
+  const WriteOutcome outcome = writeDescriptor(outFd_, {data, size}, wake_, kOutputRule);
+  return outcome.gaveUp ? kGivenUp : outcome.error;
 }
 
 void PosixStreams::write(std::string_view bytes) {
@@ -169,7 +131,7 @@ void PosixStreams::writeOut(const char* data, std::size_t size) {
   if (error == kGivenUp) return;
   // A reader that has gone is a stop request of its own (SIGPIPE); only where that signal was
   // ignored does the broken pipe count as lost output.
-  if (error == EPIPE && readable(wakeFd_)) return;
+  if (error == EPIPE && wake_.raised()) return;
   outputFailure_ = hostReason(error);
 }
 
@@ -178,14 +140,13 @@ std::optional<std::uint8_t> PosixStreams::readByte() {
   if (inputEnded_) return std::nullopt;
   flush();
   for (;;) {
-    pollfd fds[2] = {{0, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    const int ready = ::poll(fds, wakeFd_ >= 0 ? 2 : 1, -1);
-    if (ready < 0 && errno != EINTR) {
+    const WakeDescriptor::Waited waited = wake_.waitFor(0, POLLIN, -1);
+    if (waited == WakeDescriptor::Waited::failed) {
       inputEnded_ = true;
       return std::nullopt;
     }
-    if (wakeFd_ >= 0 && (fds[1].revents & POLLIN) != 0) return std::nullopt;
-    if (ready <= 0) continue;
+    if (waited == WakeDescriptor::Waited::woken) return std::nullopt;
+    if (waited != WakeDescriptor::Waited::ready) continue;
     const ssize_t n = ::read(0, in_, sizeof in_);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) {
@@ -210,7 +171,7 @@ void PosixStreams::writeDiagnostic(std::string_view line) {
   endReservation();
   std::string text = hostText(line);
   text += '\n';
-  writeFully(2, text.data(), text.size());
+  writeDescriptor(2, text, wake_, WriteRule{});
 }
 
 }  // namespace platform

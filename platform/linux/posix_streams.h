@@ -6,14 +6,11 @@
 #include <string>
 
 #include "platform/linux/space_reservation.h"
+#include "platform/linux/wake_descriptor.h"
 #include "platform/streams.h"
 #include "platform/terminal/glyph_set.h"
 
 namespace platform {
-
-// Writes all of `data` to descriptor fd, through interruptions and short writes: 0, or the
-// errno of the refusal.
-int writeFully(int fd, const char* data, std::size_t size);
 
 // Standard input, output and error of the process. Output is kept in a large buffer and
 // written in big blocks (to a disk file into space reserved ahead, where it can be); a pipe's
@@ -28,11 +25,11 @@ int writeFully(int fd, const char* data, std::size_t size);
 // made.
 class PosixStreams : public Streams {
  public:
-  // `wakeFd`: a descriptor that becomes readable when a wait for input must end (or -1).
+  // `wake`: what ends a wait for input or for the reader of standard output (a stop request).
   // `reserveAhead`: standard output to a disk file, written from the end of its data, gets
   // its space reserved ahead of the writes (SpaceReservation), which the kernel then fills at
   // less cost; what was not used is given back at the end.
-  explicit PosixStreams(int wakeFd, bool reserveAhead = false);
+  explicit PosixStreams(WakeDescriptor wake, bool reserveAhead = false);
   ~PosixStreams() override;
   PosixStreams(const PosixStreams&) = delete;
   PosixStreams& operator=(const PosixStreams&) = delete;
@@ -73,7 +70,7 @@ class PosixStreams : public Streams {
   struct alignas(64) Block {
     char bytes[kBlock];
   };
-  int wakeFd_;
+  WakeDescriptor wake_;
   std::function<void()> beforeOutput_;
   GlyphSet textGlyphs_;
   int outFd_ = 1;  // standard output, or a description of its own for a pipe

@@ -2,18 +2,17 @@
 
 namespace platform {
 
-TerminalDisplay::TerminalDisplay(TerminalSession& session, TerminalProfile profile,
-                                 FrameClock& clock, int wakeFd)
+TerminalDisplay::TerminalDisplay(TerminalSession& session, const TerminalProfile& profile,
+                                 FrameClock& clock)
     : session_(session),
       writer_(profile),
       clock_(clock),
-      wakeFd_(wakeFd),
       pacer_(FramePacer::kInterval + clock.resolution()) {}
 
 TerminalDisplay::~TerminalDisplay() {
   if (started_ && !finished_) {
-    session_.writeAll(pending_, wakeFd_);
-    session_.writeAll(writer_.restoreSequence(), wakeFd_);
+    session_.writeAll(pending_);
+    session_.writeAll(writer_.restoreSequence());
   }
 }
 
@@ -46,9 +45,9 @@ void TerminalDisplay::setMode(VideoMode, int, int) { writer_.invalidate(); }
 void TerminalDisplay::send(bool wait) {
   bytes_ += out_.size();
   if (wait) {
-    if (!pending_.empty()) session_.writeAll(pending_, wakeFd_);
+    if (!pending_.empty()) session_.writeAll(pending_);
     pending_.clear();
-    session_.writeAll(out_, wakeFd_);
+    session_.writeAll(out_);
   } else {
     pending_ += out_;
     session_.writeSome(pending_);
@@ -117,7 +116,7 @@ void TerminalDisplay::finish(ScreenBuffer& cells) {
     // Nothing was ever shown: the terminal is left as it was.
     finished_ = true;
     cells.clearDamage();
-    session_.end({}, wakeFd_);
+    session_.end({});
     return;
   }
   takeEvents();
@@ -126,10 +125,10 @@ void TerminalDisplay::finish(ScreenBuffer& cells) {
   writer_.finish(out_);
   ++frames_;
   bytes_ += out_.size();
-  if (!pending_.empty()) session_.writeAll(pending_, wakeFd_);
+  if (!pending_.empty()) session_.writeAll(pending_);
   pending_.clear();
   finished_ = true;
-  session_.end(out_, wakeFd_);
+  session_.end(out_);
   out_.clear();
 }
 

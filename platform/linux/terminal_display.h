@@ -21,9 +21,9 @@ namespace platform {
 // completely.
 class TerminalDisplay : public Display {
  public:
-  // Frames are paced by `clock`; `wakeFd` becomes readable on a stop request (it cuts waits
-  // for the terminal short).
-  TerminalDisplay(TerminalSession& session, TerminalProfile profile, FrameClock& clock, int wakeFd);
+  // Frames are paced by `clock`; a stop request cuts the waits for the terminal short (the
+  // session's).
+  TerminalDisplay(TerminalSession& session, const TerminalProfile& profile, FrameClock& clock);
   ~TerminalDisplay() override;
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
@@ -55,7 +55,6 @@ class TerminalDisplay : public Display {
   TerminalSession& session_;
   FrameWriter writer_;
   FrameClock& clock_;
-  int wakeFd_;
   bool started_ = false;
   bool finished_ = false;
   FramePacer pacer_;

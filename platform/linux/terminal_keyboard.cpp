@@ -11,11 +11,11 @@
 
 namespace platform {
 
-TerminalKeyboard::TerminalKeyboard(TerminalSession* session, int wakeFd, bool linuxConsole,
+TerminalKeyboard::TerminalKeyboard(TerminalSession* session, WakeDescriptor wake, bool linuxConsole,
                                    GlyphSet glyphs)
     : session_(session),
       fd_(session != nullptr && session->hasInput() ? session->inputFd() : -1),
-      wakeFd_(wakeFd),
+      wake_(wake),
       linuxConsole_(linuxConsole),
       decoder_(std::move(glyphs)) {}
 
@@ -28,7 +28,7 @@ KeyDecoder::Millis TerminalKeyboard::now() {
 void TerminalKeyboard::readInput(int timeoutMs) {
   if (fd_ < 0 || ended_) return;
   const int refreshFd = session_->refreshFd();
-  pollfd fds[3] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {refreshFd, POLLIN, 0}};
+  pollfd fds[3] = {{fd_, POLLIN, 0}, {wake_.fd(), POLLIN, 0}, {refreshFd, POLLIN, 0}};
   const int ready = ::poll(fds, 3, timeoutMs);
   if (ready > 0 && (fds[2].revents & POLLIN) != 0) {
     if (onRefresh) {
@@ -64,8 +64,7 @@ bool TerminalKeyboard::keyWaiting() {
 std::optional<KeyPress> TerminalKeyboard::waitKey() {
   while (!decoder_.hasKey()) {
     if (fd_ < 0 || ended_) return std::nullopt;
-    pollfd wake{wakeFd_, POLLIN, 0};
-    if (wakeFd_ >= 0 && ::poll(&wake, 1, 0) > 0) return std::nullopt;
+    if (wake_.raised()) return std::nullopt;
     const KeyDecoder::Millis deadline = decoder_.deadline();
     int timeout = -1;
     if (deadline >= 0)
@@ -79,8 +78,7 @@ void TerminalKeyboard::awaitKey(int timeoutMs) {
   if (decoder_.hasKey()) return;
   if (fd_ < 0 || ended_) {
     // No key can come; wait all the same, so that a polling loop does not spin.
-    pollfd wake{wakeFd_, POLLIN, 0};
-    ::poll(&wake, wakeFd_ >= 0 ? 1 : 0, timeoutMs);
+    wake_.pause(timeoutMs);
     return;
   }
   const KeyDecoder::Millis deadline = decoder_.deadline();

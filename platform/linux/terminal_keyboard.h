@@ -4,6 +4,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/linux/terminal_session.h"
+#include "platform/linux/wake_descriptor.h"
 #include "platform/terminal/key_decoder.h"
 
 namespace platform {
@@ -13,11 +14,11 @@ namespace platform {
 // no keyboard: nothing is ever waiting and waits return empty.
 class TerminalKeyboard : public Keyboard {
  public:
-  // `wakeFd` becomes readable on a stop request: a wait then returns empty. On the Linux
+  // A stop request (`wake`) ends a wait, which then returns empty. On the Linux
   // console (`linuxConsole`) the modifier keys are read from the console with each read, as
   // its sequences do not carry them.
   // `glyphs`: the locale's character set, in which the terminal sends typed characters.
-  TerminalKeyboard(TerminalSession* session, int wakeFd, bool linuxConsole = false,
+  TerminalKeyboard(TerminalSession* session, WakeDescriptor wake, bool linuxConsole = false,
                    GlyphSet glyphs = {});
   TerminalKeyboard(const TerminalKeyboard&) = delete;
   TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
@@ -38,7 +39,7 @@ class TerminalKeyboard : public Keyboard {
 
   TerminalSession* session_;
   int fd_;
-  int wakeFd_;
+  WakeDescriptor wake_;
   bool linuxConsole_;
   bool ended_ = false;
   KeyDecoder decoder_;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/linux/descriptor_writer.h"
 #include "platform/terminal/key_decoder.h"
 
 namespace platform {
@@ -46,25 +47,18 @@ struct State {
 };
 State g;
 
-// Async-signal-safe: writes with a bounded wait on a full terminal.
+// The emergency writes of the signal handlers: a terminal that takes nothing is given the
+// terminal's grace at once, as if a stop request had come. Async-signal-safe.
+constexpr WriteRule kEmergencyRule{.graceMs = kTerminalGraceMs, .stopping = true};
+// The terminal's own writes: a terminal that takes nothing holds up the end for
+// kTerminalGraceMs once a stop request has come.
+constexpr WriteRule kTerminalRule{.graceMs = kTerminalGraceMs};
+// writeSome(): what the terminal takes now, without a wait.
+constexpr WriteRule kWithoutWaitRule{.wait = false};
+
 void writeRaw(const char* data, std::size_t size) {
   if (g.outputFd < 0) return;
-  int waits = 0;
-  while (size > 0) {
-    const ssize_t n = ::write(g.outputFd, data, size);
-    if (n > 0) {
-      data += n;
-      size -= static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN && ++waits < 50) {
-      pollfd out{g.outputFd, POLLOUT, 0};
-      ::poll(&out, 1, 10);
-      continue;
-    }
-    return;
-  }
+  writeDescriptor(g.outputFd, {data, size}, {}, kEmergencyRule);
 }
 
 void wake() {
@@ -155,7 +149,7 @@ void drainPipe() {
 
 }  // namespace
 
-TerminalSession::TerminalSession(int inputFd, int outputFd) {
+TerminalSession::TerminalSession(int inputFd, int outputFd, WakeDescriptor wake) : wake_(wake) {
   g = State{};
   if (::pipe2(g.pipe, O_CLOEXEC | O_NONBLOCK) != 0) g.pipe[0] = g.pipe[1] = -1;
 
@@ -228,46 +222,21 @@ void TerminalSession::writeSome(std::string& bytes) {
     bytes.clear();
     return;
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(outputFd_, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      break;
-    } else {
-      outputBroken_ = true;
-      bytes.clear();
-      return;
-    }
+  const WriteOutcome outcome = writeDescriptor(outputFd_, bytes, wake_, kWithoutWaitRule);
+  if (outcome.error != 0) {
+    outputBroken_ = true;
+    bytes.clear();
+    return;
   }
-  bytes.erase(0, done);
+  bytes.erase(0, outcome.written);
 }
 
-bool TerminalSession::writeAll(std::string_view bytes, int wakeFd) {
+bool TerminalSession::writeAll(std::string_view bytes) {
   if (outputFd_ < 0 || outputBroken_) return false;
-  bool stopping = false;
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(outputFd_, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      pollfd fds[2] = {{outputFd_, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
-      const int watched = !stopping && wakeFd >= 0 ? 2 : 1;
-      const int ready = ::poll(fds, static_cast<nfds_t>(watched), stopping ? 200 : -1);
-      if (ready == 0 && stopping) break;  // a stopped terminal does not hold up the end
-      if (watched == 2 && (fds[1].revents & POLLIN) != 0) stopping = true;
-      continue;
-    }
-    outputBroken_ = true;
-    return false;
-  }
-  return bytes.empty();
+  const WriteOutcome outcome = writeDescriptor(outputFd_, bytes, wake_, kTerminalRule);
+  // A stopped terminal does not hold up the end, and is no broken one.
+  if (outcome.error != 0) outputBroken_ = true;
+  return outcome.written == bytes.size();
 }
 
 TerminalSession::Events TerminalSession::takeEvents() {
@@ -299,14 +268,14 @@ void TerminalSession::restoreBreakChecking() {
   if (::tcsetattr(inputFd_, TCSADRAIN, &modes) == 0) g.raw = modes;
 }
 
-void TerminalSession::drainReplies(int wakeFd) {
+void TerminalSession::drainReplies() {
   // Ask for the cursor position: its report comes after every reply still on its way. A
   // terminal that never answers is waited for a little while; once a stop request has come
   // (before the wait or during it), only for as long as a terminal nearby takes to answer.
   static constexpr std::string_view kRequest = "\x1b[6n";
   static constexpr long kReplyWaitMs = 200;
   static constexpr long kStoppingWaitMs = 20;
-  if (!writeAll(kRequest, -1)) return;
+  if (!writeAll(kRequest)) return;
   KeyDecoder decoder;
   decoder.expectCursorReport();
   bool stopping = false;
@@ -317,11 +286,10 @@ void TerminalSession::drainReplies(int wakeFd) {
                              .count();
     const long limit = stopping ? kStoppingWaitMs : kReplyWaitMs;
     if (elapsed >= limit || decoder.cursorReportSeen()) break;
-    pollfd fds[2] = {{inputFd_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-    const nfds_t watched = !stopping && wakeFd >= 0 ? 2 : 1;
-    if (::poll(fds, watched, static_cast<int>(limit - elapsed)) <= 0) continue;
-    if (watched == 2 && (fds[1].revents & POLLIN) != 0) stopping = true;
-    if ((fds[0].revents & POLLIN) == 0) continue;
+    const WakeDescriptor::Waited waited =
+        wake_.waitFor(inputFd_, POLLIN, static_cast<int>(limit - elapsed), !stopping);
+    if (waited == WakeDescriptor::Waited::woken) stopping = true;
+    if (waited != WakeDescriptor::Waited::ready) continue;
     char bytes[256];
     const ssize_t n = ::read(inputFd_, bytes, sizeof bytes);
     if (n <= 0) break;
@@ -330,14 +298,14 @@ void TerminalSession::drainReplies(int wakeFd) {
   ::tcflush(inputFd_, TCIFLUSH);
 }
 
-void TerminalSession::end(std::string_view farewell, int wakeFd) {
+void TerminalSession::end(std::string_view farewell) {
   if (ended_) return;
   ended_ = true;
-  if (hasOutput()) writeAll(farewell, wakeFd);
+  if (hasOutput()) writeAll(farewell);
   g.putBack = 1;
   if (hasInput() && hasOutput() && !outputBroken_ && g.rawWanted != 0 &&
       sameTerminal(inputFd_, outputFd_)) {
-    drainReplies(wakeFd);
+    drainReplies();
   }
   restore();
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/linux/wake_descriptor.h"
+
 namespace platform {
 
 // The process's hold on its terminal, the only place that knows termios: the keyboard's raw
@@ -18,8 +20,9 @@ namespace platform {
 class TerminalSession {
  public:
   // `inputFd` / `outputFd`: the terminal's descriptors (standard input and output), or -1
-  // for a side that is not a terminal.
-  TerminalSession(int inputFd, int outputFd);
+  // for a side that is not a terminal. `wake` (a stop request) cuts the waits for the
+  // terminal short.
+  TerminalSession(int inputFd, int outputFd, WakeDescriptor wake = {});
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
@@ -34,9 +37,9 @@ class TerminalSession {
 
   // Writes what the terminal takes now without waiting; `bytes` keeps the rest.
   void writeSome(std::string& bytes);
-  // Writes everything, waiting for the terminal. Once `wakeFd` (a stop request) is readable
-  // the terminal is given only a short time. False when the terminal is gone.
-  bool writeAll(std::string_view bytes, int wakeFd);
+  // Writes everything, waiting for the terminal; once a stop request has come, only for a
+  // short time (kTerminalGraceMs). False when not all of it went out.
+  bool writeAll(std::string_view bytes);
   bool outputBroken() const { return outputBroken_; }
 
   // What the signals asked for since the last look: a new size (SIGWINCH) and a redraw (after
@@ -54,15 +57,16 @@ class TerminalSession {
   // The interrupt keys' handling (ISIG) as it was found; the rest of raw mode stays.
   void restoreBreakChecking();
   // The end: `farewell` is written, replies that are still on their way are drained (a cursor
-  // position request marks their end; a stop request, `wakeFd` readable, cuts the wait for it
-  // short), and the terminal modes are put back exactly.
-  void end(std::string_view farewell, int wakeFd);
+  // position request marks their end; a stop request cuts the wait for it short), and the
+  // terminal modes are put back exactly.
+  void end(std::string_view farewell);
   // Modes back as found, without any output (idempotent).
   void restore();
 
  private:
-  void drainReplies(int wakeFd);
+  void drainReplies();
 
+  WakeDescriptor wake_;
   int inputFd_ = -1;
   int outputFd_ = -1;
   bool ownOutputFd_ = false;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux/descriptor_writer.h"
 #include "platform/linux/host_reason.h"
 #include "platform/linux/linux_file_system.h"
 
@@ -82,23 +83,12 @@ std::optional<TransferResult> WriteBehind::write(const char* bytes, std::size_t 
 FileStatus WriteBehind::flush() { return held_ > 0 ? writeHeld() : FileStatus{}; }
 
 FileStatus WriteBehind::writeHeld() {
-  std::size_t stored = 0;
+  // A disk file: its writes never wait, and one that stores nothing has no room.
+  const WriteOutcome outcome =
+      writeDescriptor(fd_, {batch_, held_}, {}, WriteRule{.storedNothing = ENOSPC});
+  const std::size_t stored = outcome.written;
   FileStatus failure;
-  while (stored < held_) {
-    const ssize_t n = ::write(fd_, batch_ + stored, held_ - stored);
-    if (n > 0) {
-      stored += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      failure = {failureFromErrno(error), hostReason(error)};
-    } else {
-      failure = FileFailure::noRoom;
-    }
-    break;
-  }
+  if (outcome.error != 0) failure = {failureFromErrno(outcome.error), hostReason(outcome.error)};
   if (failure.ok()) {
     written_ += static_cast<off_t>(held_);
     held_ = 0;

@@ -49,7 +49,8 @@ struct LinuxFiles : ::testing::Test {
   // A fresh file system over the same root.
   void rebuild(platform::LinuxFileSystem::Containment containment, int wakeFd = -1) {
     files.reset();
-    host = std::make_unique<platform::LinuxFileSystem>(root.c_str(), wakeFd, containment);
+    host = std::make_unique<platform::LinuxFileSystem>(
+        root.c_str(), platform::WakeDescriptor(wakeFd), containment);
     files = std::make_unique<TextFile>(*host, trap);
   }
   ~LinuxFiles() override {

@@ -107,7 +107,7 @@ TEST(TerminalDisplay, CoalescesStreamingFramesAndShowsCompleteOnes) {
   if (!term.ok()) GTEST_SKIP() << "no pseudo-terminal";
   platform::TerminalSession session(-1, term.slave());
   platform::ManualFrameClock clock;
-  platform::TerminalDisplay display(session, profile(), clock, -1);
+  platform::TerminalDisplay display(session, profile(), clock);
   ScreenBuffer screen;
   screen.reset(80, 50, 49, Cell{0x20, 0x07});
 
@@ -131,7 +131,7 @@ TEST(TerminalDisplay, BellsRingOnceAFrame) {
   if (!term.ok()) GTEST_SKIP() << "no pseudo-terminal";
   platform::TerminalSession session(-1, term.slave());
   platform::ManualFrameClock clock;
-  platform::TerminalDisplay display(session, profile(), clock, -1);
+  platform::TerminalDisplay display(session, profile(), clock);
   ScreenBuffer screen;
   screen.reset(80, 50, 49, Cell{0x20, 0x07});
   display.present(screen, true);
@@ -174,7 +174,7 @@ TEST(TerminalDisplay, TerminalThatStopsReadingNeverHoldsTheProgramUp) {
   if (!term.ok()) GTEST_SKIP() << "no pseudo-terminal";
   platform::TerminalSession session(-1, term.slave());
   platform::ManualFrameClock clock;
-  platform::TerminalDisplay display(session, profile(), clock, -1);
+  platform::TerminalDisplay display(session, profile(), clock);
   ScreenBuffer screen;
   screen.reset(80, 50, 49, Cell{0x20, 0x07});
   display.present(screen, true);
@@ -237,7 +237,7 @@ TEST(TerminalDisplay, FinishPutsTheTerminalBack) {
   if (!term.ok()) GTEST_SKIP() << "no pseudo-terminal";
   platform::TerminalSession session(-1, term.slave());
   platform::ManualFrameClock clock;
-  platform::TerminalDisplay display(session, profile(), clock, -1);
+  platform::TerminalDisplay display(session, profile(), clock);
   ScreenBuffer screen;
   screen.reset(80, 25, 24, Cell{0x20, 0x07});
   screen.put(3, 1, Cell{'z', 0x07});

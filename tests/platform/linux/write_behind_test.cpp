@@ -71,7 +71,7 @@ TEST_F(WriteBehindFiles, HeldUntilTheBatchIsFullOrFlushedThenTheSameBytesAsDirec
     SCOPED_TRACE(behind ? "write-behind" : "direct");
     const std::string name = behind ? "behind.txt" : "direct.txt";
     put(name, "");
-    LinuxFileSystem host(root.c_str(), -1, LinuxFileSystem::Containment::kernel, writes);
+    LinuxFileSystem host(root.c_str(), {}, LinuxFileSystem::Containment::kernel, writes);
     const platform::OpenResult opened = host.openWrite(name);
     ASSERT_TRUE(opened.ok());
     std::string expected;
@@ -139,7 +139,7 @@ TEST_F(WriteBehindFiles, AppendsAndWritesOverExistingDataEndAsDirectWrites) {
     SCOPED_TRACE(writes == FileWrites::writeBehind ? "write-behind" : "direct");
     put("append.txt", old.substr(0, 1000));
     put("over.txt", old);
-    LinuxFileSystem host(root.c_str(), -1, LinuxFileSystem::Containment::kernel, writes);
+    LinuxFileSystem host(root.c_str(), {}, LinuxFileSystem::Containment::kernel, writes);
     const int append = ::open((root / "append.txt").c_str(), O_WRONLY | O_APPEND);
     const platform::OpenResult over = host.openWrite("over.txt");
     ASSERT_GE(append, 0);
