@@ -46,57 +46,41 @@ void ScreenBuffer::reset(int columns, int rows, int ringRows, Cell fill) {
   ringRows_ = std::clamp(ringRows, 1, rows);
   ringStart_ = 0;
   cells_.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), fill);
-  damaged_.assign(static_cast<std::size_t>(rows), 1);
   anyDamage_ = true;
-  pendingScrolls_ = 0;
   cursorRow = std::min(cursorRow, rows);
   cursorColumn = std::min(cursorColumn, columns + 1);
 }
 
 void ScreenBuffer::put(int r, int c, const Cell* cells, int n) {
   std::copy(cells, cells + n, row(r) + (c - 1));
-  damage(r);
+  damage();
 }
 
 void ScreenBuffer::fill(int r, int c, int n, Cell fill) {
   fillCells(row(r) + (c - 1), n, fill);
-  damage(r);
+  damage();
 }
 
 void ScreenBuffer::fillAll(Cell fill) {
   std::fill(cells_.begin(), cells_.end(), fill);
-  std::fill(damaged_.begin(), damaged_.end(), 1);
-  anyDamage_ = true;
+  damage();
 }
 
 void ScreenBuffer::scrollUp(int top, int bottom, Cell fill) {
   if (top == 1 && bottom == ringRows_) {
     if (++ringStart_ == ringRows_) ringStart_ = 0;
-    ++pendingScrolls_;
   } else {
     // Any other range: move the rows one by one (never on the program's hot path).
-    for (int r = top; r < bottom; ++r) {
-      std::copy(row(r + 1), row(r + 1) + columns_, row(r));
-      damage(r);
-    }
+    for (int r = top; r < bottom; ++r) std::copy(row(r + 1), row(r + 1) + columns_, row(r));
   }
   fillCells(row(bottom), columns_, fill);
-  damage(bottom);
+  damage();
 }
 
 void ScreenBuffer::scrollRingAway(int times, Cell fill) {
   ringStart_ = (ringStart_ + times % ringRows_) % ringRows_;
-  pendingScrolls_ += times;
-  for (int r = 1; r <= ringRows_; ++r) {
-    fillCells(row(r), columns_, fill);
-    damage(r);
-  }
-}
-
-void ScreenBuffer::clearDamage() {
-  std::fill(damaged_.begin(), damaged_.end(), 0);
-  pendingScrolls_ = 0;
-  anyDamage_ = false;
+  for (int r = 1; r <= ringRows_; ++r) fillCells(row(r), columns_, fill);
+  damage();
 }
 
 }  // namespace platform

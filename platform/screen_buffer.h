@@ -21,12 +21,11 @@ void fillCells(Cell* cells, int n, Cell fill);
 // Sets n cells to the bytes of `text`, all with one attribute.
 void textCells(Cell* cells, const char* text, int n, std::uint8_t attribute);
 
-// The cell grid of the text screen, with the cursor the display shows and the damage since
-// the display last took a frame.
+// The cell grid of the text screen, with the cursor the display shows and whether anything
+// changed since the display last took a frame (its damage; a frame shows the whole grid).
 //
 // Rows are 1-based. Rows 1 to ringRows() are kept as a ring, so scrolling them up by one
-// costs one row of cells however tall the screen is. Damage is kept per stored row: a scroll
-// only counts in pendingScrolls(); the rows that moved are not marked, the row that came in is.
+// costs one row of cells however tall the screen is.
 class ScreenBuffer {
  public:
   ScreenBuffer() { reset(80, 25, 24, Cell{}); }
@@ -44,9 +43,9 @@ class ScreenBuffer {
   }
   Cell at(int r, int c) const { return row(r)[c - 1]; }
 
-  // Row r for writing: the row counts as changed.
+  // Row r for writing: the grid counts as changed.
   Cell* change(int r) {
-    damage(r);
+    damage();
     return row(r);
   }
   // Writes n cells starting at column c of row r (the caller keeps them on the row).
@@ -62,11 +61,9 @@ class ScreenBuffer {
   // and every row of it becomes fill, as after so many scrollUp(1, ringRows(), fill).
   void scrollRingAway(int times, Cell fill);
 
-  // Damage since the display last took a frame.
-  bool rowDamaged(int r) const { return damaged_[storageIndex(r)] != 0; }
-  int pendingScrolls() const { return pendingScrolls_; }
+  // Whether anything changed since the display last took a frame.
   bool anyDamage() const { return anyDamage_; }
-  void clearDamage();
+  void clearDamage() { anyDamage_ = false; }
 
   // The cursor the display shows: position (column may be columns + 1 in the deferred-wrap
   // state, shown in the last column) and shape (hidden outside the line editor).
@@ -81,19 +78,14 @@ class ScreenBuffer {
     const int index = ringStart_ + r - 1;
     return static_cast<std::size_t>(index >= ringRows_ ? index - ringRows_ : index);
   }
-  void damage(int r) {
-    damaged_[storageIndex(r)] = 1;
-    anyDamage_ = true;
-  }
+  void damage() { anyDamage_ = true; }
 
   int columns_ = 80;
   int rows_ = 25;
   int ringRows_ = 24;
   int ringStart_ = 0;
-  int pendingScrolls_ = 0;
   bool anyDamage_ = false;
   std::vector<Cell> cells_;
-  std::vector<std::uint8_t> damaged_;
 };
 
 }  // namespace platform

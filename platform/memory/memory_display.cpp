@@ -35,16 +35,11 @@ void MemoryDisplay::setMode(VideoMode mode, int columns, int rows) {
 }
 
 void MemoryDisplay::present(ScreenBuffer& cells, bool complete) {
-  // A frame shows the rows changed since the last one, as a real display does (a new size
-  // has every row changed): all of them after a scroll of the ring, whose moved rows are not
-  // marked, and in a complete frame.
-  const bool whole = complete || cells.pendingScrolls() > 0;
+  // A frame shows the whole grid, as the real displays do.
   if (shown_.columns() != cells.columns() || shown_.rows() != cells.rows()) {
     shown_.reset(cells.columns(), cells.rows(), cells.rows() - 1, Cell{});
   }
-  for (int r = 1; r <= cells.rows(); ++r) {
-    if (whole || cells.rowDamaged(r)) shown_.put(r, 1, cells.row(r), cells.columns());
-  }
+  for (int r = 1; r <= cells.rows(); ++r) shown_.put(r, 1, cells.row(r), cells.columns());
   shown_.cursorRow = cells.cursorRow;
   shown_.cursorColumn = cells.cursorColumn;
   shown_.cursorShape = cells.cursorShape;

@@ -9,7 +9,7 @@
 namespace platform {
 
 // An in-memory display for tests: any display class, any start-up state and contents.
-// present() copies what changed in the grid, so the test sees what the console would show.
+// present() copies the grid, so the test sees what the console would show.
 class MemoryDisplay : public Display {
  public:
   explicit MemoryDisplay(DisplayClass displayClass = DisplayClass::vga, DisplayState startup = {});
