@@ -2,12 +2,8 @@
 // screen drawing into a pseudo-terminal whose reader drains it as fast as it can, against the
 // same output with no display at all. Counters: frames and bytes sent to the terminal.
 #include <benchmark/benchmark.h>
-#include <pty.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 
 #include "console/text_screen.h"
 #include "platform/headless_display.h"
@@ -21,6 +17,7 @@
 #include "platform/memory/scripted_keyboard.h"
 #include "platform/terminal/frame_writer.h"
 #include "runtime/error_trap.h"
+#include "support/pseudo_terminal.h"
 
 namespace {
 
@@ -81,28 +78,15 @@ void printSentences(platform::Display& display, int count) {
 
 void sentencesToPseudoTerminal(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  int master = -1;
-  int slave = -1;
-  winsize size{};
-  size.ws_row = 50;
-  size.ws_col = 80;
-  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+  testing_support::PseudoTerminal terminal(50, 80, /*keep=*/false);
+  if (!terminal.ok()) {
     state.SkipWithError("no pseudo-terminal");
     return;
   }
-  std::atomic<std::uint64_t> drained{0};
-  std::thread reader([&] {
-    char buffer[65536];
-    for (;;) {
-      const ssize_t n = ::read(master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      drained += static_cast<std::uint64_t>(n);
-    }
-  });
   std::uint64_t frames = 0;
   std::uint64_t bytes = 0;
   {
-    platform::TerminalSession session(-1, slave);
+    platform::TerminalSession session(-1, terminal.slave());
     platform::CoarseFrameClock clock;
     for (auto _ : state) {
       platform::TerminalDisplay display(session, platform::TerminalProfile{}, clock);
@@ -111,9 +95,6 @@ void sentencesToPseudoTerminal(benchmark::State& state) {
       bytes += display.bytes();
     }
   }
-  ::close(slave);
-  reader.join();
-  ::close(master);
   const auto runs = static_cast<double>(state.iterations());
   state.counters["frames"] = static_cast<double>(frames) / runs;
   state.counters["bytes"] = static_cast<double>(bytes) / runs;

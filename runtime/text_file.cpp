@@ -15,28 +15,6 @@ namespace {
 
 constexpr std::uint8_t kEndOfFileMark = 0x1A;
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
-// Characters no name may hold after its drive part.
-bool isForbidden(char c) {
-  switch (c) {
-    case '"':
-    case '+':
-    case ',':
-    case ':':
-    case ';':
-    case '<':
-    case '=':
-    case '>':
-    case '[':
-    case ']':
-    case '|':
-      return true;
-    default:
-      return static_cast<unsigned char>(c) < 0x20;
-  }
-}
-
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -45,117 +23,7 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-struct Component {
-  std::string upper;
-  std::string host;
-  char following = 0;  // the separator typed after it, or 0
-};
-
 }  // namespace
-
-bool isDeviceName(std::string_view name) {
-  static constexpr std::string_view kDevices[] = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
-                                                  "LPT1", "LPT2", "LPT3", "PIPE"};
-  if (name.size() < 5 || name[4] != ':') return false;
-  std::string head;
-  for (char c : name.substr(0, 4)) head.push_back(upperCase(c));
-  return std::find(std::begin(kDevices), std::end(kDevices), head) != std::end(kDevices);
-}
-
-CanonicalName canonicalName(std::string_view name) {
-  CanonicalName result;
-  const auto fail = [](int number) {
-    CanonicalName failed;
-    failed.error = number;
-    return failed;
-  };
-
-  char drive = kCurrentDrive;
-  std::string_view rest = name;
-  if (name.size() >= 2 && name[1] == ':') {
-    if (static_cast<unsigned char>(name[0]) < 0x20) return fail(error::badFileName);
-    drive = upperCase(name[0]);
-    rest = name.substr(2);
-  }
-  // Only the start-up drive has a current directory.
-  if (drive != kCurrentDrive) return fail(error::deviceUnavailable);
-
-  const bool absolute = !rest.empty() && isSeparator(rest[0]);
-  const char rootSeparator = absolute ? rest[0] : '\\';
-  if (absolute) rest.remove_prefix(1);
-
-  std::vector<Component> kept;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t found = rest.find_first_of("\\/", start);
-    const bool last = found == std::string_view::npos;
-    const std::string_view typed = rest.substr(start, (last ? rest.size() : found) - start);
-    const char following = last ? 0 : rest[found];
-
-    for (char c : typed) {
-      if (isForbidden(c)) return fail(error::badFileName);
-      if (last && (c == '*' || c == '?')) return fail(error::badFileName);
-    }
-    if (typed.empty() || typed == ".") {
-      // An empty component (a doubled or trailing separator) and "." add nothing; a trailing
-      // separator stays on the component before it.
-      if (!kept.empty() && following != 0 && typed.empty()) kept.back().following = following;
-    } else if (typed == "..") {
-      if (kept.empty()) return fail(error::badFileName);  // would climb above the root
-      kept.pop_back();
-    } else if (typed[0] == '.') {
-      return fail(error::badFileName);  // ".x", "..x", "..."
-    } else {
-      Component component;
-      component.following = following;
-      int baseLength = 0;
-      int extensionLength = 0;
-      bool inExtension = false;
-      const auto add = [&component](char c) {
-        component.upper.push_back(upperCase(c));
-        component.host.push_back(c);
-      };
-      for (char c : typed) {
-        if (c == '.') {
-          if (inExtension) return fail(error::badFileName);  // a second dot
-          inExtension = true;
-          add('.');
-          continue;
-        }
-        if (!inExtension && baseLength == 8) {
-          inExtension = true;  // the ninth character starts the extension
-          add('.');
-        }
-        if (inExtension) {
-          if (extensionLength < 3) add(c);
-          ++extensionLength;
-        } else {
-          add(c);
-          ++baseLength;
-        }
-      }
-      // "NAME." is the name without an extension.
-      if (component.upper.back() == '.') {
-        component.upper.pop_back();
-        component.host.pop_back();
-      }
-      kept.push_back(std::move(component));
-    }
-    if (last) break;
-    start = found + 1;
-  }
-
-  result.text.push_back(drive);
-  result.text.push_back(':');
-  result.text.push_back(rootSeparator);
-  for (Component& component : kept) {
-    result.text += component.upper;
-    if (component.following != 0) result.text.push_back(component.following);
-    result.components.push_back(std::move(component.host));
-  }
-  if (result.text.size() > kMaxCanonicalName) return fail(error::badFileName);
-  return result;
-}
 
 int fileErrorNumber(FileOperation operation, FileFailure failure) {
   constexpr int notFound = error::fileNotFound;
@@ -211,7 +79,7 @@ TextFile::Channel& TextFile::openChannel(int channel) {
   return *file;
 }
 
-void TextFile::open(std::string_view name, int channel, Mode mode) {
+CanonicalName TextFile::checkedName(std::string_view name, int channel, Mode mode) {
   if (name.empty()) trap_.raiseError(error::badFileNameOrNumber);
   const bool device = isDeviceName(name);
   CanonicalName canonical;
@@ -229,7 +97,10 @@ void TextFile::open(std::string_view name, int channel, Mode mode) {
         trap_.raiseError(error::fileAlreadyOpen, name);
     }
   }
+  return canonical;
+}
 
+std::string TextFile::hostPath(const CanonicalName& canonical, Mode mode, bool& directoryLocked) {
   // Each component is looked up without regard to case: the entry spelt as typed wins, then
   // the first in byte order; in a directory that may not be listed the name is tried as typed.
   // From a component on that cannot lead further (no entry, not a directory) the rest is taken
@@ -238,18 +109,9 @@ void TextFile::open(std::string_view name, int channel, Mode mode) {
   //
   // The lookup of the name of a file to write and its creation are one step against other
   // runs: the directory it is in is locked from before its listing until the file is open (and
-  // locked itself), on every way out.
+  // locked itself); open() unlocks it on every way out.
   const platform::Access access =
       mode == Mode::input ? platform::Access::read : platform::Access::write;
-  struct DirectoryHold {
-    platform::FileSystem* files = nullptr;
-    DirectoryHold() = default;
-    DirectoryHold(const DirectoryHold&) = delete;
-    DirectoryHold& operator=(const DirectoryHold&) = delete;
-    ~DirectoryHold() {
-      if (files != nullptr) files->unlockDirectory();
-    }
-  } hold;
   std::string path;
   bool lookingUp = true;
   for (std::size_t i = 0; i < canonical.components.size(); ++i) {
@@ -257,7 +119,7 @@ void TextFile::open(std::string_view name, int channel, Mode mode) {
     std::string chosen = typed;
     if (mode == Mode::output && i + 1 == canonical.components.size()) {
       files_.lockDirectory(path);
-      hold.files = &files_;
+      directoryLocked = true;
     }
     if (lookingUp) {
       const platform::ListResult listing = files_.list(path, access);
@@ -281,42 +143,65 @@ void TextFile::open(std::string_view name, int channel, Mode mode) {
     if (!path.empty()) path.push_back('/');
     path += chosen;
   }
-  // What the diagnostic names: the path the host was given, as the host shows it.
-  const std::string subject = path.empty() ? std::string(name) : files_.shownPath(path, access);
+  return path;
+}
 
-  platform::OpenResult opened;
+platform::FileHandle TextFile::openHost(const std::string& path, Mode mode,
+                                        std::string_view subject) {
   if (mode == Mode::input) {
-    opened = files_.openRead(path);
+    const platform::OpenResult opened = files_.openRead(path);
     if (!opened.ok()) {
       trap_.raiseError(fileErrorNumber(FileOperation::openInput, opened.failure), subject,
                        opened.reason);
     }
-  } else {
-    opened = files_.openWrite(path);
-    if (opened.failure == FileFailure::notFound) {
-      const platform::FileStatus created = files_.create(path);
-      if (!created.ok()) {
-        trap_.raiseError(fileErrorNumber(FileOperation::create, created.failure), subject,
-                         created.reason);
-      }
-      opened = files_.openWrite(path);
-    }
-    if (!opened.ok()) {
-      trap_.raiseError(fileErrorNumber(FileOperation::openOutput, opened.failure), subject,
-                       opened.reason);
-    }
+    return opened.handle;
   }
+  platform::OpenResult opened = files_.openWrite(path);
+  if (opened.failure == FileFailure::notFound) {
+    const platform::FileStatus created = files_.create(path);
+    if (!created.ok()) {
+      trap_.raiseError(fileErrorNumber(FileOperation::create, created.failure), subject,
+                       created.reason);
+    }
+    opened = files_.openWrite(path);
+  }
+  if (!opened.ok()) {
+    trap_.raiseError(fileErrorNumber(FileOperation::openOutput, opened.failure), subject,
+                     opened.reason);
+  }
+  return opened.handle;
+}
+
+void TextFile::open(std::string_view name, int channel, Mode mode) {
+  CanonicalName canonical = checkedName(name, channel, mode);
+  // The directory a lookup for writing locked is unlocked on every way out.
+  bool directoryLocked = false;
+  struct DirectoryHold {
+    platform::FileSystem& files;
+    const bool& locked;
+    DirectoryHold(const DirectoryHold&) = delete;
+    DirectoryHold& operator=(const DirectoryHold&) = delete;
+    ~DirectoryHold() {
+      if (locked) files.unlockDirectory();
+    }
+  } hold{files_, directoryLocked};
+  const std::string path = hostPath(canonical, mode, directoryLocked);
+  const platform::Access access =
+      mode == Mode::input ? platform::Access::read : platform::Access::write;
+  // What the diagnostic names: the path the host was given, as the host shows it.
+  const std::string subject = path.empty() ? std::string(name) : files_.shownPath(path, access);
+  const platform::FileHandle handle = openHost(path, mode, subject);
 
   std::unique_ptr<Channel> file;
   try {
     file = std::make_unique<Channel>();
   } catch (const std::bad_alloc&) {
-    files_.close(opened.handle);
+    files_.close(handle);
     trap_.raiseError(error::outOfMemory, subject);
   }
   file->mode = mode;
-  file->handle = opened.handle;
-  file->device = files_.isCharacterDevice(opened.handle);
+  file->handle = handle;
+  file->device = files_.isCharacterDevice(handle);
   // Output to a device goes through the whole buffer as to a disk file: a FIFO or a device
   // written to one byte at a time costs a host write per byte.
   file->capacity = file->device && mode == Mode::input ? 1 : kBufferSize;

@@ -11,28 +11,10 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "runtime/canonical_name.h"
 #include "runtime/error_trap.h"
 
 namespace runtime {
-
-// A file name made canonical: the text that identifies the file ("C:\KAMAT\KUKA.DAT") and the
-// host names of its components as typed, after the 8.3 rules ({"kamat", "kuka.dat"}).
-struct CanonicalName {
-  int error = 0;  // 0, error::badFileName or error::deviceUnavailable
-  std::string text;
-  std::vector<std::string> components;
-};
-
-// The drive the program runs on, its start-up directory. Its current directory is its root.
-inline constexpr char kCurrentDrive = 'C';
-// The longest canonical name.
-inline constexpr std::size_t kMaxCanonicalName = 129;
-
-// Canonicalises a file name (not a device name; the name is not empty). Pure.
-CanonicalName canonicalName(std::string_view name);
-
-// Whether a name names a device ("LPT1:", "cons:x", ...).
-bool isDeviceName(std::string_view name);
 
 // What the file service was doing when the host refused.
 enum class FileOperation { openInput, openOutput, create, read, write, truncate };
@@ -149,6 +131,11 @@ class TextFile {
                : nullptr;
   }
   Channel& openChannel(int channel);
+  // The steps of open(): the name and channel checked, the host path looked up, the host file
+  // opened (created for output where it is missing); each raises what it finds wrong.
+  CanonicalName checkedName(std::string_view name, int channel, Mode mode);
+  std::string hostPath(const CanonicalName& canonical, Mode mode, bool& directoryLocked);
+  platform::FileHandle openHost(const std::string& path, Mode mode, std::string_view subject);
   [[noreturn]] void raise(int number, const Channel& file, std::string_view reason = {});
   void refill(Channel& file);
   // Writes the waiting bytes (with the pending truncation first).

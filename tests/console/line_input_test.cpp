@@ -10,6 +10,8 @@
 #include "platform/pc_keys.h"
 #include "runtime/message_table.h"
 #include "support/printers.h"
+#include "support/raised_error.h"
+#include "support/screen_rig.h"
 #include "support/test_host.h"
 
 namespace error = runtime::error;
@@ -55,9 +57,9 @@ struct Wait {
 
 // A text screen of 80 x 25 and the line input on it. Keys are typed in bursts: each time the
 // editor waits with the type-ahead empty, the screen is recorded and the next burst arrives.
-struct Console {
+struct Console : testing_support::ScreenRig {
   explicit Console(bool inputIsConsole = true, bool outputIsConsole = true)
-      : rig(platform::DisplayClass::vga, inputIsConsole, outputIsConsole) {
+      : ScreenRig(platform::DisplayClass::vga, inputIsConsole, outputIsConsole) {
     screen.clear();
     rig.display.onPresent = [this](const platform::MemoryDisplay& d) {
       if (d.cursorShape() == CursorShape::hidden || rig.keyboard.waiting() != 0) return;
@@ -80,10 +82,9 @@ struct Console {
   // Runs `body` as the program would; returns the exit code. A run-time error that reaches
   // the handler is recorded in `failure`.
   int run(const std::function<void()>& body) {
-    return trap.run([&] {
-      trap.setHandler([&] { failure = trap.currentErrorCode(); });
-      body();
-    });
+    const testing_support::Trapped trapped = testing_support::runTrapped(trap, body);
+    if (trapped.error != 0) failure = trapped.error;
+    return trapped.exitCode;
   }
 
   std::vector<EntryValue> entry(const EntryRequest& request) {
@@ -100,11 +101,9 @@ struct Console {
     return values.empty() ? -1.0f : std::get<float>(values.at(0));
   }
 
+  // Row r as the display shows it, without its trailing blanks.
   std::string row(int r) const { return trimRight(rig.display.rowText(r)); }
 
-  TestHost rig;
-  runtime::ErrorTrap trap{rig.host};
-  console::TextScreen screen{rig.host, trap};
   LineInput input{rig.host, screen, trap};
   std::vector<std::vector<KeyPress>> bursts;
   std::size_t next = 0;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "runtime/message_table.h"
+#include "support/screen_rig.h"
 #include "support/test_host.h"
 
 namespace error = runtime::error;
@@ -102,15 +103,12 @@ TEST(NumberTextFormat, WholeNumbersPrintAsTheirDigits) {
   }
 }
 
-struct ScreenRig {
-  TestHost rig;
-  runtime::ErrorTrap trap{rig.host};
-  console::TextScreen screen{rig.host, trap};
+// The screen at 80 x 50, cleared.
+struct ScreenRig : testing_support::ScreenRig {
   ScreenRig() {
     screen.setSize(80, 50);
     screen.clear();
   }
-  std::string row(int r) const { return trimmedRow(screen.cells(), r); }
 };
 
 TEST(NumberTextPrint, PrintsTheTextAndOneBlankAsOneItem) {

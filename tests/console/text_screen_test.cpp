@@ -8,6 +8,8 @@
 
 #include "runtime/message_table.h"
 #include "support/printers.h"
+#include "support/raised_error.h"
+#include "support/screen_rig.h"
 #include "support/test_host.h"
 
 namespace error = runtime::error;
@@ -19,25 +21,8 @@ using platform::DisplayClass;
 using testing_support::TestHost;
 using testing_support::trimmedRow;
 
-struct Screen {
-  explicit Screen(DisplayClass displayClass = DisplayClass::vga, bool outputIsConsole = true,
-                  platform::DisplayState startup = {})
-      : rig(displayClass, true, outputIsConsole, startup) {}
-  TestHost rig;
-  runtime::ErrorTrap trap{rig.host};
-  TextScreen screen{rig.host, trap};
-  std::string row(int r) const { return trimmedRow(screen.cells(), r); }
-  std::uint8_t attr(int r, int c) const { return screen.cells().at(r, c).attribute; }
-  // Runs `body` under a handler that records the error number.
-  int raised(const std::function<void()>& body) {
-    int number = 0;
-    trap.run([&] {
-      trap.setHandler([&] { number = trap.currentErrorCode(); });
-      body();
-    });
-    return number;
-  }
-};
+using Screen = testing_support::ScreenRig;
+using testing_support::handledError;
 
 // Nine items drawn from `words` by a small generator, `seed`: words with a blank between each
 // two, and the items joined.
@@ -233,9 +218,9 @@ TEST(TextScreen, ClearTakesTheCurrentBackgroundEverywhere) {
 
 TEST(TextScreen, ColourRangesAndAttribute) {
   Screen50 s;
-  EXPECT_EQ(s.raised([&] { s.screen.setColour(32, 0); }), error::illegalFunctionCall);
+  EXPECT_EQ(handledError(s.trap, [&] { s.screen.setColour(32, 0); }), error::illegalFunctionCall);
   Screen50 t;
-  EXPECT_EQ(t.raised([&] { t.screen.setColour(7, 16); }), error::illegalFunctionCall);
+  EXPECT_EQ(handledError(t.trap, [&] { t.screen.setColour(7, 16); }), error::illegalFunctionCall);
   EXPECT_EQ(t.screen.attribute(), 0x07);
   Screen50 u;
   u.screen.setColour(20, 9);
@@ -266,7 +251,7 @@ TEST(TextScreen, SizesPerDisplayClass) {
     s.screen.printItem("kept");
     int columns = 0;
     int rows = 0;
-    const int number = s.raised([&] {
+    const int number = handledError(s.trap, [&] {
       s.screen.setSize(c.columns, c.rows);
       columns = s.screen.columns();
       rows = s.screen.rows();
@@ -280,7 +265,7 @@ TEST(TextScreen, SizesPerDisplayClass) {
 TEST(TextScreen, RefusedSizeKeepsContentsAndSameSizeDoesNothing) {
   Screen s(DisplayClass::ega);
   s.screen.printItem("hello");
-  EXPECT_EQ(s.raised([&] { s.screen.setSize(80, 50); }), error::illegalFunctionCall);
+  EXPECT_EQ(handledError(s.trap, [&] { s.screen.setSize(80, 50); }), error::illegalFunctionCall);
   EXPECT_EQ(s.row(1), "hello");
   EXPECT_EQ(s.rig.display.modeChanges(), 0);
 
@@ -365,7 +350,7 @@ TEST(TextScreen, ControlCharacters) {
 }
 
 TEST(TextScreen, RedirectedOutputWritesBytesAndCountsColumns) {
-  Screen s(DisplayClass::vga, /*outputIsConsole=*/false);
+  Screen s(DisplayClass::vga, true, /*outputIsConsole=*/false);
   s.screen.setSize(80, 50);
   s.screen.printItem("abc");
   s.screen.endLine();
@@ -400,8 +385,8 @@ TEST(TextScreen, RedirectedStatementsGoOutAsIfPrintedItemByItem) {
                                "viimeinen sana"};
   for (const int columns : {80, 40}) {
     SCOPED_TRACE(testing::Message() << columns << " columns");
-    Screen printed(DisplayClass::vga, /*outputIsConsole=*/false);  // item by item
-    Screen joined(DisplayClass::vga, /*outputIsConsole=*/false);   // as statements
+    Screen printed(DisplayClass::vga, true, /*outputIsConsole=*/false);  // item by item
+    Screen joined(DisplayClass::vga, true, /*outputIsConsole=*/false);   // as statements
     for (Screen* s : {&printed, &joined}) s->screen.setSize(columns, 25);
     std::uint32_t seed = 17u * static_cast<std::uint32_t>(columns);
     for (int n = 0; n < 2000; ++n) {
@@ -456,7 +441,7 @@ TEST(TextScreen, TakeoverOfAnUnknownModeSwitchesTo25Rows) {
   startup.mode = platform::VideoMode::graphics;
   startup.columns = 40;
   startup.rows = 30;
-  Screen s(DisplayClass::vga, true, startup);
+  Screen s(DisplayClass::vga, true, true, startup);
   s.screen.printItem("x");
   EXPECT_EQ(s.screen.columns(), 40);
   EXPECT_EQ(s.screen.rows(), 25);

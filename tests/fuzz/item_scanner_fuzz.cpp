@@ -17,6 +17,7 @@
 #include "runtime/message_table.h"
 #include "runtime/string_store.h"
 #include "runtime/text_file.h"
+#include "support/raised_error.h"
 #include "support/test_host.h"
 
 namespace {
@@ -38,17 +39,6 @@ struct Run {
   runtime::ErrorTrap trap{host};
 };
 
-// Runs `body` through the trap as the program does; returns the error that reached the
-// handler, or 0.
-int runTrapped(runtime::ErrorTrap& trap, const std::function<void()>& body) {
-  int error = 0;
-  trap.run([&] {
-    trap.setHandler([&] { error = trap.currentErrorCode(); });
-    body();
-  });
-  return error;
-}
-
 struct Loaded {
   int error = 0;
   float count = 0.0f;
@@ -63,7 +53,7 @@ Loaded loadList(std::string_view bytes, std::size_t budget) {
   {
     runtime::ItemScanner scanner(files, strings, run.trap);
     generator::WordListSet lists(files, scanner, strings, run.trap);
-    loaded.error = runTrapped(run.trap, [&] { lists.load(1); });
+    loaded.error = testing_support::handledError(run.trap, [&] { lists.load(1); });
     const generator::WordList& list = lists.list(1);
     loaded.count = list.count();
     FUZZ_CHECK(loaded.count >= 0.0f && loaded.count <= 601.0f);
@@ -109,7 +99,7 @@ Scanned scanAll(std::string_view bytes, runtime::ItemKind kind) {
     FUZZ_CHECK(std::isfinite(number.value));
     return number.value;
   };
-  scanned.error = runTrapped(run.trap, [&] {
+  scanned.error = testing_support::handledError(run.trap, [&] {
     files.open("kamat\\kuka.dat", 1, runtime::TextFile::Mode::input);
     // Every item consumes at least one byte, so there are at most as many items as bytes.
     while (!files.atEnd(1)) {

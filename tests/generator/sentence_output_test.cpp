@@ -9,6 +9,7 @@
 
 #include "runtime/message_table.h"
 #include "support/raised_error.h"
+#include "support/screen_rig.h"
 #include "support/test_host.h"
 
 namespace error = runtime::error;
@@ -31,10 +32,10 @@ std::string listOf(const std::string& prefix, int count) {
   return text;
 }
 
-struct Generation {
+struct Generation : testing_support::ScreenRig {
   explicit Generation(std::vector<std::string> listFiles,
                       platform::TimeOfDay time = {12, 34, 56, 78}, bool outputIsConsole = true)
-      : rig(platform::DisplayClass::vga, true, outputIsConsole) {
+      : ScreenRig(platform::DisplayClass::vga, true, outputIsConsole) {
     rig.clock.set(time);
     rig.files.addDirectory("kamat");
     for (std::size_t i = 0; i < listFiles.size(); ++i) rig.files.addFile(kFiles[i], listFiles[i]);
@@ -60,9 +61,6 @@ struct Generation {
     return result;
   }
 
-  testing_support::TestHost rig;
-  runtime::ErrorTrap trap{rig.host};
-  console::TextScreen screen{rig.host, trap};
   runtime::StringStore strings{trap};
   runtime::TextFile files{rig.files, trap};
   runtime::ItemScanner scanner{files, strings, trap};

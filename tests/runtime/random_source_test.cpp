@@ -13,6 +13,7 @@
 
 #include "console/number_text.h"
 #include "runtime/message_table.h"
+#include "support/raised_error.h"
 #include "support/test_host.h"
 
 namespace error = runtime::error;
@@ -271,12 +272,9 @@ TEST(ToSubscript, RoundsHalfToEvenAndRaisesOverflowOutsideSixteenBits) {
     SCOPED_TRACE(testing::Message() << "x=" << c.x);
     TestHost rig;
     runtime::ErrorTrap trap(rig.host);
-    int raised = 0;
     int subscript = -1;
-    trap.run([&] {
-      trap.setHandler([&] { raised = trap.currentErrorCode(); });
-      subscript = runtime::toSubscript(c.x, trap);
-    });
+    const int raised =
+        testing_support::handledError(trap, [&] { subscript = runtime::toSubscript(c.x, trap); });
     EXPECT_EQ(raised, c.error);
     if (c.error == 0) {
       EXPECT_EQ(subscript, c.subscript);

@@ -11,6 +11,7 @@
 #include "runtime/message_table.h"
 #include "support/printers.h"
 #include "support/raised_error.h"
+#include "support/read_channel.h"
 #include "support/test_host.h"
 
 namespace error = runtime::error;
@@ -31,13 +32,7 @@ struct FileFixture : ::testing::Test {
   int error(const std::function<void()>& statement) { return raisedError(trap, statement); }
 
   // Every byte of channel 1 up to the end, as read by readByte.
-  std::string readAll() {
-    std::string bytes;
-    for (int b = files.readByte(1); b != TextFile::kEnd; b = files.readByte(1)) {
-      bytes.push_back(static_cast<char>(b));
-    }
-    return bytes;
-  }
+  std::string readAll() { return testing_support::readChannel(files, 1); }
 };
 
 TEST_F(FileFixture, ReadsUpToTheEndRule) {

@@ -20,6 +20,8 @@
 #include "runtime/text_file.h"
 #include "support/printers.h"
 #include "support/raised_error.h"
+#include "support/read_channel.h"
+#include "support/scratch_directory.h"
 #include "support/test_host.h"
 
 namespace error = runtime::error;
@@ -33,16 +35,15 @@ using testing_support::raisedError;
 using Mode = runtime::TextFile::Mode;
 
 struct LinuxFiles : ::testing::Test {
-  fs::path root;
+  // The root is a directory of the scratch directory, so that there is room beside it.
+  testing_support::ScratchDirectory scratch{"quillborrow-files"};
+  fs::path root = scratch.path() / "start";
   testing_support::TestHost rig;
   runtime::ErrorTrap trap{rig.host};
   std::unique_ptr<platform::LinuxFileSystem> host;
   std::unique_ptr<TextFile> files;
 
   LinuxFiles() {
-    std::string pattern = (fs::temp_directory_path() / "quillborrow-files-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    root = fs::path(pattern) / "start";
     fs::create_directory(root);
     rebuild(platform::LinuxFileSystem::Containment::kernel);
   }
@@ -56,27 +57,14 @@ struct LinuxFiles : ::testing::Test {
   ~LinuxFiles() override {
     files.reset();
     host.reset();
-    std::error_code ignored;
-    fs::remove_all(root.parent_path(), ignored);
   }
 
+  // A file below the root (or, with "..", beside it).
   void put(const fs::path& relative, const std::string& bytes) {
-    fs::create_directories((root / relative).parent_path());
-    std::ofstream(root / relative, std::ios::binary) << bytes;
+    scratch.put(fs::path("start") / relative, bytes);
   }
-  std::string get(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-  std::string readChannel(int channel) {
-    std::string bytes;
-    for (int b = files->readByte(channel); b != TextFile::kEnd; b = files->readByte(channel)) {
-      bytes.push_back(static_cast<char>(b));
-    }
-    return bytes;
-  }
+  std::string get(const fs::path& path) { return scratch.get(path); }
+  std::string readChannel(int channel) { return testing_support::readChannel(*files, channel); }
   int error(const std::function<void()>& statement) { return raisedError(trap, statement); }
 };
 

@@ -16,6 +16,7 @@
 
 #include "platform/linux/terminal_session.h"
 #include "platform/memory/manual_frame_clock.h"
+#include "support/pseudo_terminal.h"
 
 #ifdef QB_HAVE_VTERM
 #include <vterm.h>
@@ -28,63 +29,7 @@ namespace {
 using platform::Cell;
 using platform::ScreenBuffer;
 
-// The terminal's side of a pseudo-terminal: a reader that can be told to stop reading.
-class PseudoTerminal {
- public:
-  PseudoTerminal() {
-    winsize size{};
-    size.ws_row = 50;
-    size.ws_col = 80;
-    ok_ = ::openpty(&master_, &slave_, nullptr, nullptr, &size) == 0;
-    if (!ok_) return;
-    reader_ = std::thread([this] {
-      char buffer[4096];
-      while (!stop_) {
-        if (paused_) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(2));
-          continue;
-        }
-        pollfd in{master_, POLLIN, 0};
-        if (::poll(&in, 1, 5) <= 0) continue;
-        const ssize_t n = ::read(master_, buffer, sizeof buffer);
-        if (n <= 0) break;
-        std::lock_guard<std::mutex> lock(mutex_);
-        received_.append(buffer, static_cast<std::size_t>(n));
-      }
-    });
-  }
-  ~PseudoTerminal() {
-    stop_ = true;
-    if (reader_.joinable()) reader_.join();
-    if (ok_) {
-      ::close(slave_);
-      ::close(master_);
-    }
-  }
-  bool ok() const { return ok_; }
-  int slave() const { return slave_; }
-  void pause(bool paused) { paused_ = paused; }
-  // Everything read so far, once the terminal side has been quiet for a moment.
-  std::string received() {
-    std::size_t last = ~std::size_t{0};
-    for (;;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (received_.size() == last) return received_;
-      last = received_.size();
-    }
-  }
-
- private:
-  bool ok_ = false;
-  int master_ = -1;
-  int slave_ = -1;
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> paused_{false};
-  std::mutex mutex_;
-  std::string received_;
-  std::thread reader_;
-};
+using testing_support::PseudoTerminal;
 
 void fillScreen(ScreenBuffer& screen, int seed) {
   for (int r = 1; r <= screen.rows(); ++r) {
@@ -102,15 +47,22 @@ platform::TerminalProfile profile() {
   return p;
 }
 
-TEST(TerminalDisplay, CoalescesStreamingFramesAndShowsCompleteOnes) {
+// The display on a pseudo-terminal of 80 x 50, paced by a clock the test moves, and a screen
+// of that size.
+struct DisplayOnTerminal : ::testing::Test {
   PseudoTerminal term;
-  if (!term.ok()) GTEST_SKIP() << "no pseudo-terminal";
-  platform::TerminalSession session(-1, term.slave());
+  platform::TerminalSession session{-1, term.slave()};
   platform::ManualFrameClock clock;
-  platform::TerminalDisplay display(session, profile(), clock);
+  platform::TerminalDisplay display{session, profile(), clock};
   ScreenBuffer screen;
-  screen.reset(80, 50, 49, Cell{0x20, 0x07});
 
+  void SetUp() override {
+    if (!term.ok()) GTEST_SKIP() << "no pseudo-terminal";
+    screen.reset(80, 50, 49, Cell{0x20, 0x07});
+  }
+};
+
+TEST_F(DisplayOnTerminal, CoalescesStreamingFramesAndShowsCompleteOnes) {
   display.present(screen, false);
   EXPECT_EQ(display.frames(), 1u);
   screen.put(5, 5, Cell{'x', 0x0B});
@@ -126,17 +78,10 @@ TEST(TerminalDisplay, CoalescesStreamingFramesAndShowsCompleteOnes) {
 
 // Bells ring with the frames: many asked for between two frames ring once, after that
 // frame's cells.
-TEST(TerminalDisplay, BellsRingOnceAFrame) {
-  PseudoTerminal term;
-  if (!term.ok()) GTEST_SKIP() << "no pseudo-terminal";
-  platform::TerminalSession session(-1, term.slave());
-  platform::ManualFrameClock clock;
-  platform::TerminalDisplay display(session, profile(), clock);
-  ScreenBuffer screen;
-  screen.reset(80, 50, 49, Cell{0x20, 0x07});
+TEST_F(DisplayOnTerminal, BellsRingOnceAFrame) {
   display.present(screen, true);
   std::size_t before = term.received().size();
-  auto bells = [&term, &before] {
+  auto bells = [this, &before] {
     const std::string since = term.received().substr(before);
     before += since.size();
     return std::count(since.begin(), since.end(), '\a');
@@ -169,14 +114,7 @@ TEST(TerminalDisplay, BellsRingOnceAFrame) {
 
 // A terminal that stops reading: the frames wait (the program goes on), and once it reads
 // again a complete frame brings it up to date.
-TEST(TerminalDisplay, TerminalThatStopsReadingNeverHoldsTheProgramUp) {
-  PseudoTerminal term;
-  if (!term.ok()) GTEST_SKIP() << "no pseudo-terminal";
-  platform::TerminalSession session(-1, term.slave());
-  platform::ManualFrameClock clock;
-  platform::TerminalDisplay display(session, profile(), clock);
-  ScreenBuffer screen;
-  screen.reset(80, 50, 49, Cell{0x20, 0x07});
+TEST_F(DisplayOnTerminal, TerminalThatStopsReadingNeverHoldsTheProgramUp) {
   display.present(screen, true);
   term.received();
 
@@ -232,13 +170,7 @@ TEST(TerminalDisplay, TerminalThatStopsReadingNeverHoldsTheProgramUp) {
 #endif
 }
 
-TEST(TerminalDisplay, FinishPutsTheTerminalBack) {
-  PseudoTerminal term;
-  if (!term.ok()) GTEST_SKIP() << "no pseudo-terminal";
-  platform::TerminalSession session(-1, term.slave());
-  platform::ManualFrameClock clock;
-  platform::TerminalDisplay display(session, profile(), clock);
-  ScreenBuffer screen;
+TEST_F(DisplayOnTerminal, FinishPutsTheTerminalBack) {
   screen.reset(80, 25, 24, Cell{0x20, 0x07});
   screen.put(3, 1, Cell{'z', 0x07});
   screen.cursorShape = platform::CursorShape::lowerHalf;

@@ -19,6 +19,7 @@
 #include "platform/linux/host_reason.h"
 #include "platform/linux/linux_file_system.h"
 #include "support/printers.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -29,27 +30,11 @@ using platform::LinuxFileSystem;
 using platform::WriteBehind;
 
 struct WriteBehindFiles : ::testing::Test {
-  fs::path root;
+  testing_support::ScratchDirectory scratch{"quillborrow-behind"};
+  const fs::path& root = scratch.path();
 
-  WriteBehindFiles() {
-    std::string pattern = (fs::temp_directory_path() / "quillborrow-behind-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    root = pattern;
-  }
-  ~WriteBehindFiles() override {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
-
-  void put(const std::string& name, const std::string& bytes) {
-    std::ofstream(root / name, std::ios::binary) << bytes;
-  }
-  std::string get(const std::string& name) {
-    std::ifstream in(root / name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  void put(const std::string& name, const std::string& bytes) { scratch.put(name, bytes); }
+  std::string get(const std::string& name) { return scratch.get(name); }
   std::uintmax_t sizeOf(const std::string& name) { return fs::file_size(root / name); }
   long long allocated(const std::string& name) {
     struct stat st {};

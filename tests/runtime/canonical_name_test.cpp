@@ -1,5 +1,7 @@
 // Canonical file names: the drive, the current directory, upper case, the 8.3 rules, and the
 // names that are refused.
+#include "runtime/canonical_name.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "runtime/message_table.h"
-#include "runtime/text_file.h"
 
 namespace error = runtime::error;
 
@@ -15,7 +16,7 @@ namespace {
 
 using runtime::canonicalName;
 
-TEST(FileName, CanonicalNames) {
+TEST(CanonicalName, CanonicalNames) {
   struct Case {
     std::string name;
     std::string text;
@@ -59,7 +60,7 @@ TEST(FileName, CanonicalNames) {
   }
 }
 
-TEST(FileName, RefusedNames) {
+TEST(CanonicalName, RefusedNames) {
   struct Case {
     std::string name;
     int error;
@@ -103,7 +104,7 @@ TEST(FileName, RefusedNames) {
   }
 }
 
-TEST(FileName, LongestCanonicalNameIs129) {
+TEST(CanonicalName, LongestCanonicalNameIs129) {
   std::string directories;
   for (int i = 0; i < 13; ++i) directories += "abcdefgh\\";
   const runtime::CanonicalName longest = canonicalName(directories + "abcde.ijk");
@@ -115,7 +116,7 @@ TEST(FileName, LongestCanonicalNameIs129) {
 }
 
 // Whatever is typed, an accepted name is a short name below the root.
-TEST(FileName, AcceptedNamesStayBelowTheRoot) {
+TEST(CanonicalName, AcceptedNamesStayBelowTheRoot) {
   const std::string alphabet = "aB.\\/:?*. \x84\x01\"zZ9..";
   std::mt19937 random(129);
   for (int n = 0; n < 20000; ++n) {
@@ -143,7 +144,7 @@ TEST(FileName, AcceptedNamesStayBelowTheRoot) {
   }
 }
 
-TEST(FileName, DeviceNames) {
+TEST(CanonicalName, DeviceNames) {
   struct Case {
     std::string_view name;
     bool device;
