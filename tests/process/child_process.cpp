@@ -1,6 +1,7 @@
 #include "process/child_process.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sched.h>
@@ -65,10 +66,10 @@ std::vector<char*> argumentVector(const std::string& program,
 }  // namespace
 
 Child::Child(const std::string& directory, const ChildOptions& options)
-    : scratch_(makeTempDirectory()), output_(options.output) {
+    : scratch_(makeTempDirectory()), output_(options.output), outputPath_(options.outputPath) {
   writeFile(scratch_ + "/in", options.input);
   const std::string inPath = scratch_ + "/in";
-  const std::string outPath = scratch_ + "/out";
+  const std::string outPath = options.outputPath.empty() ? scratch_ + "/out" : options.outputPath;
   const std::string errPath = scratch_ + "/err";
   int pipeFds[2] = {-1, -1};
   if (output_ == ChildOutput::pipe && ::pipe(pipeFds) != 0) throw std::runtime_error("pipe");
@@ -107,7 +108,7 @@ Child::Child(const std::string& directory, const ChildOptions& options)
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) ::signal(s, SIG_DFL);
     if (options.setup) options.setup();
-    ::execv(argv[0], argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   if (output_ == ChildOutput::pipe) {
@@ -186,7 +187,7 @@ ChildResult Child::wait(std::chrono::milliseconds limit) {
   result.parentKilobytes = parentKilobytes_;
   result.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-  if (output_ == ChildOutput::file) result.out = readFile(scratch_ + "/out");
+  if (output_ == ChildOutput::file && outputPath_.empty()) result.out = readFile(scratch_ + "/out");
   result.err = readFile(scratch_ + "/err");
   return result;
 }
@@ -376,5 +377,26 @@ bool SentenceChecker::matches(const std::string& line, std::size_t pos, std::siz
 }
 
 bool SentenceChecker::isSentence(const std::string& line) const { return matches(line, 0, 0); }
+
+TerminalRun runAtTerminal(const std::string& directory, int rows, int columns,
+                          const PtyOptions& options, const std::vector<Typing>& typing,
+                          std::chrono::milliseconds limit) {
+  PtyChild child(directory, rows, columns, options);
+  TerminalRun run;
+  run.sttyBefore = child.sttyBefore();
+  bool typedAll = true;
+  for (const Typing& step : typing) {
+    if (!child.waitForScreen(step.shown, std::chrono::seconds(30))) {
+      ADD_FAILURE() << "never shown: " << testing::PrintToString(step.shown);
+      typedAll = false;
+      break;
+    }
+    child.type(step.typed);
+  }
+  run.result = child.wait(typedAll ? limit : std::chrono::seconds(1));
+  run.terminal = child.screenBytes();
+  run.stty = child.stty();
+  return run;
+}
 
 }  // namespace testing_support

@@ -39,8 +39,11 @@ struct ChildOptions {
   ChildOutput output = ChildOutput::file;
   // Runs in the child after fork, before the program starts (limits, signals, user).
   std::function<void()> setup;
-  // The program to start; the built program when empty.
+  // The program to start (looked up on PATH when it has no slash); the built program when empty.
   std::string program;
+  // With ChildOutput::file, the file standard output goes to instead of one of the child's own
+  // (ChildResult::out then stays empty).
+  std::string outputPath;
   // The program's arguments (after its name).
   std::vector<std::string> arguments;
 };
@@ -89,6 +92,7 @@ class Child {
   pid_t pid_ = -1;
   int outFd_ = -1;
   ChildOutput output_;
+  std::string outputPath_;
   std::chrono::steady_clock::time_point started_;
   bool reaped_ = false;
   long parentKilobytes_ = 0;
@@ -127,6 +131,30 @@ class PtyChild {
   std::string screen_;
   std::chrono::steady_clock::time_point started_;
 };
+
+// A run of the program on a pseudo-terminal of its own to its end.
+struct TerminalRun {
+  ChildResult result;
+  std::string terminal;  // every byte the terminal received
+  std::string stty;      // `stty -g` of the terminal after the run, and before it
+  std::string sttyBefore;
+  // Whether the program left the terminal's modes as it found them.
+  bool modesKept() const { return !sttyBefore.empty() && stty == sttyBefore; }
+};
+
+// What is typed once the terminal shows a text.
+struct Typing {
+  std::string shown;
+  std::string typed;
+};
+
+// Runs the program on a `rows` x `columns` pseudo-terminal, each key typed once the text before
+// it is shown (keys typed before the program has taken the terminal over would go through the
+// line discipline), then waits at most `limit` for the end (a moment only when a text never
+// showed, which fails the test).
+TerminalRun runAtTerminal(const std::string& directory, int rows, int columns,
+                          const PtyOptions& options, const std::vector<Typing>& typing = {},
+                          std::chrono::milliseconds limit = std::chrono::seconds(60));
 
 // Runs the program to its end (bounded).
 ChildResult runChild(const std::string& directory, const ChildOptions& options,

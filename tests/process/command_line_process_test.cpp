@@ -21,21 +21,11 @@ using testing_support::ChildResult;
 using testing_support::PtyChild;
 using testing_support::PtyOptions;
 using testing_support::RunDirectory;
+using testing_support::TerminalRun;
 
 // The program on an 80 x 24 pseudo-terminal, run to its end.
-struct PtyRun {
-  ChildResult result;
-  std::string terminal;  // what the terminal received
-  bool modesKept = false;
-};
-
-PtyRun runAtTerminal(const std::string& directory, const PtyOptions& options) {
-  PtyChild child(directory, 24, 80, options);
-  PtyRun run;
-  run.result = child.wait(20s);
-  run.terminal = child.screenBytes();
-  run.modesKept = !child.sttyBefore().empty() && child.stty() == child.sttyBefore();
-  return run;
+TerminalRun runAtTerminal(const std::string& directory, const PtyOptions& options) {
+  return testing_support::runAtTerminal(directory, 24, 80, options, {}, 20s);
 }
 
 TEST(CommandLineProcess, ArgumentsAreAnsweredWithoutTouchingTheTerminal) {
@@ -58,7 +48,7 @@ TEST(CommandLineProcess, ArgumentsAreAnsweredWithoutTouchingTheTerminal) {
   const std::string empty = testing_support::makeTempDirectory();
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
-    const PtyRun run = runAtTerminal(empty, {c.arguments, {}});
+    const TerminalRun run = runAtTerminal(empty, {c.arguments, {}});
     ASSERT_FALSE(run.result.timedOut);
     EXPECT_EQ(run.result.exitCode, c.exitCode);
     EXPECT_EQ(run.result.err, c.err);
@@ -67,7 +57,7 @@ TEST(CommandLineProcess, ArgumentsAreAnsweredWithoutTouchingTheTerminal) {
       EXPECT_EQ(run.terminal, "");
     }
     EXPECT_EQ(run.terminal.find('\x1b'), std::string::npos) << "nothing drawn, no mode set";
-    EXPECT_TRUE(run.modesKept);
+    EXPECT_TRUE(run.modesKept());
   }
   std::filesystem::remove_all(empty);
 }
@@ -76,11 +66,11 @@ TEST(CommandLineProcess, ArgumentsAreAnsweredWithoutTouchingTheTerminal) {
 // standard input and output both redirected the program has no terminal to need and runs.
 TEST(CommandLineProcess, DumbTerminalIsRefusedUnlessBothStreamsAreRedirected) {
   RunDirectory dir;
-  const PtyRun run = runAtTerminal(dir.path(), {{}, {"TERM=dumb"}});
+  const TerminalRun run = runAtTerminal(dir.path(), {{}, {"TERM=dumb"}});
   ASSERT_FALSE(run.result.timedOut);
   EXPECT_EQ(run.result.exitCode, 1);
   EXPECT_EQ(run.terminal, "");
-  EXPECT_TRUE(run.modesKept);
+  EXPECT_TRUE(run.modesKept());
   EXPECT_EQ(run.result.err,
             "quillborrow: the terminal (TERM=dumb) cannot place the cursor: run the program at "
             "a terminal that can, or with standard input and output both redirected\n");

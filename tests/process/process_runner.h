@@ -58,5 +58,7 @@ std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 // A fresh empty directory below the system's temporary directory.
 std::string makeTempDirectory();
+// What a shell command writes to its standard output.
+std::string commandOutput(const std::string& command);
 
 }  // namespace testing_support

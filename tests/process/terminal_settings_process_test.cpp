@@ -21,41 +21,13 @@ using testing_support::ChildResult;
 using testing_support::PtyChild;
 using testing_support::PtyOptions;
 using testing_support::RunDirectory;
+using testing_support::TerminalRun;
+using testing_support::Typing;
 
-struct TerminalRun {
-  ChildResult result;
-  std::string terminal;  // every byte the terminal received
-  std::string stty;
-  std::string sttyBefore;
-};
-
-// What is typed once the terminal shows a text.
-struct Typing {
-  std::string shown;
-  std::string typed;
-};
-
-// A run on an 80 x 50 pseudo-terminal, each key typed once the text before it is shown (keys
-// typed before the program has taken the terminal over would go through the line discipline).
+// A run on an 80 x 50 pseudo-terminal, each key typed once the text before it is shown.
 TerminalRun runTyping(const std::string& directory, const PtyOptions& options,
                       const std::vector<Typing>& typing) {
-  PtyChild child(directory, 50, 80, options);
-  TerminalRun run;
-  run.sttyBefore = child.sttyBefore();
-  bool typedAll = true;
-  for (const Typing& step : typing) {
-    const bool shown = child.waitForScreen(step.shown, 30s);
-    if (!shown) {
-      ADD_FAILURE() << "never shown: " << testing::PrintToString(step.shown);
-      typedAll = false;
-      break;
-    }
-    child.type(step.typed);
-  }
-  run.result = child.wait(typedAll ? 60s : 1s);
-  run.terminal = child.screenBytes();
-  run.stty = child.stty();
-  return run;
+  return testing_support::runAtTerminal(directory, 50, 80, options, typing);
 }
 
 // A whole run: the two answers, then a key for the end.

@@ -29,17 +29,6 @@ std::string quote(const std::string& text) {
   return quoted + "'";
 }
 
-std::string capture(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  ::pclose(pipe);
-  return output;
-}
-
 std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -75,7 +64,7 @@ TmuxSession::~TmuxSession() {
 }
 
 std::string TmuxSession::tmux(const std::string& arguments) const {
-  return capture("tmux -S " + quote(socket_) + " " + arguments + " 2>/dev/null");
+  return commandOutput("tmux -S " + quote(socket_) + " " + arguments + " 2>/dev/null");
 }
 
 void TmuxSession::run(const std::string& command) {
