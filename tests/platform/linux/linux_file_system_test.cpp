@@ -326,6 +326,21 @@ TEST_P(LinuxContainment, RefusalsSayWhy) {
   EXPECT_EQ(missing.reason, "No such file or directory");
 }
 
+// The system's links to open files are never followed for writing, even where the text they
+// show names a place below the root: it says nothing of the file they lead to. Here the root is
+// this process's own /proc directory and the link one of its descriptors, open on a file there
+// (its text, /proc/<pid>/comm, is below the root).
+TEST_P(LinuxContainment, TheSystemsLinksToOpenFilesAreNotFollowed) {
+  const int open = ::open("/proc/self/comm", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(open, 0);
+  platform::LinuxFileSystem proc("/proc/self", {}, GetParam());
+  const platform::OpenResult written = proc.openWrite("fd/" + std::to_string(open));
+  EXPECT_EQ(written.failure, FileFailure::accessDenied);
+  EXPECT_EQ(written.reason, "Leads outside the start-up directory");
+  if (written.ok()) proc.close(written.handle);
+  ::close(open);
+}
+
 std::string containmentName(const testing::TestParamInfo<Containment>& param) {
   return param.param == Containment::kernel ? "Kernel" : "ComponentWalk";
 }

@@ -194,6 +194,28 @@ TEST(FrameWriter, RepaintsWhenThatIsCheaperThanTheDifferences) {
   EXPECT_EQ(diff.find("\x1b[J"), std::string::npos);  // no erasing: the cells are overwritten
 }
 
+// Cells that change one in five, in the colour of the rest: skipping the four between costs a
+// move each time, more than writing them, so the frame is the whole window written anew.
+TEST(FrameWriter, ARepaintIsSentWhereTheDifferencesWouldBeLonger) {
+  FrameWriter writer(profile());
+  ScreenBuffer screen;
+  screen.reset(80, 25, 24, Cell{'a', 0x07});
+  writer.setWindow(25, 80);
+  std::string out;
+  writer.frame(out, screen);
+  for (int r = 1; r <= 25; ++r) {
+    for (int c = 1; c <= 80; c += 5) screen.put(r, c, Cell{'b', 0x07});
+  }
+  std::string row;
+  for (int c = 1; c <= 80; ++c) row += c % 5 == 1 ? 'b' : 'a';
+  std::string frame;
+  writer.frame(frame, screen);
+  // Each row whole, unchanged cells too; no more than the cells and a move to each row.
+  EXPECT_NE(frame.find("\x1b[2H" + row), std::string::npos);
+  EXPECT_LE(frame.size(), 25u * 80u + 25u * 5u);
+  EXPECT_EQ(frame.find("\x1b[J"), std::string::npos);  // overwritten, not erased
+}
+
 // A window smaller than the screen shows the part around the cursor, sideways too, so that
 // what is typed next to the cursor is in view.
 TEST(FrameWriter, SmallWindowShowsThePartAroundTheCursor) {
