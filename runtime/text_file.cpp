@@ -179,6 +179,8 @@ void TextFile::open(std::string_view name, int channel, Mode mode) {
   struct DirectoryHold {
     platform::FileSystem& files;
     const bool& locked;
+    DirectoryHold(platform::FileSystem& held, const bool& isLocked)
+        : files(held), locked(isLocked) {}
     DirectoryHold(const DirectoryHold&) = delete;
     DirectoryHold& operator=(const DirectoryHold&) = delete;
     ~DirectoryHold() {
