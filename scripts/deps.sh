@@ -27,8 +27,9 @@ if [[ "${1:-}" == "--test" ]]; then
   # locales: the tests make a Latin-1 locale of their own with localedef.
   # python3: the check of the word lists (scripts/check_kamat.py) is one of the tests.
   install_missing libgtest-dev libbenchmark-dev tmux libvterm-dev clang locales python3
-  # The man page's check reads it with both formatters.
-  install_missing mandoc groff-base
+  # The man page's check reads it with both formatters; the README's picture is drawn with
+  # Debian's Python imaging library and a font that has every code page 437 glyph.
+  install_missing mandoc groff-base python3-pil fonts-dejavu-core fontconfig
   # The write-behind tests make ext4 images on loop devices (mkfs.ext4, e2fsck, losetup, mount):
   # of priority required on Debian, but not essential, so a slim image may lack them.
   install_missing e2fsprogs mount
