@@ -5,6 +5,8 @@
 #include <linux/magic.h>
 #include <linux/openat2.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -142,6 +144,34 @@ std::uint64_t mountOf(int fd) {
   if (::fstat(fd, &st) != 0) return 0;
   return (std::uint64_t{1} << 63) | st.st_dev;
 }
+
+// SIGPIPE held back while a pipe is written: where its reader has gone, the write fails with
+// EPIPE and the signal it raised (a stop request, meant for standard output's reader) is taken
+// back, so that the output file's reader gone is that file's failure. Where the signal was
+// blocked already, it is left as it was.
+class PipeSignalHeld {
+ public:
+  PipeSignalHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+  }
+  ~PipeSignalHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  PipeSignalHeld(const PipeSignalHeld&) = delete;
+  PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+  // After a write that met EPIPE.
+  void takeBack() {
+    if (sigismember(&previous_, SIGPIPE) == 1) return;
+    const timespec none{};
+    while (::sigtimedwait(&pipe_, nullptr, &none) < 0 && errno == EINTR) {
+    }
+  }
+
+ private:
+  sigset_t pipe_{};
+  sigset_t previous_{};
+};
 
 // Closes what it holds when it goes.
 struct Descriptors {
@@ -462,6 +492,7 @@ OpenResult LinuxFileSystem::openWrite(std::string_view path) {
     const int status = ::fcntl(fd, F_GETFL);
     if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   }
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) pipes_.push_back(fd);
   OpenResult result;
   result.handle = fd;
   return result;
@@ -519,7 +550,12 @@ TransferResult LinuxFileSystem::write(FileHandle handle, const char* bytes, std:
   if (WriteBehind* behind = writeBehind(handle)) {
     if (const std::optional<TransferResult> taken = behind->write(bytes, size)) return *taken;
   }
+  // A FIFO's reader gone is this file's failure, not a stop request (see PipeSignalHeld).
+  std::optional<PipeSignalHeld> held;
+  if (std::find(pipes_.begin(), pipes_.end(), handle) != pipes_.end()) held.emplace();
   const WriteOutcome outcome = writeDescriptor(handle, {bytes, size}, wake_, kFileRule);
+  if (held && outcome.error == EPIPE) held->takeBack();
+  held.reset();
   TransferResult result;
   result.count = outcome.written;
   if (outcome.gaveUp) {
@@ -560,6 +596,7 @@ FileStatus LinuxFileSystem::truncate(FileHandle handle) {
 
 void LinuxFileSystem::close(FileHandle handle) {
   retire(handle);
+  std::erase(pipes_, handle);
   ::close(handle);
 }
 

@@ -41,6 +41,9 @@ FileFailure failureFromErrno(int error);
 // reading. Reads of a FIFO or a device that has no data yet wait for it, or for `wake` (a stop
 // request).
 //
+// A FIFO whose reader has gone is a failure of its writes (EPIPE) and no stop request: the
+// SIGPIPE it raises is taken back, while standard output's stays a stop request.
+//
 // Writes to a regular file are gathered behind the handle (WriteBehind) and reach the file in
 // large batches, when the batch is full, at flush() and at close; every write reports what a
 // direct write would. `writes` chooses direct writes instead (for tests that compare the two).
@@ -123,7 +126,8 @@ class LinuxFileSystem : public FileSystem {
   // Every disk file opened for reading, by this file system and those it shares the record
   // with.
   std::shared_ptr<std::vector<Identity>> read_ = std::make_shared<std::vector<Identity>>();
-  int directoryLock_ = -1;  // the directory locked by lockDirectory(), or -1
+  int directoryLock_ = -1;         // the directory locked by lockDirectory(), or -1
+  std::vector<FileHandle> pipes_;  // the handles open for writing to a FIFO or a socket
   // The root as absolute paths (its real path, and the shell's name for it when that differs),
   // each split into its components.
   std::vector<std::vector<std::string>> rootPaths_;

@@ -1154,6 +1154,36 @@ TEST(FifoOutput, AReaderThatTakesNothingDoesNotHoldUpTheEnd) {
             << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
 }
 
+// A reader of a FIFO output that goes away (`head -c 100 ff.txt`) is a failure of the device,
+// with the failure message and a line naming the file, unlike a reader of standard output.
+TEST(FifoOutput, AReaderThatGoesIsADeviceError) {
+  RunDirectory dir;
+  const std::string fifo = dir / "putki.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  // Not inherited by the program, which would then be a reader of its own output.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ChildOptions options;
+  options.input = "putki.txt\n10000000\n\n";
+  Child child(dir.path(), options);
+  std::string taken;
+  ASSERT_TRUE(testing_support::waitUntil(
+      [&] {
+        char buffer[100];
+        const ssize_t n = ::read(reader, buffer, sizeof buffer - taken.size());
+        if (n > 0) taken.append(buffer, static_cast<std::size_t>(n));
+        return taken.size() == sizeof buffer;
+      },
+      30s));
+  ::close(reader);
+  const ChildResult result = child.wait(30s);
+  ASSERT_FALSE(result.timedOut) << "went on writing for nobody";
+  EXPECT_TRUE(result.exited) << "died of the broken pipe";
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "quillborrow: putki.txt: Broken pipe (Device I/O error, error 57)\n");
+  EXPECT_NE(result.out.find(kFailureMessage), std::string::npos);
+}
+
 TEST(FifoOutput, AFifoWithoutReaderIsADeviceError) {
   RunDirectory dir;
   ASSERT_EQ(::mkfifo((dir / "putki.txt").c_str(), 0644), 0);
