@@ -93,10 +93,11 @@ std::string_view cp437Glyph(std::uint8_t byte) {
   return {form.bytes, form.length};
 }
 
-char32_t cp437Character(std::uint8_t byte) { return byte < 0x80 ? char32_t{byte} : kGlyphs[byte]; }
+char32_t cp437Character(std::uint8_t byte) { return byte < 0x7F ? char32_t{byte} : kGlyphs[byte]; }
 
 std::optional<std::uint8_t> cp437Byte(char32_t point) {
-  if (point < 0x80) return static_cast<std::uint8_t>(point);
+  if (point < 0x7F) return static_cast<std::uint8_t>(point);
+  if (point == kGlyphs[0x7F]) return std::uint8_t{0x7F};
   const auto found = std::lower_bound(kUpperHalf.begin(), kUpperHalf.end(),
                                       std::pair<char32_t, std::uint8_t>{point, 0});
   if (found == kUpperHalf.end() || found->first != point) return std::nullopt;
@@ -104,7 +105,7 @@ std::optional<std::uint8_t> cp437Byte(char32_t point) {
 }
 
 std::optional<std::uint8_t> cp437Typed(char32_t point) {
-  if (point == kGlyphs[0x7F]) return std::uint8_t{0x7F};
+  if (point == 0x7F) return std::uint8_t{0x7F};
   return cp437Byte(point);
 }
 

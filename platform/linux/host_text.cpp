@@ -49,7 +49,8 @@ std::string hostText(std::string_view cp437) {
   utf8.reserve(cp437.size());
   for (char c : cp437) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (byte < 0x80) {
+    // The characters below 127 are ASCII; 127 is the house, and the upper half its glyphs.
+    if (byte < 0x7F) {
       utf8.push_back(c);
     } else {
       utf8 += cp437Glyph(byte);

@@ -7,9 +7,10 @@
 namespace platform {
 
 // Text crossing into the host and back: the program's strings are code page 437 bytes, the
-// host's names and messages are UTF-8. Bytes below 128 are ASCII on both sides (the control
-// characters included, so 127 stays DEL rather than its screen glyph); the upper half maps
-// onto the characters the PC shows for it (132 is U+00E4).
+// host's names and messages are UTF-8, each byte as its character in text (cp437Character):
+// bytes below 127 are ASCII on both sides (the control characters included), 127 is the house
+// U+2302 as the PC shows it (a host name with DEL has no code page 437 form), and the upper
+// half maps onto the characters the PC shows for it (132 is U+00E4).
 
 // The UTF-8 form of code page 437 text.
 std::string hostText(std::string_view cp437);

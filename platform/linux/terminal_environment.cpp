@@ -4,9 +4,12 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 #include "platform/cp437.h"
 
@@ -56,6 +59,40 @@ std::string convert(iconv_t converter, std::string_view utf8) {
   return bytes;
 }
 
+// The longest character of any set iconv knows, in bytes (GB18030 and UTF-8 have four).
+constexpr std::size_t kLongestCharacter = 4;
+
+// The start of typed bytes in `codeset` (GlyphSet::Measure), by converting them to UTF-32 a
+// byte more at a time: the fewest bytes that convert are a whole character; bytes that cannot
+// be the start of one are malformed, the character they began (if any) cut short by the last.
+GlyphSet::Measure measureFor(const std::string& codeset) {
+  const iconv_t opened = ::iconv_open("UTF-32LE", codeset.c_str());
+  if (opened == reinterpret_cast<iconv_t>(-1)) return {};
+  const std::shared_ptr<void> converter(opened, [](void* cd) { ::iconv_close(cd); });
+  return [converter](std::string_view bytes) {
+    using Kind = GlyphSet::Typed::Kind;
+    const auto cd = static_cast<iconv_t>(converter.get());
+    for (std::size_t n = 1; n <= std::min(bytes.size(), kLongestCharacter); ++n) {
+      char input[kLongestCharacter];
+      std::copy_n(bytes.data(), n, input);
+      char output[4 * kLongestCharacter];
+      char* in = input;
+      std::size_t inLeft = n;
+      char* out = output;
+      std::size_t outLeft = sizeof output;
+      ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (::iconv(cd, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1) &&
+          inLeft == 0) {
+        return GlyphSet::Typed{Kind::character, 0, n};
+      }
+      if (errno != EINVAL)
+        return GlyphSet::Typed{Kind::malformed, 0, std::max<std::size_t>(n - 1, 1)};
+    }
+    return bytes.size() < kLongestCharacter ? GlyphSet::Typed{Kind::incomplete, 0, bytes.size()}
+                                            : GlyphSet::Typed{Kind::malformed, 0, 1};
+  };
+}
+
 }  // namespace
 
 TerminalProfile environmentTerminalProfile() {
@@ -78,7 +115,7 @@ GlyphSet glyphsForCodeset(std::string_view codeset) {
     }
     ::iconv_close(converter);
   }
-  return GlyphSet::fromForms(codeset, forms);
+  return GlyphSet::fromForms(codeset, forms, measureFor(name));
 }
 
 std::string localeCodeset(std::string_view lcAll, std::string_view lcCtype, std::string_view lang) {

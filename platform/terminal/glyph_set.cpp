@@ -29,6 +29,28 @@ std::size_t utf8Length(std::uint8_t lead) {
   return 0;
 }
 
+// The UTF-8 character `bytes` starts with: whole (Kind::character), begun (incomplete), or
+// malformed: a byte that starts none, or the bytes of one that the next byte cuts short (an
+// overlong form, a surrogate and a point beyond Unicode are cut short at their second byte).
+GlyphSet::Typed utf8Start(std::string_view bytes) {
+  using Kind = GlyphSet::Typed::Kind;
+  const auto lead = static_cast<std::uint8_t>(bytes[0]);
+  const std::size_t length = utf8Length(lead);
+  if (length == 0) return {Kind::malformed, 0, 1};
+  for (std::size_t k = 1; k < length; ++k) {
+    if (k == bytes.size()) return {Kind::incomplete, 0, k};
+    const auto next = static_cast<std::uint8_t>(bytes[k]);
+    std::uint8_t lowest = 0x80;
+    std::uint8_t highest = 0xBF;
+    if (k == 1 && lead == 0xE0) lowest = 0xA0;
+    if (k == 1 && lead == 0xED) highest = 0x9F;
+    if (k == 1 && lead == 0xF0) lowest = 0x90;
+    if (k == 1 && lead == 0xF4) highest = 0x8F;
+    if (next < lowest || next > highest) return {Kind::malformed, 0, k};
+  }
+  return {Kind::character, 0, length};
+}
+
 }  // namespace
 
 struct GlyphSet::Tables {
@@ -38,6 +60,7 @@ struct GlyphSet::Tables {
   std::array<std::string, 256> glyphs;
   // The typed forms: the bytes of each glyph of 127 and 128-255 that the set has.
   std::vector<std::pair<std::string, std::uint8_t>> typed;
+  Measure measure;  // the length of the set's characters, where the host can tell it
 };
 
 GlyphSet::GlyphSet() : tables_(nullptr) {}
@@ -55,9 +78,11 @@ std::string_view GlyphSet::glyph(std::uint8_t byte) const {
 
 char GlyphSet::standIn(std::uint8_t byte) { return kStandIns[byte]; }
 
-GlyphSet GlyphSet::fromForms(std::string_view codeset, const std::array<std::string, 256>& forms) {
+GlyphSet GlyphSet::fromForms(std::string_view codeset, const std::array<std::string, 256>& forms,
+                             Measure measure) {
   auto tables = std::make_shared<Tables>();
   tables->codeset = std::string(codeset);
+  tables->measure = std::move(measure);
   tables->utf8 = false;
   bool beyondAscii = false;
   for (int b = 0; b < 256; ++b) {
@@ -79,20 +104,26 @@ GlyphSet::Typed GlyphSet::typed(std::string_view bytes) const {
   Typed result;
   if (bytes.empty()) return result;
   if (utf8() || tables_->asciiOnly) {
-    const std::size_t length = utf8Length(static_cast<std::uint8_t>(bytes[0]));
-    if (length == 0) return result;  // not the start of a character: dropped
-    if (bytes.size() < length) {
-      result.kind = Typed::Kind::incomplete;
-      return result;
-    }
-    result.length = length;
-    const std::string_view glyph = bytes.substr(0, length);
+    const Typed start = utf8Start(bytes);
+    if (start.kind != Typed::Kind::character) return start;
+    result.length = start.length;
+    const std::string_view glyph = bytes.substr(0, start.length);
     for (int c = 127; c <= 255; ++c) {
       if (cp437Glyph(static_cast<std::uint8_t>(c)) == glyph) {
         result.kind = Typed::Kind::character;
         result.character = static_cast<std::uint8_t>(c);
         break;
       }
+    }
+    return result;
+  }
+  if (tables_->measure) {
+    const Typed start = tables_->measure(bytes);
+    if (start.kind != Typed::Kind::character) return start;
+    result.length = start.length;
+    const std::string_view form = bytes.substr(0, start.length);
+    for (const auto& [known, character] : tables_->typed) {
+      if (known == form) return {Typed::Kind::character, character, start.length};
     }
     return result;
   }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,11 +20,6 @@ class GlyphSet {
  public:
   // UTF-8.
   GlyphSet();
-  // A set of another name, where `forms[b]` holds the bytes of the glyph of code page 437 byte
-  // b in that set, empty where the set lacks it or needs control bytes for it (the host
-  // converts the glyphs, cp437Glyph(), into its locale's set). A glyph of one byte is shown
-  // as it is, any other by its stand-in.
-  static GlyphSet fromForms(std::string_view codeset, const std::array<std::string, 256>& forms);
 
   bool utf8() const;
   const std::string& codeset() const;
@@ -37,7 +33,10 @@ class GlyphSet {
     enum class Kind {
       character,   // `character`, made of the first `length` bytes
       incomplete,  // the start of a character whose other bytes have not come yet
-      unknown,     // no character of code page 437: the first `length` bytes are dropped
+      unknown,     // a character code page 437 lacks: its `length` bytes are dropped
+      malformed,   // the first `length` bytes are no character of the set (a byte that starts
+                   // none, or a character cut short by the byte after it): one key that cannot
+                   // be typed, and the bytes after them are read afresh
     };
     Kind kind = Kind::unknown;
     std::uint8_t character = 0;
@@ -51,6 +50,21 @@ class GlyphSet {
   // the others read as typed() reads them; nothing when a character has no code page 437 form
   // or the bytes are no text of the set.
   std::optional<std::string> programText(std::string_view bytes) const;
+
+  // How the characters of a set of more than one byte a character are cut out of typed bytes:
+  // for the start of `bytes`, a whole character (Kind::character, of `length` bytes; which one
+  // is left to the forms), the start of one (incomplete), or bytes that are none (malformed).
+  using Measure = std::function<Typed(std::string_view bytes)>;
+
+  // A set of another name, where `forms[b]` holds the bytes of the glyph of code page 437 byte
+  // b in that set, empty where the set lacks it or needs control bytes for it (the host
+  // converts the glyphs, cp437Glyph(), into its locale's set). A glyph of one byte is shown
+  // as it is, any other by its stand-in.
+  // Where the host can tell the length of the set's characters (`measure`), a typed
+  // character the forms lack is dropped whole and malformed bytes are one key; without it,
+  // bytes that start no form are dropped one at a time.
+  static GlyphSet fromForms(std::string_view codeset, const std::array<std::string, 256>& forms,
+                            Measure measure = {});
 
  private:
   struct Tables;

@@ -133,9 +133,16 @@ std::size_t KeyDecoder::decodeOne(std::string_view bytes, bool timedOut) {
       return 1;
     }
     // A character of the locale's set: its code page 437 byte, if the PC has that glyph.
+    // Bytes that are no character, and one cut short for good (nothing more came in time), are
+    // a key that cannot be typed, and what follows them is read afresh.
+    using Kind = GlyphSet::Typed::Kind;
     const GlyphSet::Typed typed = glyphs_.typed(bytes);
-    if (typed.kind == GlyphSet::Typed::Kind::incomplete) return timedOut ? bytes.size() : 0;
-    if (typed.kind == GlyphSet::Typed::Kind::character) push({typed.character, 0});
+    if (typed.kind == Kind::incomplete && !timedOut) return 0;
+    if (typed.kind == Kind::incomplete || typed.kind == Kind::malformed) {
+      push({keys::kUntypable, 0});
+      return typed.kind == Kind::incomplete ? bytes.size() : typed.length;
+    }
+    if (typed.kind == Kind::character) push({typed.character, 0});
     return typed.length;
   }
   if (bytes.size() == 1) {

@@ -14,7 +14,10 @@ namespace platform {
 // Turns the bytes a terminal sends for key presses (xterm, VT220, Linux console and rxvt
 // sequences, with modifiers; characters in the locale's set, UTF-8 by default) into PC key
 // presses: a code page 437 character code and the key's scan code. A glyph typed is its
-// character, the house (U+2302) included: byte 127 is typed so, as 0x7F is Backspace. Terminal
+// character, the house (U+2302) included: byte 127 is typed so, as 0x7F is Backspace. Bytes
+// that are no character of the set (a byte that starts none, a character cut short) are one
+// key that cannot be typed (keys::kUntypable) and the bytes after them are read afresh; a
+// character the PC lacks is dropped. Terminal
 // replies (cursor reports, device attributes, mode reports) and mouse, focus and paste markers are
 // swallowed.
 //

@@ -49,22 +49,24 @@ TEST(Cp437, EveryByteBothWays) {
     EXPECT_EQ(platform::cp437Glyph(byte), glyph);
     EXPECT_EQ(std::uint32_t{platform::cp437GlyphPoint(byte)}, decodeUtf8(glyph));
 
-    const bool control = byte < 0x20 || byte == 0x7F;
+    const bool control = byte < 0x20;
     const char32_t character = platform::cp437Character(byte);
-    EXPECT_EQ(std::uint32_t{character}, byte < 0x80 ? std::uint32_t{byte} : decodeUtf8(glyph));
+    // In text 127 is the house, as the PC shows it.
+    EXPECT_EQ(std::uint32_t{character}, byte < 0x7F ? std::uint32_t{byte} : decodeUtf8(glyph));
     EXPECT_EQ(platform::cp437Byte(character), byte);
-    // A picture of the control range is no character of text, and typing it types nothing,
-    // but for the house, which stands for DEL.
+    // A picture of the control range is no character of text, and typing it types nothing.
     if (control && byte != 0) {
       EXPECT_EQ(platform::cp437Byte(decodeUtf8(glyph)), std::nullopt);
-      EXPECT_EQ(platform::cp437Typed(decodeUtf8(glyph)),
-                byte == 0x7F ? std::optional<std::uint8_t>{0x7F} : std::nullopt);
+      EXPECT_EQ(platform::cp437Typed(decodeUtf8(glyph)), std::nullopt);
     } else {
       EXPECT_EQ(platform::cp437Typed(decodeUtf8(glyph)), byte == 0 ? 0x20 : byte);
     }
     ++checked;
   }
   EXPECT_EQ(checked, 256);
+  // DEL is no character of text, but typed (a console's Ctrl-Backspace) it is 127.
+  EXPECT_EQ(platform::cp437Byte(0x7F), std::nullopt);
+  EXPECT_EQ(platform::cp437Typed(0x7F), 0x7F);
   // Beyond the code page: nothing.
   for (std::uint32_t point : {0x20ACu, 0x0100u, 0x1F600u, 0xFFFFu}) {
     EXPECT_EQ(platform::cp437Byte(point), std::nullopt) << std::hex << point;

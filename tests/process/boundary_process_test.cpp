@@ -1078,6 +1078,62 @@ TEST(Utf8Names, ANameTypedAtATerminalIsCreatedInUtf8) {
   EXPECT_EQ(sentenceLines(testing_support::readFile(dir / kUtf8Name), true), 3u);
 }
 
+// Bytes typed at a UTF-8 terminal that are no character (a lead byte cut short by the next
+// byte) are a key of their own that types nothing: the keys after them are typed as they were.
+// The character 127, typed as the house or piped as its byte, is the house on the host too.
+struct TypedName {
+  const char* name;
+  std::string typed;
+  std::string created;  // the host name
+};
+
+const TypedName kTypedNames[] = {
+    {"LeadByteCutShortByADot", "a\xc3.txt", "a.txt"},
+    {"LeadByteCutShortByALetter", "g\xc3\xc3\xa4.txt", "g\xc3\xa4.txt"},
+    {"TheHouse", "a\xe2\x8c\x82.txt", "a\xe2\x8c\x82.txt"},
+};
+
+void PrintTo(const TypedName& name, std::ostream* os) { *os << name.name; }
+
+class TypedAtATerminal : public testing::TestWithParam<TypedName> {};
+
+TEST_P(TypedAtATerminal, CreatesTheNameAsTyped) {
+  const TypedName& name = GetParam();
+  RunDirectory dir;
+  testing_support::PtyChild child(dir.path(), 50, 80, {{}, {"LC_ALL=C.UTF-8"}});
+  const auto showing = [&](const std::string& text) { return child.waitForScreen(text, 30s); };
+  ASSERT_TRUE(showing("Tiedosto, johon lauseet tallennetaan")) << child.screenBytes();
+  child.type(name.typed + "\r");
+  ASSERT_TRUE(showing("Lauseita generoidaan")) << child.screenBytes();
+  child.type("3\r");
+  ASSERT_TRUE(showing("Paina nappia")) << child.screenBytes();
+  child.type(" ");
+  const ChildResult result = child.wait(30s);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  std::vector<std::string> made;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    if (entry.path().filename() != "kamat") made.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(made, std::vector<std::string>{name.created});
+  EXPECT_EQ(sentenceLines(testing_support::readFile(dir / name.created), true), 3u);
+}
+
+std::string typedName(const testing::TestParamInfo<TypedName>& param) { return param.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Names, TypedAtATerminal, testing::ValuesIn(kTypedNames), typedName);
+
+TEST(Utf8Names, APipedCharacter127IsTheHouseOnTheHost) {
+  RunDirectory dir;
+  ChildOptions options;
+  options.input = "a\x7f.txt\n3\n\n";
+  const ChildResult result = testing_support::runChild(dir.path(), options, 30s);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(sentenceLines(testing_support::readFile(dir / "a\xe2\x8c\x82.txt"), true), 3u);
+  EXPECT_FALSE(fs::exists(dir / "a\x7f.txt"));
+}
+
 // A failure names the file in the host's terms: its path with '/', in UTF-8.
 TEST(Utf8Names, TheDiagnosticNamesTheHostPath) {
   RunDirectory dir;

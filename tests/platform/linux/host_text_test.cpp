@@ -14,10 +14,11 @@ TEST(HostText, EveryCodePage437ByteHasOneUtf8FormAndComesBack) {
     SCOPED_TRACE(b);
     const std::string byte(1, static_cast<char>(b));
     const std::string utf8 = hostText(byte);
-    EXPECT_EQ(utf8.size() == 1, b < 128);  // ASCII stays itself, DEL included
+    EXPECT_EQ(utf8.size() == 1, b < 127);  // ASCII stays itself, the control bytes included
     EXPECT_EQ(programText(utf8), byte);
   }
   EXPECT_EQ(hostText("p\x84\x84.txt"), "p\xc3\xa4\xc3\xa4.txt");
+  EXPECT_EQ(hostText("a\x7f.txt"), "a\xe2\x8c\x82.txt");  // the house, as the PC shows 127
   EXPECT_EQ(hostText("\x99\x94\xe1"), "\xc3\x96\xc3\xb6\xc3\x9f");
 }
 
@@ -36,6 +37,7 @@ TEST(HostText, TextWithoutACodePage437FormHasNone) {
       {"beyond Unicode", "\xf4\x90\x80\x80"},
       {"a cut sequence", "\xc3"},
       {"a lone continuation byte", "\x80"},
+      {"DEL, which is no character of names (127 is the house)", "a\x7f.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -129,12 +129,18 @@ TEST(GlyphSet, TypedCharacters) {
       {"UTF-8", "\xe2\x8c\x82", Kind::character, 0x7F, 3},  // the house
       {"UTF-8", "\xe2\x82\xac", Kind::unknown, 0, 3},       // the euro sign: dropped whole
       {"UTF-8", "\xe2\x8c", Kind::incomplete, 0, 1},
-      {"UTF-8", "\x80", Kind::unknown, 0, 1},
+      {"UTF-8", "\x80", Kind::malformed, 0, 1},        // a byte that starts no character
       {"UTF-8", "\xe2\x98\xba", Kind::unknown, 0, 3},  // the face of 0x01 is a key's byte
       {"ISO-8859-1", "\xe4", Kind::character, 0x84, 1},
       {"ISO-8859-1", "\xa4", Kind::unknown, 0, 1},
       {"EUC-JP", "\xa6\xc1", Kind::character, 0xE0, 2},
       {"EUC-JP", "\xa6", Kind::incomplete, 0, 1},
+      {"EUC-JP", "\xc6\xfcx", Kind::unknown, 0, 2},       // a kanji the PC lacks: dropped whole
+      {"EUC-JP", "\xa6x", Kind::malformed, 0, 1},         // cut short by an ASCII byte
+      {"EUC-JP", "\xff\xa6\xc1", Kind::malformed, 0, 1},  // a byte that starts none
+      {"GB18030", "\xa6\xc1", Kind::character, 0xE0, 2},
+      {"GB18030", "\x94\x39\xfc\x36", Kind::unknown, 0, 4},  // four bytes, dropped whole
+      {"GB18030", "\x94\x39", Kind::incomplete, 0, 2},
       {"ANSI_X3.4-1968", "\xc3\xb6", Kind::character, 0x94, 2},
   };
   for (const auto& c : cases) {
@@ -160,6 +166,10 @@ TEST(KeyDecoder, CharactersInTheLocalesSet) {
        {{0x84, 0}, {0x94, 0}, {0x8E, 0}, {'x', 45}, {0, 75}}},
       // Two bytes a character: alpha, then pi.
       {"EUC-JP", "\xa6\xc1\xa6\xd0", {{0xE0, 0}, {0xE3, 0}}},
+      // A kanji the PC lacks goes whole, never as two keys; a lead byte cut short by an ASCII
+      // one is a key that cannot be typed, and the ASCII byte is typed.
+      {"EUC-JP", "a\xc6\xfc\xa6\xc1", {{'a', 30}, {0xE0, 0}}},
+      {"EUC-JP", "a\xa6.b", {{'a', 30}, {253, 0}, {'.', 52}, {'b', 48}}},
       // Plain ASCII has no such bytes: what comes is read as UTF-8.
       {"ANSI_X3.4-1968", "\xc3\xa4", {{0x84, 0}}},
   };

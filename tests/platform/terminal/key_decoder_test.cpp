@@ -113,6 +113,22 @@ TEST(KeyDecoder, SequencesBecomePcKeys) {
       {"Finnish letters", "\xc3\xa4\xc3\xb6\xc3\x84", {{0x84, 0}, {0x94, 0}, {0x8E, 0}}},
       {"box drawing", "\xe2\x95\x94", {{0xC9, 0}}},
       {"a character the PC does not have", "\xe2\x82\xac", {}},
+      // Bytes that are no UTF-8 character are a key that cannot be typed (253, which the
+      // editor takes without typing it), and what follows is read afresh.
+      {"a lead byte cut short by ASCII",
+       "a\xc3.txt",
+       {{'a', 30}, {253, 0}, {'.', 52}, {'t', 20}, {'x', 45}, {'t', 20}}},
+      {"a lead byte cut short by another lead",
+       "g\xc3\xc3\xa4.",
+       {{'g', 34}, {253, 0}, {0x84, 0}, {'.', 52}}},
+      {"three bytes cut short after two", "\xe2\x95x", {{253, 0}, {'x', 45}}},
+      {"a lone continuation byte", "\x80" "a", {{253, 0}, {'a', 30}}},
+      {"an overlong slash", "\xc0\xaf", {{253, 0}, {253, 0}}},
+      {"an overlong three-byte form", "\xe0\x80\xaf", {{253, 0}, {253, 0}, {253, 0}}},
+      {"a surrogate", "\xed\xa0\x80", {{253, 0}, {253, 0}, {253, 0}}},
+      {"beyond Unicode", "\xf4\x90\x80\x80", {{253, 0}, {253, 0}, {253, 0}, {253, 0}}},
+      {"a byte no UTF-8 has", "\xff\xc3\xa4", {{253, 0}, {0x84, 0}}},
+      {"a character cut short at the end of the input", "a\xe2\x95", {{'a', 30}, {253, 0}}},
       {"the house is character 127; DEL stays Backspace", "\xe2\x8c\x82\x7f", {{127, 0}, {8, 14}}},
       // Replies and reports are swallowed.
       {"cursor position report", "\x1b[12;40R", {}},

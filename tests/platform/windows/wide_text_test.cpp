@@ -10,11 +10,12 @@
 namespace {
 
 // The system's own code page 437 against the program's table. In text (names) they agree
-// on every byte. For cells the table gives the PC's pictures of the control range
-// (0x01-0x1F, 0x7F), where the system's plain conversion gives the control characters
-// themselves: the table wins, as a control character must never reach a cell (the console
-// would act on it or show nothing). The system's glyph conversion (MB_USEGLYPHCHARS) has the
-// pictures too, but for 0x00, which the table shows as a blank.
+// on every byte but 127, which the program's names spell as the house the PC shows for it
+// (DEL in a name would be a control character). For cells the table gives the PC's pictures
+// of the control range (0x01-0x1F, 0x7F), where the system's plain conversion gives the
+// control characters themselves: the table wins, as a control character must never reach a
+// cell (the console would act on it or show nothing). The system's glyph conversion
+// (MB_USEGLYPHCHARS) has the pictures too, but for 0x00, which the table shows as a blank.
 TEST(WideText, TheSystemsCodePage437DiffersOnlyInTheControlRangesPictures) {
   std::array<char, 256> bytes{};
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
@@ -32,7 +33,7 @@ TEST(WideText, TheSystemsCodePage437DiffersOnlyInTheControlRangesPictures) {
     const auto byte = static_cast<std::uint8_t>(b);
     const bool control = b < 0x20 || b == 0x7F;
     EXPECT_EQ(platform::wideName(std::string(1, static_cast<char>(b))),
-              std::wstring(1, characters[byte]));
+              std::wstring(1, b == 0x7F ? glyphs[byte] : characters[byte]));
     if (control) {
       EXPECT_EQ(static_cast<int>(characters[byte]), b);
       EXPECT_NE(platform::glyphCharacter(byte), characters[byte]);
@@ -52,9 +53,11 @@ TEST(WideText, NamesRoundTripThroughUtf16) {
   const std::wstring wide = platform::wideName(every);
   ASSERT_EQ(wide.size(), every.size());
   EXPECT_EQ(platform::narrowName(wide), every);
-  // p, 0x84, 0x84 is "pää"; control bytes stay characters (no pictures in names).
+  // p, 0x84, 0x84 is "pää"; 127 is the house; control bytes stay characters (no pictures in
+  // names).
   EXPECT_EQ(platform::wideName("p\x84\x84.txt"), L"p\u00e4\u00e4.txt");
-  EXPECT_EQ(platform::wideName("\x7f"), L"\x7f");
+  EXPECT_EQ(platform::wideName("\x7f"), L"\u2302");
+  EXPECT_EQ(platform::narrowName(L"\x7f"), std::nullopt);
 }
 
 TEST(WideText, NamesWithoutACodePage437FormHaveNone) {
