@@ -169,7 +169,7 @@ void PosixStreams::writeDiagnostic(std::string_view line) {
   // the file on past the text and leave the reservation behind it. The reservation ends first,
   // while the file still ends at the text, and the rest of the text goes out without one.
   endReservation();
-  std::string text = hostText(line);
+  std::string text = hostDiagnostic(line, textGlyphs_);
   text += '\n';
   writeDescriptor(2, text, wake_, WriteRule{});
 }

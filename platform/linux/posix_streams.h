@@ -19,10 +19,10 @@ namespace platform {
 // refusal is kept as the output's failure (a full disk, a file-size limit, an I/O error),
 // except a broken pipe while a stop request is pending (SIGPIPE, which ends the run anyway).
 // Diagnostics are code page 437 like the rest of the program's text and go to standard error
-// in UTF-8. A routine set with beforeOutput() runs at every flush (which comes before every
-// wait for input) and before each write to standard output or error: the files store what they
-// hold back there, so that the host gets the screen text and the files in the order they were
-// made.
+// in UTF-8, their control bytes as glyphs of the locale's set (see hostDiagnostic). A routine
+// set with beforeOutput() runs at every flush (which comes before every wait for input) and
+// before each write to standard output or error: the files store what they hold back there, so
+// that the host gets the screen text and the files in the order they were made.
 class PosixStreams : public Streams {
  public:
   // `wake`: what ends a wait for input or for the reader of standard output (a stop request).
@@ -43,7 +43,8 @@ class PosixStreams : public Streams {
   bool inputBuffered() const override { return inPos_ < inLen_; }
   void writeDiagnostic(std::string_view line) override;
   // In the set of `glyphs` (UTF-8 until one is given): each byte of 128 and above as its glyph,
-  // or the glyph's stand-in where the set lacks it.
+  // or the glyph's stand-in where the set lacks it. The same set shows the control bytes of a
+  // diagnostic.
   std::string outputText(std::string_view cp437) const override;
   void setTextGlyphs(const GlyphSet& glyphs) { textGlyphs_ = glyphs; }
 

@@ -58,6 +58,7 @@ struct GlyphSet::Tables {
   bool utf8 = true;
   bool asciiOnly = false;  // no glyph beyond ASCII: typed bytes are read as UTF-8
   std::array<std::string, 256> glyphs;
+  std::array<bool, 256> own{};  // whether glyphs[b] is b's own glyph rather than its stand-in
   // The typed forms: the bytes of each glyph of 127 and 128-255 that the set has.
   std::vector<std::pair<std::string, std::uint8_t>> typed;
   Measure measure;  // the length of the set's characters, where the host can tell it
@@ -74,6 +75,10 @@ const std::string& GlyphSet::codeset() const {
 
 std::string_view GlyphSet::glyph(std::uint8_t byte) const {
   return tables_ == nullptr ? cp437Glyph(byte) : std::string_view(tables_->glyphs[byte]);
+}
+
+bool GlyphSet::hasGlyph(std::uint8_t byte) const {
+  return tables_ == nullptr || tables_->utf8 || tables_->own[byte];
 }
 
 char GlyphSet::standIn(std::uint8_t byte) { return kStandIns[byte]; }
@@ -94,7 +99,8 @@ GlyphSet GlyphSet::fromForms(std::string_view codeset, const std::array<std::str
     }
     // Characters of more than one byte in such a set (Japanese, Chinese, Korean ones) take two
     // columns on the terminals that use it, where a cell of the screen has one.
-    tables->glyphs[byte] = bytes.size() == 1 ? bytes : std::string(1, kStandIns[byte]);
+    tables->own[byte] = bytes.size() == 1;
+    tables->glyphs[byte] = tables->own[byte] ? bytes : std::string(1, kStandIns[byte]);
   }
   tables->asciiOnly = !beyondAscii;
   return GlyphSet(std::move(tables));

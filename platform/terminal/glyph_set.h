@@ -25,6 +25,8 @@ class GlyphSet {
   const std::string& codeset() const;
   // The bytes that show the glyph of a code page 437 byte; never a control byte.
   std::string_view glyph(std::uint8_t byte) const;
+  // Whether glyph() is the byte's own glyph, not a stand-in for it.
+  bool hasGlyph(std::uint8_t byte) const;
   // The ASCII character that stands in for a glyph a character set lacks.
   static char standIn(std::uint8_t byte);
 

@@ -15,6 +15,17 @@ std::wstring wideName(std::string_view name) {
   return wide;
 }
 
+std::wstring wideDiagnostic(std::string_view line) {
+  std::wstring wide;
+  wide.reserve(line.size());
+  for (char c : line) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    wide.push_back(
+        static_cast<wchar_t>(byte < 0x20 ? cp437GlyphPoint(byte) : cp437Character(byte)));
+  }
+  return wide;
+}
+
 std::optional<std::string> narrowName(std::wstring_view name) {
   std::string narrow;
   narrow.reserve(name.size());

@@ -18,6 +18,9 @@ wchar_t glyphCharacter(std::uint8_t byte);
 
 // A host name: each code page 437 byte as its character (0x84 is U+00E4).
 std::wstring wideName(std::string_view name);
+// A diagnostic line, which goes to the console or a file as text: each byte as its
+// character, but the control bytes (0x00-0x1F) as their glyphs, never as themselves.
+std::wstring wideDiagnostic(std::string_view line);
 // The code page 437 form of a host name; empty when a character has none (such a name cannot
 // be named by the program).
 std::optional<std::string> narrowName(std::wstring_view name);

@@ -236,7 +236,7 @@ std::string WindowsStreams::outputText(std::string_view cp437) const {
 
 void WindowsStreams::writeDiagnostic(std::string_view line) {
   if (error_ == nullptr) return;
-  const std::wstring wide = wideName(line) + L"\n";
+  const std::wstring wide = wideDiagnostic(line) + L"\n";
   DWORD written = 0;
   if (errorConsole_) {
     WriteConsoleW(error_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);

@@ -1134,6 +1134,39 @@ TEST(Utf8Names, APipedCharacter127IsTheHouseOnTheHost) {
   EXPECT_FALSE(fs::exists(dir / "a\x7f.txt"));
 }
 
+// A refused name is echoed on standard error, which is a terminal as often as not: its control
+// bytes (typed as the PC's glyphs of the control range) go there as those glyphs in the
+// locale's set, or as \xNN where the set lacks them, never as themselves.
+TEST(Utf8Names, ControlBytesOfANameReachStandardErrorAsGlyphs) {
+  const struct {
+    const char* locale;
+    std::string err;
+  } cases[] = {
+      {"C.UTF-8",
+       "quillborrow: a\xe2\x98\xba"
+       "b\xe2\x99\xa6\xe2\x98\xbc\xe2\x86\x92.txt: Bad file name "
+       "(error 64)\n"},
+      {"C", "quillborrow: a\\x01b\\x04\\x0F\\x1A.txt: Bad file name (error 64)\n"},
+      // Latin-1 has none of these four (its pilcrow and section sign are Ctrl-T and Ctrl-U,
+      // editing keys); the locale need not be installed, its name tells the set.
+      {"xx_YY.ISO-8859-1", "quillborrow: a\\x01b\\x04\\x0F\\x1A.txt: Bad file name (error 64)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    RunDirectory dir;
+    ChildOptions options;
+    options.input =
+        "a\x01"
+        "b\x04\x0f\x1a.txt\n3\n\n";
+    const std::string locale = c.locale;
+    options.setup = [locale] { ::setenv("LC_ALL", locale.c_str(), 1); };
+    const ChildResult result = testing_support::runChild(dir.path(), options, 30s);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, c.err);
+  }
+}
+
 // A failure names the file in the host's terms: its path with '/', in UTF-8.
 TEST(Utf8Names, TheDiagnosticNamesTheHostPath) {
   RunDirectory dir;

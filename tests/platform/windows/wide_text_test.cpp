@@ -60,6 +60,12 @@ TEST(WideText, NamesRoundTripThroughUtf16) {
   EXPECT_EQ(platform::narrowName(L"\x7f"), std::nullopt);
 }
 
+// A diagnostic echoes a refused name: its control bytes as their pictures, never themselves.
+TEST(WideText, DiagnosticsShowControlBytesAsTheirGlyphs) {
+  EXPECT_EQ(platform::wideDiagnostic("a\x01\x1b[2J\x7f\x84: x"),
+            L"a\u263a\u2190[2J\u2302\u00e4: x");
+}
+
 TEST(WideText, NamesWithoutACodePage437FormHaveNone) {
   EXPECT_EQ(platform::narrowName(L"caf\u00e9"), "caf\x82");
   EXPECT_EQ(platform::narrowName(L"euro\u20ac.txt"), std::nullopt);
