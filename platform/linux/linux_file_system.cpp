@@ -26,8 +26,15 @@
 #include "platform/linux/descriptor_writer.h"
 #include "platform/linux/host_reason.h"
 #include "platform/linux/host_text.h"
+#include "platform/refusal_reasons.h"
 
 namespace platform {
+
+using reasons::kLeadsOutside;
+using reasons::kLinkToNothing;
+using reasons::kOtherNames;
+using reasons::kReadByThisRun;
+using reasons::kStandardOutput;
 
 FileFailure failureFromErrno(int error) {
   switch (error) {
@@ -70,15 +77,10 @@ FileFailure failureFromErrno(int error) {
 namespace {
 
 // The host's words where the host itself has none that fit.
-constexpr std::string_view kLeadsOutside = "Leads outside the start-up directory";
-constexpr std::string_view kLinkToNothing = "Symbolic link to a missing file";
 constexpr std::string_view kLocked = "Locked by another writer";
 constexpr std::string_view kNotTaken = "Not taken by its reader before the stop";
-constexpr std::string_view kOtherNames = "Has other names (hard links)";
 constexpr std::string_view kBlockDevice = "A block device";
 constexpr std::string_view kOnAnotherMount = "On another mount";
-constexpr std::string_view kStandardOutput = "The file standard output goes to";
-constexpr std::string_view kReadByThisRun = "Read as input by this run";
 
 // How long the lookup of a name waits for another run that holds its directory (a run holds
 // it for a lookup and an open, which take well under a millisecond), and in what steps. A

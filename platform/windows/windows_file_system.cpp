@@ -2,9 +2,15 @@
 
 #include <algorithm>
 
+#include "platform/refusal_reasons.h"
 #include "platform/windows/wide_text.h"
 
 namespace platform {
+
+using reasons::kLeadsOutside;
+using reasons::kLinkToNothing;
+using reasons::kOtherNames;
+using reasons::kReadByThisRun;
 
 namespace {
 
@@ -46,10 +52,6 @@ std::wstring join(const std::wstring& directory, const std::wstring& name) {
 
 constexpr DWORD kMaxTransfer = 1u << 30;
 
-// The host's words for its own refusals.
-constexpr std::string_view kLeadsOutside = "Leads outside the start-up directory";
-constexpr std::string_view kLinkToNothing = "Symbolic link to a missing file";
-
 FileStatus lastStatus() { return statusFromWin32(GetLastError()); }
 
 // Opens `path` (a file or a directory) for its attributes only, whoever else has it open.
@@ -57,6 +59,19 @@ HANDLE openAttributes(const std::wstring& path) {
   return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The identity of an open disk file (its volume and index), when it is one.
+std::optional<WindowsFileSystem::Identity> identityOf(
+    HANDLE file, BY_HANDLE_FILE_INFORMATION* information = nullptr) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (file == nullptr || file == INVALID_HANDLE_VALUE || GetFileType(file) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(file, &info)) {
+    return std::nullopt;
+  }
+  if (information != nullptr) *information = info;
+  return WindowsFileSystem::Identity{info.dwVolumeSerialNumber, info.nFileIndexHigh,
+                                     info.nFileIndexLow};
 }
 
 // The failure of the last call about a directory: one that is missing is a path not found.
@@ -171,6 +186,7 @@ OpenResult WindowsFileSystem::openRead(std::string_view path) {
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return refused<OpenResult>(lastStatus());
+  if (const std::optional<Identity> identity = identityOf(file)) read_->push_back(*identity);
   OpenResult result;
   result.handle = keep(file);
   return result;
@@ -185,6 +201,22 @@ OpenResult WindowsFileSystem::openWrite(std::string_view path) {
   if (!beneathRoot(file)) {
     CloseHandle(file);
     return refused<OpenResult>({FileFailure::accessDenied, kLeadsOutside});
+  }
+  // Decided before anything is cut: a file with other names (a hard link's other name may lie
+  // outside), a file this run has read (a word list). (The file standard output goes to is held
+  // by the share mode: its handle writes, which ours does not share.)
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (const std::optional<Identity> identity = identityOf(file, &info)) {
+    FileStatus refusal;
+    if (info.nNumberOfLinks > 1) {
+      refusal = {FileFailure::accessDenied, kOtherNames};
+    } else if (std::find(read_->begin(), read_->end(), *identity) != read_->end()) {
+      refusal = {FileFailure::locked, kReadByThisRun};
+    }
+    if (!refusal.ok()) {
+      CloseHandle(file);
+      return refused<OpenResult>(refusal);
+    }
   }
   OpenResult result;
   result.handle = keep(file);

@@ -77,9 +77,12 @@ std::string installedListDirectory() {
 WindowsHost::WindowsHost(const WindowsHostOptions& options) : streams_(control_), lists_(files_) {
   lists_.choose(
       options.lists,
-      [](const std::string& path) {
+      [this](const std::string& path) {
         const std::wstring wide = wideText(path);
-        return ListFiles::Place{std::make_unique<WindowsFileSystem>(wide), shownDirectory(wide)};
+        auto place = std::make_unique<WindowsFileSystem>(wide);
+        // A list read there is never the output either, whatever name the output has.
+        files_.shareReadsWith(*place);
+        return ListFiles::Place{std::move(place), shownDirectory(wide)};
       },
       installedListDirectory());
   const HANDLE consoleInput = options.screen ? streams_.consoleInput() : nullptr;

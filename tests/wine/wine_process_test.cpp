@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -419,6 +420,47 @@ TEST(WineProcess, WritesNeverLeaveTheStartUpDirectory) {
     EXPECT_EQ(readFile(outside / "target.txt"), decoy);
     if (*c.escapee != '\0') {
       EXPECT_FALSE(fs::exists(outside / c.escapee));
+    }
+  }
+}
+
+// The holes Windows shares with Linux, refused as there before anything is cut: a hard link
+// from outside, a word list the run has read. (The file standard output goes to is refused by
+// the share mode on Windows; under wine, whose standard handles are the Linux descriptors, it
+// is not, and cannot be told apart.)
+TEST(WineProcess, OtherNamesAndWordListsAreNotWritten) {
+  struct Case {
+    const char* what;
+    const char* answer;
+    std::function<void(const RunDirectory&, const std::string& outside)> arrange;
+    const char* diagnostic;
+    const char* kept;  // a file of the run directory that must stay as it was ("" for none)
+  };
+  const Case cases[] = {
+      {"a hard link to a file outside", "hl.txt",
+       [](const RunDirectory& d, const std::string& o) {
+         fs::create_hard_link(o + "/target.txt", d / "hl.txt");
+       },
+       "hl.txt: Has other names (hard links) (Path/File access error, error 75)", ""},
+      {"a word list the run has read", "kamat\\kuka.dat",
+       [](const RunDirectory&, const std::string&) {},
+       "kamat/kuka.dat: Read as input by this run (Permission denied, error 70)", "kamat/kuka.dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunDirectory outside;
+    RunDirectory windows;
+    const std::string decoy = "decoy: not to be touched\r\n";
+    writeFile(outside / "target.txt", decoy);
+    c.arrange(windows, outside.path());
+    const std::string kept = *c.kept == '\0' ? std::string() : readFile(windows / c.kept);
+    const auto got = runWine(windows.path(), std::string(c.answer) + "\n3\n\n");
+    ASSERT_FALSE(got.timedOut);
+    EXPECT_EQ(got.exitCode, 1);
+    EXPECT_EQ(got.err, "quillborrow: " + std::string(c.diagnostic) + "\n");
+    EXPECT_EQ(readFile(outside / "target.txt"), decoy);
+    if (!kept.empty()) {
+      EXPECT_EQ(readFile(windows / c.kept), kept);
     }
   }
 }

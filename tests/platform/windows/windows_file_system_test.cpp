@@ -53,7 +53,10 @@ class ScratchDirectory {
   std::wstring path_;
 };
 
-std::string contents(WindowsFileSystem& files, std::string_view path) {
+// A file's bytes, read by a file system of its own on the same root: a file the tested one had
+// read would be one it no longer writes.
+std::string contents(const WindowsFileSystem& tested, std::string_view path) {
+  WindowsFileSystem files(tested.root());
   const platform::OpenResult opened = files.openRead(path);
   if (!opened.ok()) return "<not opened>";
   std::string bytes;
@@ -166,6 +169,30 @@ TEST(WindowsFileSystem, ASecondWriterIsRefusedAndReadersAreNot) {
   const platform::OpenResult again = files.openWrite("same.txt");
   EXPECT_TRUE(again.ok());
   files.close(again.handle);
+}
+
+// Decided on the opened file before anything is cut: a file with other names, and a file this
+// file system (or one it shares its record with) has read, are not opened for writing.
+TEST(WindowsFileSystem, FilesWithOtherNamesOrReadByTheRunAreNotWritten) {
+  ScratchDirectory dir;
+  WindowsFileSystem files(dir.path());
+  writeNew(files, "one.txt", "one");
+  ASSERT_TRUE(CreateHardLinkW((dir / L"two.txt").c_str(), (dir / L"one.txt").c_str(), nullptr));
+  const platform::OpenResult linked = files.openWrite("two.txt");
+  EXPECT_EQ(linked.failure, FileFailure::accessDenied);
+  EXPECT_EQ(linked.reason, "Has other names (hard links)");
+
+  writeNew(files, "list.dat", "list");
+  WindowsFileSystem place(dir.path());
+  files.shareReadsWith(place);
+  const platform::OpenResult read = place.openRead("list.dat");
+  ASSERT_TRUE(read.ok());
+  place.close(read.handle);
+  const platform::OpenResult written = files.openWrite("list.dat");
+  EXPECT_EQ(written.failure, FileFailure::locked);
+  EXPECT_EQ(written.reason, "Read as input by this run");
+  EXPECT_EQ(contents(files, "list.dat"), "list");
+  EXPECT_EQ(contents(files, "one.txt"), "one");
 }
 
 TEST(WindowsFileSystem, RefusalsCarryTheReason) {
