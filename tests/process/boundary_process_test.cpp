@@ -1061,26 +1061,10 @@ TEST(Utf8Names, APipedCodePage437NameIsCreatedInUtf8) {
   EXPECT_NE(result.out.find(" Creating P\x84\x84.TXT ...."), std::string::npos);
 }
 
-TEST(Utf8Names, ANameTypedAtATerminalIsCreatedInUtf8) {
-  RunDirectory dir;
-  testing_support::PtyChild child(dir.path(), 50, 80,
-                                  {{}, {"LC_ALL=C.UTF-8"}});  // a UTF-8 terminal
-  const auto showing = [&](const std::string& text) { return child.waitForScreen(text, 30s); };
-  ASSERT_TRUE(showing("Tiedosto, johon lauseet tallennetaan")) << child.screenBytes();
-  child.type(kUtf8Name + "\r");
-  ASSERT_TRUE(showing("Lauseita generoidaan")) << child.screenBytes();
-  child.type("3\r");
-  ASSERT_TRUE(showing("Paina nappia")) << child.screenBytes();
-  child.type(" ");
-  const ChildResult result = child.wait(30s);
-  ASSERT_FALSE(result.timedOut);
-  EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(sentenceLines(testing_support::readFile(dir / kUtf8Name), true), 3u);
-}
-
-// Bytes typed at a UTF-8 terminal that are no character (a lead byte cut short by the next
-// byte) are a key of their own that types nothing: the keys after them are typed as they were.
-// The character 127, typed as the house or piped as its byte, is the house on the host too.
+// Names typed at a UTF-8 terminal are created in UTF-8. Bytes that are no character (a lead
+// byte cut short by the next byte) are a key of their own that types nothing: the keys after
+// them are typed as they were. The character 127, typed as the house or piped as its byte, is
+// the house on the host too.
 struct TypedName {
   const char* name;
   std::string typed;
@@ -1088,6 +1072,7 @@ struct TypedName {
 };
 
 const TypedName kTypedNames[] = {
+    {"Utf8Name", kUtf8Name, kUtf8Name},
     {"LeadByteCutShortByADot", "a\xc3.txt", "a.txt"},
     {"LeadByteCutShortByALetter", "g\xc3\xc3\xa4.txt", "g\xc3\xa4.txt"},
     {"TheHouse", "a\xe2\x8c\x82.txt", "a\xe2\x8c\x82.txt"},
