@@ -1085,17 +1085,13 @@ class TypedAtATerminal : public testing::TestWithParam<TypedName> {};
 TEST_P(TypedAtATerminal, CreatesTheNameAsTyped) {
   const TypedName& name = GetParam();
   RunDirectory dir;
-  testing_support::PtyChild child(dir.path(), 50, 80, {{}, {"LC_ALL=C.UTF-8"}});
-  const auto showing = [&](const std::string& text) { return child.waitForScreen(text, 30s); };
-  ASSERT_TRUE(showing("Tiedosto, johon lauseet tallennetaan")) << child.screenBytes();
-  child.type(name.typed + "\r");
-  ASSERT_TRUE(showing("Lauseita generoidaan")) << child.screenBytes();
-  child.type("3\r");
-  ASSERT_TRUE(showing("Paina nappia")) << child.screenBytes();
-  child.type(" ");
-  const ChildResult result = child.wait(30s);
-  ASSERT_FALSE(result.timedOut);
-  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const testing_support::TerminalRun run =
+      testing_support::runAtTerminal(dir.path(), 50, 80, {{}, {"LC_ALL=C.UTF-8"}},
+                                     {{"Tiedosto, johon lauseet tallennetaan", name.typed + "\r"},
+                                      {"Lauseita generoidaan", "3\r"},
+                                      {"Paina nappia", " "}});
+  ASSERT_FALSE(run.result.timedOut) << run.terminal;
+  EXPECT_EQ(run.result.exitCode, 0) << run.result.err;
   std::vector<std::string> made;
   for (const auto& entry : fs::directory_iterator(dir.path())) {
     if (entry.path().filename() != "kamat") made.push_back(entry.path().filename().string());
