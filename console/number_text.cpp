@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+
+#include "runtime/bit_pattern.h"
 
 namespace console {
 
@@ -25,7 +26,7 @@ struct Decimal {
 
 // The exact decimal expansion of a positive finite single (every single has a finite one).
 Decimal exactDecimal(float x) {
-  const auto bits = std::bit_cast<std::uint32_t>(x);
+  const auto bits = runtime::bitPattern<std::uint32_t>(x);
   const auto biased = static_cast<int>((bits >> 23) & 0xFF);
   std::uint32_t mantissa = bits & 0x7FFFFF;
   int binaryExponent = -149;  // subnormal

@@ -74,7 +74,8 @@ struct PreparedLists {
     std::array<std::string_view, WordListSet::kLists> result;
     for (std::size_t i = 0; i < result.size(); ++i) {
       const PreparedList& list = lists[i];
-      const PreparedList::Span entry = list.entries[(states[i] * list.count) >> 24];
+      const PreparedList::Span entry =
+          list.entries[static_cast<std::size_t>((states[i] * list.count) >> 24)];
       result[i] = std::string_view(arena.data() + entry.offset, entry.size);
     }
     return result;

@@ -1,8 +1,8 @@
 #include "runtime/random_source.h"
 
-#include <bit>
 #include <cmath>
 
+#include "runtime/bit_pattern.h"
 #include "runtime/message_table.h"
 
 namespace runtime {
@@ -12,7 +12,7 @@ constexpr float kDivisor = 16777216.0f;  // 2^24: state / divisor is exact in a 
 }  // namespace
 
 void RandomSource::randomize(double seed) {
-  const auto pattern = std::bit_cast<std::uint64_t>(seed);
+  const auto pattern = bitPattern<std::uint64_t>(seed);
   const auto w3 = static_cast<std::uint32_t>((pattern >> 48) & 0xFFFF);
   const auto w2 = static_cast<std::uint32_t>((pattern >> 32) & 0xFFFF);
   state_ = ((w2 ^ w3) << 8) | (state_ & 0xFF);
@@ -22,7 +22,7 @@ float RandomSource::drawWithoutAdvance(float argument) {
   if (argument == 0.0f) {
     // The previous result again.
   } else {
-    const auto pattern = std::bit_cast<std::uint32_t>(argument);
+    const auto pattern = bitPattern<std::uint32_t>(argument);
     const std::uint32_t b0 = pattern & 0xFF;
     const std::uint32_t b1 = (pattern >> 8) & 0xFF;
     const std::uint32_t b2 = (pattern >> 16) & 0xFF;
