@@ -1,0 +1,340 @@
+#include "platform/web/web_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "platform/host_text.h"
+#include "platform/web/web_errors.h"
+
+namespace platform {
+
+namespace {
+
+// The host's words where the C library has none that fit.
+constexpr std::string_view kLeadsOutside = "Leads outside the start-up directory";
+constexpr std::string_view kLinkToNothing = "Symbolic link to a missing file";
+constexpr std::string_view kLocked = "Locked by another writer";
+constexpr std::string_view kHandedOver = "Handed to the page for its download";
+constexpr std::string_view kNoPageFile = "No file of the page's left for it";
+
+// Links followed in one lookup at most, as a POSIX system counts them.
+constexpr int kMaxLinks = 40;
+
+FileStatus lastError() { return statusFromErrno(errno); }
+
+std::deque<std::string> componentsOf(std::string_view path) {
+  std::deque<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t slash = std::min(path.find('/', start), path.size());
+    if (slash > start) parts.emplace_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return parts;
+}
+
+std::string joined(const std::string& root, const std::vector<std::string>& parts) {
+  std::string path = root;
+  for (const std::string& part : parts) {
+    if (path.empty() || path.back() != '/') path.push_back('/');
+    path += part;
+  }
+  return path;
+}
+
+// The refusal of an open of `path`: a name that is not there is the file's own absence only
+// where the directory above it is there.
+FileStatus openFailure(const std::string& path, int error) {
+  FileStatus status = statusFromErrno(error);
+  if (error != ENOENT) return status;
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return status;
+  struct stat st {};
+  const std::string parent = path.substr(0, slash);
+  if (::stat(parent.empty() ? "/" : parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    status.failure = FileFailure::pathNotFound;
+  }
+  return status;
+}
+
+// The open file's identity, or a failure.
+FileStatus identityOf(int fd, struct stat& st) {
+  if (::fstat(fd, &st) != 0) return lastError();
+  return {};
+}
+
+}  // namespace
+
+WebFileSystem::WebFileSystem(const char* root, PageFiles* pageFiles) : pageFiles_(pageFiles) {
+  char real[PATH_MAX];
+  if (::realpath(root, real) != nullptr) {
+    root_ = real;
+  } else {
+    rootFailure_ = lastError();
+  }
+}
+
+WebFileSystem::~WebFileSystem() {
+  for (const Open& file : handles_) {
+    if (file.fd >= 0) ::close(file.fd);
+  }
+}
+
+std::string WebFileSystem::readPath(std::string_view path) {
+  return path.empty() ? std::string(".") : hostText(path);
+}
+
+WebFileSystem::Resolved WebFileSystem::resolve(std::string_view path) const {
+  if (!rootFailure_.ok()) return {{}, rootFailure_};
+  std::deque<std::string> todo = componentsOf(hostText(path));
+  std::vector<std::string> done;
+  int links = 0;
+  // Whether the last component in `todo` came from a link's target.
+  bool lastFromLink = false;
+  while (!todo.empty()) {
+    const std::string part = todo.front();
+    todo.pop_front();
+    if (part == ".") continue;
+    if (part == "..") {
+      if (done.empty()) return {{}, {FileFailure::accessDenied, kLeadsOutside}};
+      done.pop_back();
+      continue;
+    }
+    const std::string here = joined(root_, done) + "/" + part;
+    struct stat st {};
+    if (::lstat(here.c_str(), &st) != 0) {
+      if (errno != ENOENT) return {{}, lastError()};
+      // Nothing there: the rest is taken as it stands, and the open says what is wrong with it.
+      if (todo.empty() && lastFromLink) return {{}, {FileFailure::accessDenied, kLinkToNothing}};
+      done.push_back(part);
+      while (!todo.empty()) {
+        done.push_back(todo.front());
+        todo.pop_front();
+      }
+      break;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      done.push_back(part);
+      continue;
+    }
+    if (++links > kMaxLinks) return {{}, statusFromErrno(ELOOP)};
+    std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    const ssize_t n = ::readlink(here.c_str(), target.data(), target.size());
+    if (n < 0) return {{}, lastError()};
+    target.resize(static_cast<std::size_t>(n));
+    if (!target.empty() && target.front() == '/') {
+      // An absolute target is followed when it names a place below the root.
+      if (target != root_ && target.compare(0, root_.size() + 1, root_ + "/") != 0) {
+        return {{}, {FileFailure::accessDenied, kLeadsOutside}};
+      }
+      target.erase(0, root_.size());
+      done.clear();
+    }
+    if (todo.empty()) lastFromLink = true;
+    std::deque<std::string> spliced = componentsOf(target);
+    todo.insert(todo.begin(), spliced.begin(), spliced.end());
+  }
+  return {joined(root_, done), {}};
+}
+
+WebFileSystem::Open* WebFileSystem::find(FileHandle handle) {
+  if (handle < 0 || static_cast<std::size_t>(handle) >= handles_.size()) return nullptr;
+  Open& file = handles_[static_cast<std::size_t>(handle)];
+  return file.fd >= 0 ? &file : nullptr;
+}
+
+FileHandle WebFileSystem::keep(const Open& file) {
+  for (std::size_t i = 0; i < handles_.size(); ++i) {
+    if (handles_[i].fd < 0) {
+      handles_[i] = file;
+      return static_cast<FileHandle>(i);
+    }
+  }
+  handles_.push_back(file);
+  return static_cast<FileHandle>(handles_.size() - 1);
+}
+
+ListResult WebFileSystem::list(std::string_view directory, Access access) {
+  std::string host = readPath(directory);
+  if (access == Access::write) {
+    Resolved resolved = resolve(directory);
+    if (!resolved.status.ok()) return refused<ListResult>(resolved.status);
+    host = std::move(resolved.path);
+  }
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(host.c_str()), ::closedir);
+  if (!dir) {
+    FileStatus status = lastError();
+    if (errno == ENOENT) status.failure = FileFailure::pathNotFound;
+    return refused<ListResult>(status);
+  }
+  ListResult result;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::optional<std::string> programName = programText(name);
+    if (!programName) continue;
+    bool isDirectory = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      const std::string full = host + "/" + std::string(name);
+      isDirectory = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    result.entries.push_back({std::move(*programName), isDirectory});
+  }
+  return result;
+}
+
+OpenResult WebFileSystem::openRead(std::string_view path) {
+  const std::string host = readPath(path);
+  const int fd = ::open(host.c_str(), O_RDONLY);
+  if (fd < 0) return refused<OpenResult>(openFailure(host, errno));
+  struct stat st {};
+  FileStatus status = identityOf(fd, st);
+  if (status.ok() && S_ISDIR(st.st_mode)) status = statusFromErrno(EISDIR);
+  if (status.ok() && handedOver_.count({st.st_dev, st.st_ino}) != 0) {
+    status = {FileFailure::locked, kHandedOver};
+  }
+  if (!status.ok()) {
+    ::close(fd);
+    return refused<OpenResult>(status);
+  }
+  Open file;
+  file.fd = fd;
+  file.identity = {st.st_dev, st.st_ino};
+  return {keep(file), FileFailure::none, {}};
+}
+
+OpenResult WebFileSystem::openWrite(std::string_view path) {
+  const Resolved resolved = resolve(path);
+  if (!resolved.status.ok()) return refused<OpenResult>(resolved.status);
+  const int fd = ::open(resolved.path.c_str(), O_WRONLY | O_NOFOLLOW);
+  if (fd < 0) return refused<OpenResult>(openFailure(resolved.path, errno));
+  struct stat st {};
+  FileStatus status = identityOf(fd, st);
+  Open file;
+  file.fd = fd;
+  file.writable = true;
+  file.identity = {st.st_dev, st.st_ino};
+  for (const Open& other : handles_) {
+    if (status.ok() && other.fd >= 0 && other.writable && other.identity == file.identity) {
+      status = {FileFailure::locked, kLocked};
+    }
+  }
+  if (status.ok() && pageFiles_ != nullptr && S_ISREG(st.st_mode)) {
+    file.pageFile = pageFiles_->take();
+    if (file.pageFile < 0) status = {FileFailure::noFreeHandle, kNoPageFile};
+    handedOver_.erase(file.identity);
+    // What the file holds now stays, as in a file opened without cutting it.
+    std::string held(static_cast<std::size_t>(st.st_size), '\0');
+    if (status.ok() && !held.empty()) {
+      const int in = ::open(resolved.path.c_str(), O_RDONLY);
+      const ssize_t n = in >= 0 ? ::read(in, held.data(), held.size()) : -1;
+      if (in >= 0) ::close(in);
+      if (n > 0) {
+        const TransferResult copied =
+            pageFiles_->write(file.pageFile, 0, held.data(), static_cast<std::size_t>(n));
+        status = {copied.failure, copied.reason};
+        file.size = copied.count;
+      }
+    }
+  }
+  // The download is named as the program named the file.
+  const std::size_t slash = path.rfind('/');
+  file.name = hostText(path.substr(slash == std::string_view::npos ? 0 : slash + 1));
+  if (!status.ok()) {
+    ::close(fd);
+    return refused<OpenResult>(status);
+  }
+  return {keep(file), FileFailure::none, {}};
+}
+
+FileStatus WebFileSystem::create(std::string_view path) {
+  const Resolved resolved = resolve(path);
+  if (!resolved.status.ok()) return resolved.status;
+  const int fd = ::open(resolved.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  if (fd < 0) {
+    // An entry already there is left alone.
+    if (errno == EEXIST) return {};
+    return openFailure(resolved.path, errno);
+  }
+  ::close(fd);
+  return {};
+}
+
+TransferResult WebFileSystem::read(FileHandle handle, char* buffer, std::size_t size) {
+  Open* file = find(handle);
+  if (file == nullptr || file->writable) return refused<TransferResult>(statusFromErrno(EBADF));
+  for (;;) {
+    const ssize_t n = ::read(file->fd, buffer, size);
+    if (n >= 0) return {static_cast<std::size_t>(n), FileFailure::none, {}};
+    if (errno == EINTR) continue;
+    return refused<TransferResult>(lastError());
+  }
+}
+
+TransferResult WebFileSystem::write(FileHandle handle, const char* bytes, std::size_t size) {
+  Open* file = find(handle);
+  if (file == nullptr || !file->writable) return refused<TransferResult>(statusFromErrno(EBADF));
+  if (file->pageFile >= 0) {
+    const TransferResult put = pageFiles_->write(file->pageFile, file->position, bytes, size);
+    file->position += put.count;
+    file->size = std::max(file->size, file->position);
+    return put;
+  }
+  std::size_t stored = 0;
+  while (stored < size) {
+    const ssize_t n = ::write(file->fd, bytes + stored, size - stored);
+    if (n > 0) {
+      stored += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    const FileStatus why = n < 0 ? lastError() : FileStatus{FileFailure::noRoom, {}};
+    return {stored, why.failure, why.reason};
+  }
+  return {stored, FileFailure::none, {}};
+}
+
+FileStatus WebFileSystem::truncate(FileHandle handle) {
+  Open* file = find(handle);
+  if (file == nullptr || !file->writable) return statusFromErrno(EBADF);
+  if (file->pageFile >= 0) {
+    const FileStatus cut = pageFiles_->resize(file->pageFile, 0);
+    if (cut.ok()) file->size = 0;
+    return cut;
+  }
+  return ::ftruncate(file->fd, 0) == 0 ? FileStatus{} : lastError();
+}
+
+void WebFileSystem::close(FileHandle handle) {
+  Open* file = find(handle);
+  if (file == nullptr) return;
+  if (file->pageFile >= 0) {
+    // The bytes are in the page's file now; the one in memory stays empty.
+    ::ftruncate(file->fd, 0);
+    handedOver_.insert(file->identity);
+    pageFiles_->handOver(file->pageFile, file->name, file->size);
+  }
+  ::close(file->fd);
+  *file = Open{};
+}
+
+bool WebFileSystem::isCharacterDevice(FileHandle handle) {
+  Open* file = find(handle);
+  if (file == nullptr) return false;
+  struct stat st {};
+  return ::fstat(file->fd, &st) == 0 &&
+         (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
+}  // namespace platform

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/web/page_files.h"
+
+namespace platform {
+
+// The files of the web host, through the C library's calls on emscripten's file system: in
+// the page its memory, where the page puts the word lists, under Node the real files
+// (NODERAWFS). Rooted at the directory the program was started in.
+//
+// Names are code page 437 inside the program and UTF-8 on the host, translated on the way in;
+// a listing gives the code page 437 form of each host name, leaving out a name without one.
+//
+// Whatever is opened for writing or created, and every listing for writing, is resolved below
+// the root one component at a time: a symbolic link is followed only as long as it stays
+// inside (one spelt as an absolute path that names a place below the root included), a ".."
+// never climbs above the root, and a link to nothing is not followed; any of these is refused
+// as accessDenied. Reading follows links anywhere.
+//
+// A file opened for writing is held for that one writer until it is closed: a second writer of
+// the program's is refused as locked (emscripten has no locks between processes, so under Node
+// another process is not kept out).
+//
+// With `pageFiles`, the bytes written to a regular file go to a file of the page's
+// (PageFiles), which offers it for download when it is closed; the file in memory stays empty
+// and can no longer be opened for reading.
+class WebFileSystem : public FileSystem {
+ public:
+  explicit WebFileSystem(const char* root = ".", PageFiles* pageFiles = nullptr);
+  ~WebFileSystem() override;
+  WebFileSystem(const WebFileSystem&) = delete;
+  WebFileSystem& operator=(const WebFileSystem&) = delete;
+
+  ListResult list(std::string_view directory, Access access) override;
+  OpenResult openRead(std::string_view path) override;
+  OpenResult openWrite(std::string_view path) override;
+  FileStatus create(std::string_view path) override;
+  TransferResult read(FileHandle handle, char* buffer, std::size_t size) override;
+  TransferResult write(FileHandle handle, const char* bytes, std::size_t size) override;
+  FileStatus truncate(FileHandle handle) override;
+  void close(FileHandle handle) override;
+  bool isCharacterDevice(FileHandle handle) override;
+
+ private:
+  struct Open {
+    int fd = -1;
+    bool writable = false;
+    std::pair<dev_t, ino_t> identity{};
+    int pageFile = -1;  // the page's file the writes go to, or -1
+    std::uint64_t position = 0;
+    std::uint64_t size = 0;  // of the page's file
+    std::string name;        // the last component, as the download is named
+  };
+  // A host path for writing, resolved below the root, or the refusal.
+  struct Resolved {
+    std::string path;
+    FileStatus status;
+  };
+  Resolved resolve(std::string_view path) const;
+  // The host path of a program path for reading: relative to the working directory.
+  static std::string readPath(std::string_view path);
+  Open* find(FileHandle handle);
+  FileHandle keep(const Open& file);
+
+  std::string root_;  // the root's real path
+  FileStatus rootFailure_;
+  PageFiles* pageFiles_;
+  std::vector<Open> handles_;  // by FileHandle; fd -1 for a free one
+  std::set<std::pair<dev_t, ino_t>> handedOver_;
+};
+
+}  // namespace platform
