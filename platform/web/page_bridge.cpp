@@ -50,7 +50,7 @@ EM_JS(void, qb_show, (int columns, int rows, const int* changed, int count,
                     shape, bell !== 0, last !== 0);
 });
 EM_JS(int, qb_next_key, (std::uint16_t* out, int capacity, int timeoutMs), {
-  return Module.page.nextKey(out, capacity, timeoutMs);
+  return Module.page.nextKey(HEAPU16.subarray(out >> 1, (out >> 1) + capacity), timeoutMs);
 });
 EM_JS(int, qb_stop_request, (), { return Module.page.stopRequest(); });
 EM_JS(int, qb_take_file, (), { return Module.page.takeFile(); });

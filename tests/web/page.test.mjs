@@ -1,0 +1,331 @@
+// The page in a real browser (Debian's chromium, headless), served on 127.0.0.1: what the
+// screen shows (the cells the page holds and the pixels of its canvas), the dialogue typed as
+// key events, the file as the user downloads it against the native program's file for the same
+// clock and answers, the end, a refused name, a full storage quota, the key bar, copying text,
+// lists of the user's own, and the page served without the cross-origin isolation headers.
+import { describe, it, before, after } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { startServer } from "./lib/server.mjs";
+import { launchBrowser } from "./lib/browser.mjs";
+import { site, mustExist } from "./lib/paths.mjs";
+import { checkPrograms, run, temporaryDirectory, frozenTime } from "./lib/programs.mjs";
+import { shippedLists } from "./lib/paths.mjs";
+
+const TIME = frozenTime.split(" ")[1];  // the page takes the time of day the native run reads
+
+let server;
+let browser;
+
+before(async () => {
+  mustExist(path.join(site, "quillborrow.wasm"), "build the page (scripts/web.sh)");
+  checkPrograms();
+  server = await startServer({});
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// A page of its own (a context of its own: storage, quota and downloads apart), with the
+// program started and waiting at its first question.
+async function openPage({ query = "", url = server.url, quota } = {}) {
+  const context = await browser.browser.createBrowserContext();
+  const page = await context.newPage();
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(error.message));
+  const downloads = temporaryDirectory("downloads");
+  const cdp = await page.createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", {
+    behavior: "allow", downloadPath: downloads, eventsEnabled: true, browserContextId: context.id,
+  });
+  if (quota !== undefined) await cdp.send("Storage.overrideQuotaForOrigin", { origin: url, quotaSize: quota });
+  await page.goto(`${url}/${query}`);
+  await page.waitForFunction(() => window.quillborrow?.state.timings.firstPrompt, { timeout: 15000 });
+  const finish = async () => {
+    await context.close();
+    fs.rmSync(downloads, { recursive: true, force: true });
+  };
+  return { page, cdp, downloads, problems, finish };
+}
+
+const row = (page, r) => page.evaluate((r) => window.quillborrow.rowText(r), r);
+const cell = (page, r, c) => page.evaluate((r, c) => window.quillborrow.cell(r, c), r, c);
+const state = (page) => page.evaluate(() => window.quillborrow.state);
+// Waits for `test` to hold in the page; a wait that fails says what the screen showed.
+async function waitFor(page, test, arg, timeout = 15000) {
+  try {
+    await page.waitForFunction(test, { timeout }, arg);
+  } catch (error) {
+    error.message += `\nthe screen:\n${await screenText(page)}\nthe page: ${JSON.stringify(await state(page))}`;
+    throw error;
+  }
+}
+const waitForRow = (page, text) => waitFor(page, (text) => {
+  for (let r = 0; r < window.quillborrow.size().rows; r++) if (window.quillborrow.rowText(r).includes(text)) return true;
+  return false;
+}, text);
+const screenText = (page) => page.evaluate(() => {
+  const rows = [];
+  for (let r = 0; r < window.quillborrow.size().rows; r++) rows.push(window.quillborrow.rowText(r).trimEnd());
+  return rows.join("\n");
+});
+
+// The colour the canvas shows at pixel (x, y) of cell (row, column), once it has painted.
+const pixel = (page, r, c, x = 0, y = 0) => page.evaluate(async (r, c, x, y) => {
+  await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+  const canvas = document.getElementById("screen");
+  return [...canvas.getContext("2d").getImageData(c * 8 + x, r * 16 + y, 1, 1).data.slice(0, 3)];
+}, r, c, x, y);
+
+// The file a download link names, downloaded as the user would.
+async function download(p, name) {
+  const done = new Promise((resolve) => p.cdp.on("Browser.downloadProgress", (e) => {
+    if (e.state !== "inProgress") resolve(e.state);
+  }));
+  await p.page.waitForSelector(`#downloads a[download="${name}"]`, { timeout: 30000 });
+  await p.page.click(`#downloads a[download="${name}"]`);
+  assert.equal(await done, "completed");
+  return fs.readFileSync(path.join(p.downloads, name));
+}
+
+async function typeAnswer(page, text) {
+  await page.keyboard.type(text);
+  await page.keyboard.press("Enter");
+}
+
+// The native program's file for the same time of day and answers.
+function nativeFile(answers, name) {
+  const dir = temporaryDirectory("native-page");
+  fs.cpSync(shippedLists, path.join(dir, "kamat"), { recursive: true });
+  const result = run("native", dir, answers);
+  assert.equal(result.code, 0, result.err.toString());
+  const bytes = fs.readFileSync(path.join(dir, name));
+  fs.rmSync(dir, { recursive: true, force: true });
+  return bytes;
+}
+
+describe("the page", () => {
+  it("starts with the title bar, white on red, in the cells and on the canvas", async () => {
+    const p = await openPage();
+    try {
+      const { page } = p;
+      assert.match(await row(page, 0), /^ Quillborrow 2000 - satunnaisten lauseiden generaattori {10,}$/);
+      assert.deepEqual(await page.evaluate(() => window.quillborrow.size()), { columns: 80, rows: 50 });
+      assert.deepEqual(await cell(page, 0, 1), { character: "Q".charCodeAt(0), attribute: 0x4f });
+      // The red of the bar behind the glyphs, and the white of a glyph's ink ("Q" at its left edge).
+      assert.deepEqual(await pixel(page, 0, 79, 3, 8), [0xaa, 0x00, 0x00]);
+      const ink = [];
+      for (let y = 0; y < 16; y++) ink.push((await pixel(page, 0, 1, 1, y)).join(","));
+      assert.ok(ink.includes("255,255,255"), "the Q is drawn in white");
+      assert.match(await row(page, 7), /KUKA\.DAT\.\.\. OK\. +\(found 302 words\)/);
+      assert.equal((await row(page, 16)).trimEnd(), "Tiedosto, johon lauseet tallennetaan:");
+      assert.deepEqual(await page.evaluate(() => window.quillborrow.cursor()), { row: 16, column: 38, shape: 1 });
+      const timings = (await state(page)).timings;
+      assert.ok(timings.firstPrompt - timings.start < 2000, `the first prompt after ${timings.firstPrompt - timings.start} ms`);
+      assert.deepEqual(p.problems, []);
+    } finally {
+      await p.finish();
+    }
+  });
+
+  it("takes the dialogue as key events: editing keys, Redo from start, 1,000 sentences as the native program writes them, the key wait, the farewell", async () => {
+    const p = await openPage({ query: `?time=${TIME}.00` });
+    try {
+      const { page } = p;
+      await page.keyboard.type("roska");
+      await page.keyboard.press("Escape");             // clears the line
+      await page.keyboard.type("ut.tx");
+      await page.keyboard.press("Home");
+      await page.keyboard.press("Insert");             // insert mode: the cursor the lower half
+      await waitFor(page, () => window.quillborrow.cursor().shape === 2);
+      await page.keyboard.type("o");
+      await page.keyboard.press("End");
+      await page.keyboard.type("t");
+      await page.keyboard.down("Control");
+      await page.keyboard.press("ArrowLeft");          // a word left, and back
+      await page.keyboard.up("Control");
+      await page.keyboard.press("End");
+      await page.keyboard.press("Insert");
+      await waitForRow(page, "tallennetaan: out.txt");
+      assert.equal((await row(page, 16)).trimEnd(), "Tiedosto, johon lauseet tallennetaan: out.txt");
+      await page.keyboard.press("Enter");
+      await waitForRow(page, "OUT.TXT");
+      await typeAnswer(page, "12x");
+      await waitForRow(page, "Redo from start");
+      await typeAnswer(page, "1000");
+      await waitForRow(page, "Paina nappia");
+      const expected = nativeFile("out.txt\n1000\n\n", "out.txt");
+      assert.deepEqual(await download(p, "out.txt"), expected);
+      assert.equal((await state(page)).phase, "running");  // the key wait
+      await page.keyboard.press("x");
+      await waitFor(page, () => window.quillborrow.state.phase === "ended");
+      assert.equal((await state(page)).exitCode, 0);
+      assert.deepEqual(await page.evaluate(() => window.quillborrow.size()), { columns: 80, rows: 25 });
+      assert.match(await row(page, 0), /Kiitos kun käytit Quillborrow 2000 - ohjelmaa !!!/);
+      assert.match(await row(page, 3), /Lauseita tiedostossa: 1000/);
+      assert.match(await page.$eval("#status", (e) => e.textContent), /The program has ended\./);
+      assert.equal(await page.$eval("#again", (e) => e.hidden), false);
+      assert.deepEqual(p.problems, []);
+    } finally {
+      await p.finish();
+    }
+  });
+
+  it("shows a refused name's failure message, says so under the screen and ends with 1", async () => {
+    const p = await openPage();
+    try {
+      const { page } = p;
+      await typeAnswer(page, "puuttuu\\out.txt");
+      await typeAnswer(page, "5");
+      await waitFor(page, () => window.quillborrow.state.phase === "ended");
+      const s = await state(page);
+      assert.equal(s.exitCode, 1);
+      // The failure message goes with the rest of the screen when the program puts the screen
+      // back to its first size at the end; the line under the screen says what failed.
+      assert.deepEqual(await page.evaluate(() => window.quillborrow.size()), { columns: 80, rows: 25 });
+      assert.equal((await screenText(page)).trim(), "");
+      assert.deepEqual(s.diagnostics, ["quillborrow: puuttuu/out.txt: No such file or directory (Path not found, error 76)"]);
+      assert.match(await page.$eval("#messages", (e) => e.textContent), /Path not found, error 76/);
+      assert.match(await page.$eval("#status", (e) => e.textContent), /ended after a failure/);
+      assert.deepEqual(s.downloads, []);
+    } finally {
+      await p.finish();
+    }
+  });
+
+  it("fails a full storage quota as a full disk, keeping the whole buffers written before", async () => {
+    const quota = 24 * 1024;
+    const p = await openPage({ query: `?time=${TIME}.00`, quota });
+    try {
+      const { page } = p;
+      await typeAnswer(page, "out.txt");
+      await typeAnswer(page, "1000");
+      await waitFor(page, () => window.quillborrow.state.phase === "ended");
+      const s = await state(page);
+      assert.equal(s.exitCode, 1);
+      assert.deepEqual(s.diagnostics, ["quillborrow: out.txt: The browser's storage for the page is full (Disk full, error 61)"]);
+      const kept = await download(p, "out.txt");
+      assert.ok(kept.length > 0 && kept.length <= quota, `${kept.length} bytes kept`);
+      assert.equal(kept.length % 512, 0, `whole buffers (${kept.length} bytes)`);
+      assert.deepEqual(kept, nativeFile("out.txt\n1000\n\n", "out.txt").subarray(0, kept.length));
+    } finally {
+      await p.finish();
+    }
+  });
+
+  it("sends the keys the browser keeps from the key bar, and Stop ends the program with its file closed", async () => {
+    const p = await openPage();
+    try {
+      const { page } = p;
+      const bottom = () => row(page, 49);
+      assert.equal((await bottom()).trim(), "");
+      await page.click('#keybar button[data-key="t"]');  // Ctrl-T: the function-key labels
+      await waitFor(page, () => window.quillborrow.rowText(49).trim() !== "");
+      await page.click('#keybar button[data-key="t"]');
+      await waitFor(page, () => window.quillborrow.rowText(49).trim() === "");
+      await page.keyboard.type("abc");
+      await page.keyboard.press("Home");
+      await page.click('#keybar button[data-key="n"]');  // Ctrl-N: to the end
+      await waitFor(page, () => window.quillborrow.cursor().column === 41);
+      await page.click('#keybar button[data-key="w"]');  // Ctrl-W types character 23
+      await waitFor(page, () => window.quillborrow.cell(16, 41).character === 23);
+      assert.equal((await row(page, 16)).trimEnd(), "Tiedosto, johon lauseet tallennetaan: abc\u21a8");
+      await page.keyboard.press("Backspace");
+      await page.keyboard.press("Enter");
+      await typeAnswer(page, "100000000");
+      // The sentences stream through: the title bar has scrolled away.
+      await waitFor(page, () => !window.quillborrow.rowText(0).includes("Quillborrow 2000"));
+      await page.click("#stop");
+      await waitFor(page, () => window.quillborrow.state.phase === "ended");
+      const s = await state(page);
+      assert.equal(s.exitCode, 143);
+      await page.waitForSelector('#downloads a[download="abc"]');
+    } finally {
+      await p.finish();
+    }
+  });
+
+  it("copies the text selected on the screen", async () => {
+    const p = await openPage();
+    try {
+      const { page } = p;
+      const box = await (await page.$("#screen")).boundingBox();
+      const cellWidth = box.width / 80;
+      const cellHeight = box.height / 50;
+      // A drag over "Quillborrow 2000" on the title bar.
+      await page.mouse.move(box.x + 1.5 * cellWidth, box.y + 0.5 * cellHeight);
+      await page.mouse.down();
+      await page.mouse.move(box.x + 16.5 * cellWidth, box.y + 0.5 * cellHeight, { steps: 4 });
+      await page.mouse.up();
+      assert.equal(await page.evaluate(() => window.quillborrow.selectedText()), "Quillborrow 2000");
+      // Selected cells are drawn with their colours swapped.
+      assert.deepEqual(await pixel(page, 0, 1, 7, 0), [0xff, 0xff, 0xff]);
+      await page.click("#copy");
+      assert.equal(await page.evaluate(() => window.quillborrow.state.copied), "Quillborrow 2000");
+      // A double click takes a word; Ctrl-C copies it while text is selected.
+      await page.mouse.click(box.x + 8.5 * cellWidth, box.y + 9.5 * cellHeight, { clickCount: 2 });
+      assert.equal(await page.evaluate(() => window.quillborrow.selectedText()), "KOHDE.DAT...");
+    } finally {
+      await p.finish();
+    }
+  });
+
+  it("runs again with word lists of the user's own", async () => {
+    const p = await openPage();
+    try {
+      const { page } = p;
+      const mine = temporaryDirectory("lists");
+      const files = ["kuka", "tekee", "kohde", "milloin", "missa"].map((list) => {
+        const file = path.join(mine, `${list}.dat`);
+        fs.writeFileSync(file, `oma ${list}\r\n`);
+        return file;
+      });
+      await page.click("#about summary");
+      await (await page.$("#lists")).uploadFile(...files);
+      await waitFor(page, () => window.quillborrow.state.lists?.length === 5);
+      await page.click("#stop");
+      await waitFor(page, () => window.quillborrow.state.phase === "ended");
+      await page.click("#again");
+      await waitFor(page, () => window.quillborrow.state.runs === 2 && window.quillborrow.state.timings.firstPrompt);
+      assert.match(await row(page, 7), /KUKA\.DAT\.\.\. OK\. +\(found 1 words\)/);
+      await typeAnswer(page, "oma.txt");
+      await typeAnswer(page, "2");
+      await waitForRow(page, "Paina nappia");
+      assert.equal((await download(p, "oma.txt")).toString("latin1"),
+        "oma kuka oma tekee oma kohde oma milloin oma missa\r\n".repeat(2) +
+        "\r\n This file is generated by Quillborrow 2000.\r\n");
+      fs.rmSync(mine, { recursive: true, force: true });
+    } finally {
+      await p.finish();
+    }
+  });
+});
+
+describe("the page served without the cross-origin isolation headers", () => {
+  let plain;
+  before(async () => {
+    plain = await startServer({ isolation: false });
+  });
+  after(async () => {
+    await plain?.close();
+  });
+
+  it("isolates itself with its own service worker and runs", async () => {
+    const p = await openPage({ url: plain.url });
+    try {
+      const { page } = p;
+      assert.equal(await page.evaluate(() => self.crossOriginIsolated), true);
+      assert.equal(await page.evaluate(() => !!navigator.serviceWorker.controller), true);
+      await typeAnswer(page, "out.txt");
+      await typeAnswer(page, "3");
+      await waitForRow(page, "Paina nappia");
+      const file = await download(p, "out.txt");
+      assert.equal(file.toString("latin1").split("\r\n").length, 6);
+    } finally {
+      await p.finish();
+    }
+  });
+});
