@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks for building (and, with --test, for testing; with
 # --package, for making and checking the Debian package; with --windows, for the Windows build
-# and its tests under wine).
+# and its tests under wine; with --web, for the web build and its tests in a browser).
 set -euo pipefail
 
 SUDO=""
@@ -42,4 +42,12 @@ elif [[ "${1:-}" == "--package" ]]; then
   install_missing dpkg-dev file lintian
 elif [[ "${1:-}" == "--windows" ]]; then
   install_missing libgtest-dev googletest tmux python3 g++-mingw-w64-x86-64-posix wine wine64
+elif [[ "${1:-}" == "--web" ]]; then
+  # emscripten builds the program; chromium runs the page's tests; xfonts-terminus has the font
+  # the page's is made from; faketime holds the clock still for the runs compared with the
+  # native program's. Node (with npm) may come from elsewhere than Debian: only a missing node
+  # or npm command is installed.
+  install_missing emscripten chromium xfonts-terminus faketime gzip
+  command -v node >/dev/null || install_missing nodejs
+  command -v npm >/dev/null || install_missing npm
 fi

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/headless_display.h"
-#include "platform/linux/host_text.h"
+#include "platform/host_text.h"
 #include "platform/linux/terminal_display.h"
 #include "platform/linux/terminal_environment.h"
 #include "platform/linux/terminal_keyboard.h"
@@ -15,23 +15,6 @@
 #endif
 
 namespace platform {
-
-namespace {
-
-// A host path as diagnostics name it, in code page 437: a character the code page lacks (or
-// bytes that are not UTF-8) shown as '?'.
-std::string shownDirectory(const std::string& path) {
-  std::string shown;
-  if (std::optional<std::string> spelt = programText(path)) {
-    shown = std::move(*spelt);
-  } else {
-    for (char c : path) shown.push_back(static_cast<unsigned char>(c) < 0x80 ? c : '?');
-  }
-  if (shown.empty() || shown.back() != '/') shown.push_back('/');
-  return shown;
-}
-
-}  // namespace
 
 std::string installedListDirectory(std::string_view relative) {
   std::error_code failed;

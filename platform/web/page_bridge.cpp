@@ -30,7 +30,9 @@ TransferResult transferOf(int result, std::size_t size) {
 
 }  // namespace
 
-// The worker's side of each call is Module.page in worker.js.
+// The worker's side of each call is Module.page in worker.js. (The bodies are JavaScript, which
+// clang-format would take for C++.)
+// clang-format off
 EM_JS(int, qb_in_page, (), { return typeof Module.page === "object" ? 1 : 0; });
 EM_JS(int, qb_fixed_time, (int* out), {
   const t = Module.page.fixedTime;
@@ -61,6 +63,7 @@ EM_JS(int, qb_resize_file, (int file, double size), { return Module.page.resizeF
 EM_JS(void, qb_hand_over, (int file, const char* name, double size), {
   Module.page.handOver(file, UTF8ToString(name), size);
 });
+// clang-format on
 
 bool PageBridge::inPage() { return qb_in_page() != 0; }
 

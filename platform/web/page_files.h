@@ -20,8 +20,7 @@ class PageFiles {
   virtual int take() = 0;
   // Writes the bytes at offset `at`: all of them, or none with the failure (a full quota is
   // noRoom).
-  virtual TransferResult write(int file, std::uint64_t at, const char* bytes,
-                               std::size_t size) = 0;
+  virtual TransferResult write(int file, std::uint64_t at, const char* bytes, std::size_t size) = 0;
   // Makes the file `size` bytes long (what is added reads as zeros).
   virtual FileStatus resize(int file, std::uint64_t size) = 0;
   // The file is complete and `size` bytes long: the page offers it for download as `name`.

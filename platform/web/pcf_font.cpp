@@ -118,8 +118,7 @@ PcfFont PcfFont::parse(std::string_view bytes) {
   const std::size_t pad = std::size_t{1} << (bitmapFormat & 3);
   const std::size_t unit = std::size_t{1} << ((bitmapFormat >> 4) & 3);
   const bool msbFirst = (bitmapFormat & kMostSignificantBitFirst) != 0;
-  const bool byteOrderMatchesBits =
-      ((bitmapFormat & kMostSignificantByteFirst) != 0) == msbFirst;
+  const bool byteOrderMatchesBits = ((bitmapFormat & kMostSignificantByteFirst) != 0) == msbFirst;
   if (data + sizes[bitmapFormat & 3] > bytes.size()) malformed("the bitmaps run past the end");
   for (std::uint32_t i = 0; i < glyphCount; ++i) {
     Glyph& g = font.glyphs_[i];

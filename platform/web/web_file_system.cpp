@@ -90,8 +90,8 @@ WebFileSystem::~WebFileSystem() {
   }
 }
 
-std::string WebFileSystem::readPath(std::string_view path) {
-  return path.empty() ? std::string(".") : hostText(path);
+std::string WebFileSystem::readPath(std::string_view path) const {
+  return path.empty() ? root_ : root_ + "/" + hostText(path);
 }
 
 WebFileSystem::Resolved WebFileSystem::resolve(std::string_view path) const {
@@ -165,6 +165,7 @@ FileHandle WebFileSystem::keep(const Open& file) {
 }
 
 ListResult WebFileSystem::list(std::string_view directory, Access access) {
+  if (!rootFailure_.ok()) return refused<ListResult>(rootFailure_);
   std::string host = readPath(directory);
   if (access == Access::write) {
     Resolved resolved = resolve(directory);
@@ -195,6 +196,7 @@ ListResult WebFileSystem::list(std::string_view directory, Access access) {
 }
 
 OpenResult WebFileSystem::openRead(std::string_view path) {
+  if (!rootFailure_.ok()) return refused<OpenResult>(rootFailure_);
   const std::string host = readPath(path);
   const int fd = ::open(host.c_str(), O_RDONLY);
   if (fd < 0) return refused<OpenResult>(openFailure(host, errno));

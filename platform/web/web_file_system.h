@@ -66,8 +66,8 @@ class WebFileSystem : public FileSystem {
     FileStatus status;
   };
   Resolved resolve(std::string_view path) const;
-  // The host path of a program path for reading: relative to the working directory.
-  static std::string readPath(std::string_view path);
+  // The host path of a program path for reading, links and all.
+  std::string readPath(std::string_view path) const;
   Open* find(FileHandle handle);
   FileHandle keep(const Open& file);
 

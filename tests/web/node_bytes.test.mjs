@@ -77,7 +77,10 @@ const cases = [
   })),
   // Loading.
   ...LISTS.map((list) => ({ name: `${list}.dat missing`, setup: listsWith(list, null), input: ANSWERS })),
-  { name: "no kamat directory", setup: () => {}, input: ANSWERS },
+  // The native program looks for lists installed beside it too; nothing is installed beside the
+  // web program, so its line names only the start-up directory's kamat/.
+  { name: "no kamat directory", setup: () => {}, input: ANSWERS,
+    nativeError: (text) => text.replace(/ or \/[^ ]*\/ \(/, " (") },
   { name: "a list that is a directory", setup: listsWith("kohde", "directory"), input: ANSWERS },
   { name: "an empty list", setup: listsWith("tekee", Buffer.alloc(0)), input: ANSWERS },
   { name: "a list of 601 items", setup: listsWith("kuka", items(601)), input: ANSWERS },
@@ -133,7 +136,7 @@ describe("the Node build beside the native program", () => {
       const { native, node } = made;
       try {
         assert.equal(node.out.toString("latin1"), native.out.toString("latin1"), "standard output");
-        assert.equal(node.err.toString(), native.err.toString(), "standard error");
+        assert.equal(node.err.toString(), (c.nativeError ?? ((t) => t))(native.err.toString()), "standard error");
         assert.equal(node.code, native.code, "exit code");
         // Absolute links name their own directory: compared as spelt from there.
         const relative = (files, base) => JSON.parse(JSON.stringify(files).replaceAll(base, "BASE"));

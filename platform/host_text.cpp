@@ -1,4 +1,4 @@
-#include "platform/linux/host_text.h"
+#include "platform/host_text.h"
 
 #include <cstdint>
 
@@ -92,6 +92,17 @@ std::optional<std::string> programText(std::string_view utf8) {
     cp437.push_back(static_cast<char>(*byte));
   }
   return cp437;
+}
+
+std::string shownDirectory(std::string_view hostPath) {
+  std::string shown;
+  if (std::optional<std::string> spelt = programText(hostPath)) {
+    shown = std::move(*spelt);
+  } else {
+    for (char c : hostPath) shown.push_back(static_cast<unsigned char>(c) < 0x80 ? c : '?');
+  }
+  if (shown.empty() || shown.back() != '/') shown.push_back('/');
+  return shown;
 }
 
 }  // namespace platform

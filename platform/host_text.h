@@ -27,4 +27,8 @@ std::string hostDiagnostic(std::string_view cp437, const GlyphSet& glyphs);
 // sequences).
 std::optional<std::string> programText(std::string_view utf8);
 
+// A host directory (UTF-8) as diagnostics name it, in code page 437 with a '/' at its end: a
+// character the code page lacks, or bytes that are not UTF-8, shown as '?'.
+std::string shownDirectory(std::string_view hostPath);
+
 }  // namespace platform

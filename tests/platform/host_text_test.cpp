@@ -1,4 +1,4 @@
-#include "platform/linux/host_text.h"
+#include "platform/host_text.h"
 
 #include <gtest/gtest.h>
 
@@ -71,3 +71,26 @@ TEST(HostText, DiagnosticsShowControlBytesAsGlyphsOrHex) {
 }
 
 }  // namespace
+
+TEST(HostText, ADirectoryIsShownInCodePage437EndingInASlash) {
+  struct Case {
+    const char* hostPath;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"/usr/share/quillborrow/kamat", "/usr/share/quillborrow/kamat/"},
+      {"lists/", "lists/"},
+      {"", "/"},
+      {"p\xc3\xa4\xc3\xa4", "p\x84\x84/"},
+      // Characters the code page lacks, and bytes that are not UTF-8, are question marks.
+      {"\xe2\x82\xac/x",
+       "?"
+       "?"
+       "?/x/"},
+      {"a\xff", "a?/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hostPath);
+    EXPECT_EQ(platform::shownDirectory(c.hostPath), c.shown);
+  }
+}

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The program in a web page, built with Debian's emscripten (the preset "web"):
+#
+#   scripts/web.sh              builds build-web/site/ (the page) and build-web/node/ (the same
+#                               program for Node: node build-web/node/quillborrow.js)
+#   scripts/web.sh serve [PORT] builds it and serves the page on http://127.0.0.1:PORT/ (8437)
+#   scripts/web.sh test         builds it, and the native program beside it (build-release/), and
+#                               runs the page's tests in headless Chromium and the Node build's
+#                               byte checks against the native program (tests/web/)
+#
+# Installs what a fresh Debian machine lacks (scripts/deps.sh --web, and the tests' npm packages
+# from tests/web/package-lock.json). QB_WERROR=ON in the environment makes every warning an
+# error (CI sets it).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+action=${1:-build}
+case "$action" in
+  build | serve | test) ;;
+  *)
+    echo "usage: scripts/web.sh [build | serve [PORT] | test]" >&2
+    exit 2
+    ;;
+esac
+scripts/deps.sh --web
+jobs=$(nproc)
+
+# emscripten's optimiser runs under node and needs Debian's acorn, which a node from elsewhere
+# does not find by itself.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+cmake --preset web -DQB_WERROR="${QB_WERROR:-OFF}" >/dev/null
+cmake --build --preset web -j "$jobs"
+
+case "$action" in
+  serve)
+    exec node tests/web/lib/server.mjs "${2:-8437}"
+    ;;
+  test)
+    cmake --preset release -DQB_WERROR="${QB_WERROR:-OFF}" >/dev/null
+    cmake --build --preset release -j "$jobs"
+    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+    node --test tests/web/*.test.mjs
+    ;;
+esac

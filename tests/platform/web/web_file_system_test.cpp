@@ -1,0 +1,197 @@
+#include "platform/web/web_file_system.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/printers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Access;
+using platform::FileFailure;
+
+// The page's files: each taken file's bytes, and what was handed over.
+class FakePageFiles : public platform::PageFiles {
+ public:
+  int take() override {
+    if (static_cast<int>(files.size()) >= limit) return -1;
+    files.emplace_back();
+    return static_cast<int>(files.size()) - 1;
+  }
+  platform::TransferResult write(int file, std::uint64_t at, const char* bytes,
+                                 std::size_t size) override {
+    std::string& data = files[static_cast<std::size_t>(file)];
+    if (at + size > room) return {0, FileFailure::noRoom, "full"};
+    if (data.size() < at + size) data.resize(at + size);
+    data.replace(at, size, bytes, size);
+    return {size, FileFailure::none, {}};
+  }
+  platform::FileStatus resize(int file, std::uint64_t size) override {
+    files[static_cast<std::size_t>(file)].resize(size);
+    return {};
+  }
+  void handOver(int file, std::string_view name, std::uint64_t size) override {
+    handed.push_back({std::string(name), files[static_cast<std::size_t>(file)].substr(0, size)});
+  }
+
+  int limit = 2;
+  std::uint64_t room = 1 << 20;
+  std::vector<std::string> files;
+  std::vector<std::pair<std::string, std::string>> handed;
+};
+
+// A start-up directory of its own with a directory beside it.
+struct Directories {
+  Directories() {
+    base = fs::temp_directory_path() / ("quillborrow-web-fs-" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base / "run" / "kamat");
+    fs::create_directories(base / "beside");
+    put("beside/decoy.txt", "decoy");
+    put("run/kamat/kuka.dat", "kuka\r\n");
+  }
+  ~Directories() { fs::remove_all(base); }
+  void put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(base / name, std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(base / name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  std::string run() const { return (base / "run").string(); }
+  fs::path base;
+};
+
+std::string written(platform::FileSystem& files, std::string_view path, const std::string& bytes) {
+  platform::OpenResult opened = files.openWrite(path);
+  if (opened.failure == FileFailure::notFound) {
+    if (!files.create(path).ok()) return "create refused";
+    opened = files.openWrite(path);
+  }
+  if (!opened.ok()) return "open refused: " + std::string(opened.reason);
+  files.truncate(opened.handle);
+  const platform::TransferResult put = files.write(opened.handle, bytes.data(), bytes.size());
+  files.close(opened.handle);
+  return put.count == bytes.size() ? "" : "short";
+}
+
+TEST(WebFileSystem, WritingStaysBelowTheRoot) {
+  Directories dirs;
+  fs::create_directory(dirs.base / "run" / "real");
+  fs::create_symlink("../beside/decoy.txt", dirs.base / "run" / "out.txt");
+  fs::create_symlink(dirs.base / "beside" / "decoy.txt", dirs.base / "run" / "abs.txt");
+  fs::create_symlink(dirs.base / "run" / "real", dirs.base / "run" / "absin");
+  fs::create_symlink("nowhere", dirs.base / "run" / "dangling.txt");
+  fs::create_symlink("../beside", dirs.base / "run" / "sub");
+  fs::create_symlink("real", dirs.base / "run" / "in");
+  fs::create_symlink("../run/real/x.txt", dirs.base / "run" / "back.txt");
+  fs::create_symlink("loop2", dirs.base / "run" / "loop1");
+  fs::create_symlink("loop1", dirs.base / "run" / "loop2");
+  platform::WebFileSystem files(dirs.run().c_str());
+
+  struct Case {
+    const char* path;
+    FileFailure failure;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"out.txt", FileFailure::accessDenied, "Leads outside the start-up directory"},
+      {"abs.txt", FileFailure::accessDenied, "Leads outside the start-up directory"},
+      {"sub/decoy.txt", FileFailure::accessDenied, "Leads outside the start-up directory"},
+      {"dangling.txt", FileFailure::accessDenied, "Symbolic link to a missing file"},
+      {"loop1", FileFailure::pathNotFound, "Too many levels of symbolic links"},
+      {"back.txt", FileFailure::accessDenied, "Leads outside the start-up directory"},
+      {"in/x.txt", FileFailure::notFound, "No such file or directory"},
+      {"absin/y.txt", FileFailure::notFound, "No such file or directory"},
+      {"nodir/x.txt", FileFailure::pathNotFound, "No such file or directory"},
+      {"kamat", FileFailure::accessDenied, "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const platform::OpenResult opened = files.openWrite(c.path);
+    EXPECT_EQ(opened.failure, c.failure);
+    EXPECT_EQ(opened.reason, c.reason);
+  }
+  EXPECT_EQ(files.list("sub", Access::write).failure, FileFailure::accessDenied);
+  EXPECT_EQ(files.list("sub", Access::read).failure, FileFailure::none);  // reading may leave
+  // A link that stays inside is followed, spelt relative or absolute.
+  EXPECT_EQ(written(files, "in/x.txt", "one"), "");
+  EXPECT_EQ(written(files, "absin/y.txt", "two"), "");
+  EXPECT_EQ(dirs.read("run/real/x.txt"), "one");
+  EXPECT_EQ(dirs.read("run/real/y.txt"), "two");
+  EXPECT_EQ(dirs.read("beside/decoy.txt"), "decoy");
+  EXPECT_EQ(fs::directory_iterator(dirs.base / "beside") == fs::directory_iterator(), false);
+}
+
+TEST(WebFileSystem, OneWriterAtATimeAndNamesInCodePage437) {
+  Directories dirs;
+  dirs.put("run/p\xc3\xa4\xc3\xa4.txt", "");
+  dirs.put("run/\xe2\x82\xac.txt", "");  // no code page 437 form: not listed
+  platform::WebFileSystem files(dirs.run().c_str());
+  const platform::OpenResult first = files.openWrite("p\x84\x84.txt");
+  ASSERT_TRUE(first.ok());
+  const platform::OpenResult second = files.openWrite("p\x84\x84.txt");
+  EXPECT_EQ(second.failure, FileFailure::locked);
+  files.close(first.handle);
+  const platform::OpenResult again = files.openWrite("p\x84\x84.txt");
+  EXPECT_TRUE(again.ok());
+  files.close(again.handle);
+
+  std::map<std::string, bool> listed;
+  for (const auto& entry : files.list("", Access::read).entries)
+    listed[entry.name] = entry.directory;
+  EXPECT_EQ(listed, (std::map<std::string, bool>{{"kamat", true}, {"p\x84\x84.txt", false}}));
+  EXPECT_EQ(files.openRead("kamat").failure, FileFailure::accessDenied);
+  EXPECT_EQ(files.openRead("nodir/x").failure, FileFailure::pathNotFound);
+  EXPECT_EQ(files.openRead("kamat/x").failure, FileFailure::notFound);
+  EXPECT_EQ(files.list("nodir", Access::read).failure, FileFailure::pathNotFound);
+}
+
+TEST(WebFileSystem, ThePagesFilesTakeTheWritesAndAreHandedOverAtTheClose) {
+  Directories dirs;
+  dirs.put("run/old.txt", "what was there");
+  FakePageFiles page;
+  platform::WebFileSystem files(dirs.run().c_str(), &page);
+
+  // An existing file's bytes stay until they are written over or cut.
+  const platform::OpenResult old = files.openWrite("old.txt");
+  ASSERT_TRUE(old.ok());
+  files.write(old.handle, "WHAT", 4);
+  files.close(old.handle);
+  EXPECT_EQ(page.handed.back(), (std::pair<std::string, std::string>{"old.txt", "WHAT was there"}));
+  // The file in memory stays empty, and is the page's from now on.
+  EXPECT_EQ(dirs.read("run/old.txt"), "");
+  EXPECT_EQ(files.openRead("old.txt").failure, FileFailure::locked);
+
+  // Named for the download as the program named it.
+  EXPECT_EQ(written(files, "Lauseet.TXT", std::string(1000, 'x')), "");
+  EXPECT_EQ(page.handed.back().first, "Lauseet.TXT");
+  EXPECT_EQ(page.handed.back().second, std::string(1000, 'x'));
+
+  // No file of the page's left; a full page is no room, with nothing of the write stored.
+  const platform::OpenResult none = files.openWrite("old.txt");
+  EXPECT_EQ(none.failure, FileFailure::noFreeHandle);
+  page.limit = 3;
+  page.room = 600;
+  const platform::OpenResult full = files.openWrite("old.txt");
+  ASSERT_TRUE(full.ok());
+  EXPECT_EQ(files.write(full.handle, std::string(512, 'a').data(), 512).count, 512u);
+  const platform::TransferResult refused =
+      files.write(full.handle, std::string(512, 'b').data(), 512);
+  EXPECT_EQ(refused.count, 0u);
+  EXPECT_EQ(refused.failure, FileFailure::noRoom);
+  files.close(full.handle);
+  EXPECT_EQ(page.handed.back().second, std::string(512, 'a'));
+}
+
+}  // namespace
