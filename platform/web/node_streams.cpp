@@ -1,9 +1,7 @@
 #include "platform/web/node_streams.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <string>
 
 #include "platform/host_text.h"
@@ -13,71 +11,43 @@ namespace platform {
 
 namespace {
 
-// Writes all of `data` to descriptor fd: 0, or the errno of the refusal.
-int writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EIO;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
-}
+// Large blocks cost Node's synchronous writes less per byte.
+constexpr std::size_t kBlock = 64 * 1024;
 
 }  // namespace
 
-NodeStreams::NodeStreams() : out_(std::make_unique<char[]>(kBlock)) {}
+NodeStreams::NodeStreams() { std::setvbuf(stdout, nullptr, _IOFBF, kBlock); }
 
 NodeStreams::~NodeStreams() { flush(); }
 
+void NodeStreams::refused() {
+  outputBroken_ = true;
+  outputFailure_ = errnoWords(errno != 0 ? errno : EIO);
+}
+
 void NodeStreams::write(std::string_view bytes) {
-  if (outputBroken_) return;
-  if (outSize_ + bytes.size() > kBlock) {
-    flush();
-    if (bytes.size() >= kBlock) {
-      writeOut(bytes.data(), bytes.size());
-      return;
-    }
-  }
-  std::memcpy(out_.get() + outSize_, bytes.data(), bytes.size());
-  outSize_ += bytes.size();
+  if (outputBroken_ || bytes.empty()) return;
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) refused();
 }
 
 void NodeStreams::flush() {
-  if (outSize_ != 0 && !outputBroken_) writeOut(out_.get(), outSize_);
-  outSize_ = 0;
-}
-
-void NodeStreams::writeOut(const char* data, std::size_t size) {
-  const int error = writeAll(1, data, size);
-  if (error == 0) return;
-  outputBroken_ = true;
-  outputFailure_ = errnoWords(error);
+  if (outputBroken_) return;
+  errno = 0;
+  if (std::fflush(stdout) != 0) refused();
 }
 
 std::optional<std::uint8_t> NodeStreams::readByte() {
-  if (inPos_ < inLen_) return static_cast<std::uint8_t>(in_[inPos_++]);
-  if (inputEnded_) return std::nullopt;
   flush();
-  for (;;) {
-    const ssize_t n = ::read(0, in_, sizeof in_);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) {
-      inputEnded_ = true;
-      return std::nullopt;
-    }
-    inLen_ = static_cast<std::size_t>(n);
-    inPos_ = 1;
-    return static_cast<std::uint8_t>(in_[0]);
-  }
+  const int c = std::getchar();
+  if (c == EOF) return std::nullopt;
+  return static_cast<std::uint8_t>(c);
 }
 
 void NodeStreams::writeDiagnostic(std::string_view line) {
-  std::string text = hostText(line);
-  text += '\n';
-  writeAll(2, text.data(), text.size());
+  const std::string text = hostText(line) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
 }
 
 }  // namespace platform

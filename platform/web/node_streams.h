@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstddef>
-#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -10,11 +8,11 @@
 namespace platform {
 
 // Standard input, output and error of the program under Node (the web build's piped form):
-// always redirected, since the console of the web host is the page. Output is kept in a block
-// and written out when it is full, before every read of input, before each diagnostic and at
-// the end; a standard output that refuses a write drops further output and keeps the refusal
-// as its failure. Diagnostics are code page 437 like the rest of the program's text and go to
-// standard error in UTF-8.
+// always redirected, since the console of the web host is the page. Both go through the C
+// library's buffered streams (output in large blocks, written out before every read of input
+// and at the end); a standard output that refuses a write drops further output and keeps the
+// refusal as its failure. Diagnostics are code page 437 like the rest of the program's text and
+// go to standard error in UTF-8.
 class NodeStreams : public Streams {
  public:
   NodeStreams();
@@ -28,21 +26,15 @@ class NodeStreams : public Streams {
   void flush() override;
   std::string_view outputFailure() const override { return outputFailure_; }
   std::optional<std::uint8_t> readByte() override;
-  bool inputBuffered() const override { return inPos_ < inLen_; }
+  // The C library keeps what it has read ahead to itself: a byte is never known to be at hand.
+  bool inputBuffered() const override { return false; }
   void writeDiagnostic(std::string_view line) override;
 
  private:
-  void writeOut(const char* data, std::size_t size);
+  void refused();
 
-  static constexpr std::size_t kBlock = 64 * 1024;
-  std::unique_ptr<char[]> out_;
-  std::size_t outSize_ = 0;
   bool outputBroken_ = false;
   std::string_view outputFailure_;
-  bool inputEnded_ = false;
-  char in_[4096] = {};
-  std::size_t inPos_ = 0;
-  std::size_t inLen_ = 0;
 };
 
 }  // namespace platform

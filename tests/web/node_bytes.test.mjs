@@ -70,6 +70,7 @@ const cases = [
   { name: "a name of 300 characters keeps its first 255", input: `${"a".repeat(300)}\n1\n\n` },
   { name: "an answer line of a megabyte", input: `${"b".repeat(1 << 20)}.txt\n1\n\n` },
   { name: "1,000 sentences from the shipped lists", setup: theShippedLists, input: "lauseet.txt\n1000\n\n" },
+  { name: "standard output that refuses the screen text", input: ANSWERS, output: "/dev/full" },
   // Counts in every form the number text reads.
   ...["2.5", "0", "-4", "1e2", "&H1F", "&O17", "1D1", " 7 ", "9.99999999999999999e1", "1.5E+1",
     "3%", "4!", "5#", "2&", "7.5%", "1e40", "&HFFFFF", "12,5", ".5", "-0", "1e-40", "  "].map((count) => ({
@@ -130,7 +131,7 @@ describe("the Node build beside the native program", () => {
         fs.mkdirSync(beside);
         fs.writeFileSync(path.join(beside, "decoy.txt"), "decoy");
         (c.setup ?? smallLists)(start, beside);
-        const result = run(program, start, c.input);
+        const result = run(program, start, c.input, c.output);
         made[program] = { ...result, files: snapshot(start), beside: snapshot(beside), base };
       }
       const { native, node } = made;

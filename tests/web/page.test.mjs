@@ -51,6 +51,16 @@ async function openPage({ query = "", url = server.url, quota } = {}) {
   return { page, cdp, downloads, problems, finish };
 }
 
+// Runs `test` with a page of its own, closed whatever the test does.
+async function withPage(options, test) {
+  const p = await openPage(options);
+  try {
+    await test(p);
+  } finally {
+    await p.finish();
+  }
+}
+
 const row = (page, r) => page.evaluate((r) => window.quillborrow.rowText(r), r);
 const cell = (page, r, c) => page.evaluate((r, c) => window.quillborrow.cell(r, c), r, c);
 const state = (page) => page.evaluate(() => window.quillborrow.state);
@@ -109,8 +119,7 @@ function nativeFile(answers, name) {
 
 describe("the page", () => {
   it("starts with the title bar, white on red, in the cells and on the canvas", async () => {
-    const p = await openPage();
-    try {
+    await withPage({}, async (p) => {
       const { page } = p;
       assert.match(await row(page, 0), /^ Quillborrow 2000 - satunnaisten lauseiden generaattori {10,}$/);
       assert.deepEqual(await page.evaluate(() => window.quillborrow.size()), { columns: 80, rows: 50 });
@@ -126,14 +135,11 @@ describe("the page", () => {
       const timings = (await state(page)).timings;
       assert.ok(timings.firstPrompt - timings.start < 2000, `the first prompt after ${timings.firstPrompt - timings.start} ms`);
       assert.deepEqual(p.problems, []);
-    } finally {
-      await p.finish();
-    }
+    });
   });
 
   it("takes the dialogue as key events: editing keys, Redo from start, 1,000 sentences as the native program writes them, the key wait, the farewell", async () => {
-    const p = await openPage({ query: `?time=${TIME}.00` });
-    try {
+    await withPage({ query: `?time=${TIME}.00` }, async (p) => {
       const { page } = p;
       await page.keyboard.type("roska");
       await page.keyboard.press("Escape");             // clears the line
@@ -169,15 +175,11 @@ describe("the page", () => {
       assert.match(await page.$eval("#status", (e) => e.textContent), /The program has ended\./);
       assert.equal(await page.$eval("#again", (e) => e.hidden), false);
       assert.deepEqual(p.problems, []);
-    } finally {
-      await p.finish();
-    }
+    });
   });
 
   it("shows a refused name's failure message, says so under the screen and ends with 1", async () => {
-    const p = await openPage();
-    try {
-      const { page } = p;
+    await withPage({}, async ({ page }) => {
       await typeAnswer(page, "puuttuu\\out.txt");
       await typeAnswer(page, "5");
       await waitFor(page, () => window.quillborrow.state.phase === "ended");
@@ -191,15 +193,12 @@ describe("the page", () => {
       assert.match(await page.$eval("#messages", (e) => e.textContent), /Path not found, error 76/);
       assert.match(await page.$eval("#status", (e) => e.textContent), /ended after a failure/);
       assert.deepEqual(s.downloads, []);
-    } finally {
-      await p.finish();
-    }
+    });
   });
 
   it("fails a full storage quota as a full disk, keeping the whole buffers written before", async () => {
     const quota = 24 * 1024;
-    const p = await openPage({ query: `?time=${TIME}.00`, quota });
-    try {
+    await withPage({ query: `?time=${TIME}.00`, quota }, async (p) => {
       const { page } = p;
       await typeAnswer(page, "out.txt");
       await typeAnswer(page, "1000");
@@ -211,15 +210,11 @@ describe("the page", () => {
       assert.ok(kept.length > 0 && kept.length <= quota, `${kept.length} bytes kept`);
       assert.equal(kept.length % 512, 0, `whole buffers (${kept.length} bytes)`);
       assert.deepEqual(kept, nativeFile("out.txt\n1000\n\n", "out.txt").subarray(0, kept.length));
-    } finally {
-      await p.finish();
-    }
+    });
   });
 
   it("sends the keys the browser keeps from the key bar, and Stop ends the program with its file closed", async () => {
-    const p = await openPage();
-    try {
-      const { page } = p;
+    await withPage({}, async ({ page }) => {
       const bottom = () => row(page, 49);
       assert.equal((await bottom()).trim(), "");
       await page.click('#keybar button[data-key="t"]');  // Ctrl-T: the function-key labels
@@ -243,15 +238,11 @@ describe("the page", () => {
       const s = await state(page);
       assert.equal(s.exitCode, 143);
       await page.waitForSelector('#downloads a[download="abc"]');
-    } finally {
-      await p.finish();
-    }
+    });
   });
 
   it("copies the text selected on the screen", async () => {
-    const p = await openPage();
-    try {
-      const { page } = p;
+    await withPage({}, async ({ page }) => {
       const box = await (await page.$("#screen")).boundingBox();
       const cellWidth = box.width / 80;
       const cellHeight = box.height / 50;
@@ -268,39 +259,34 @@ describe("the page", () => {
       // A double click takes a word; Ctrl-C copies it while text is selected.
       await page.mouse.click(box.x + 8.5 * cellWidth, box.y + 9.5 * cellHeight, { clickCount: 2 });
       assert.equal(await page.evaluate(() => window.quillborrow.selectedText()), "KOHDE.DAT...");
-    } finally {
-      await p.finish();
-    }
+    });
   });
 
   it("runs again with word lists of the user's own", async () => {
-    const p = await openPage();
-    try {
+    await withPage({}, async (p) => {
       const { page } = p;
       const mine = temporaryDirectory("lists");
       const files = ["kuka", "tekee", "kohde", "milloin", "missa"].map((list) => {
         const file = path.join(mine, `${list}.dat`);
         fs.writeFileSync(file, `oma ${list}\r\n`);
         return file;
-      });
-      await page.click("#about summary");
-      await (await page.$("#lists")).uploadFile(...files);
-      await waitFor(page, () => window.quillborrow.state.lists?.length === 5);
-      await page.click("#stop");
-      await waitFor(page, () => window.quillborrow.state.phase === "ended");
-      await page.click("#again");
-      await waitFor(page, () => window.quillborrow.state.runs === 2 && window.quillborrow.state.timings.firstPrompt);
-      assert.match(await row(page, 7), /KUKA\.DAT\.\.\. OK\. +\(found 1 words\)/);
-      await typeAnswer(page, "oma.txt");
-      await typeAnswer(page, "2");
-      await waitForRow(page, "Paina nappia");
-      assert.equal((await download(p, "oma.txt")).toString("latin1"),
-        "oma kuka oma tekee oma kohde oma milloin oma missa\r\n".repeat(2) +
-        "\r\n This file is generated by Quillborrow 2000.\r\n");
-      fs.rmSync(mine, { recursive: true, force: true });
-    } finally {
-      await p.finish();
-    }
+    });
+    await page.click("#about summary");
+    await (await page.$("#lists")).uploadFile(...files);
+    await waitFor(page, () => window.quillborrow.state.lists?.length === 5);
+    await page.click("#stop");
+    await waitFor(page, () => window.quillborrow.state.phase === "ended");
+    await page.click("#again");
+    await waitFor(page, () => window.quillborrow.state.runs === 2 && window.quillborrow.state.timings.firstPrompt);
+    assert.match(await row(page, 7), /KUKA\.DAT\.\.\. OK\. +\(found 1 words\)/);
+    await typeAnswer(page, "oma.txt");
+    await typeAnswer(page, "2");
+    await waitForRow(page, "Paina nappia");
+    assert.equal((await download(p, "oma.txt")).toString("latin1"),
+      "oma kuka oma tekee oma kohde oma milloin oma missa\r\n".repeat(2) +
+      "\r\n This file is generated by Quillborrow 2000.\r\n");
+    fs.rmSync(mine, { recursive: true, force: true });
+    });
   });
 });
 
@@ -314,8 +300,7 @@ describe("the page served without the cross-origin isolation headers", () => {
   });
 
   it("isolates itself with its own service worker and runs", async () => {
-    const p = await openPage({ url: plain.url });
-    try {
+    await withPage({ url: plain.url }, async (p) => {
       const { page } = p;
       assert.equal(await page.evaluate(() => self.crossOriginIsolated), true);
       assert.equal(await page.evaluate(() => !!navigator.serviceWorker.controller), true);
@@ -324,8 +309,6 @@ describe("the page served without the cross-origin isolation headers", () => {
       await waitForRow(page, "Paina nappia");
       const file = await download(p, "out.txt");
       assert.equal(file.toString("latin1").split("\r\n").length, 6);
-    } finally {
-      await p.finish();
-    }
+    });
   });
 });

@@ -10,14 +10,17 @@ import { nativeProgram, nodeProgram, mustExist } from "./paths.mjs";
 // The time of day both runs read, as faketime's absolute time (which stands still).
 export const frozenTime = "2024-01-01 12:34:56";
 
-export function run(program, directory, input) {
+// `output`: a file to open as standard output in place of a pipe (such as /dev/full).
+export function run(program, directory, input, output) {
   const command = program === "native" ? [nativeProgram] : [process.execPath, nodeProgram];
+  const stdout = output ? fs.openSync(output, "w") : "pipe";
   const result = spawnSync("faketime", ["-f", frozenTime, ...command], {
-    cwd: directory, input, maxBuffer: 1 << 30, timeout: 120_000,
+    cwd: directory, input, maxBuffer: 1 << 30, timeout: 120_000, stdio: ["pipe", stdout, "pipe"],
     env: { ...process.env, TZ: "UTC", FAKETIME_DONT_FAKE_MONOTONIC: "1", LC_ALL: "C.UTF-8" },
   });
+  if (output) fs.closeSync(stdout);
   if (result.error) throw result.error;
-  return { out: result.stdout, err: result.stderr, code: result.status ?? 128 + (os.constants.signals[result.signal] ?? 0) };
+  return { out: result.stdout ?? Buffer.alloc(0), err: result.stderr, code: result.status ?? 128 + (os.constants.signals[result.signal] ?? 0) };
 }
 
 export function checkPrograms() {
