@@ -26,6 +26,11 @@ constexpr std::string_view kLinkToNothing = "Symbolic link to a missing file";
 constexpr std::string_view kLocked = "Locked by another writer";
 constexpr std::string_view kHandedOver = "Handed to the page for its download";
 constexpr std::string_view kNoPageFile = "No file of the page's left for it";
+constexpr std::string_view kOtherNames = "Has other names (hard links)";
+constexpr std::string_view kBlockDevice = "A block device";
+constexpr std::string_view kOnAnotherMount = "On another mount";
+constexpr std::string_view kStandardOutput = "The file standard output goes to";
+constexpr std::string_view kReadByThisRun = "Read as input by this run";
 
 // Links followed in one lookup at most, as a POSIX system counts them.
 constexpr int kMaxLinks = 40;
@@ -77,8 +82,10 @@ FileStatus identityOf(int fd, struct stat& st) {
 
 WebFileSystem::WebFileSystem(const char* root, PageFiles* pageFiles) : pageFiles_(pageFiles) {
   char real[PATH_MAX];
-  if (::realpath(root, real) != nullptr) {
+  struct stat st {};
+  if (::realpath(root, real) != nullptr && ::stat(real, &st) == 0) {
     root_ = real;
+    rootDevice_ = st.st_dev;
   } else {
     rootFailure_ = lastError();
   }
@@ -124,6 +131,7 @@ WebFileSystem::Resolved WebFileSystem::resolve(std::string_view path) const {
       break;
     }
     if (!S_ISLNK(st.st_mode)) {
+      if (st.st_dev != rootDevice_) return {{}, {FileFailure::accessDenied, kOnAnotherMount}};
       done.push_back(part);
       continue;
     }
@@ -213,6 +221,7 @@ OpenResult WebFileSystem::openRead(std::string_view path) {
   Open file;
   file.fd = fd;
   file.identity = {st.st_dev, st.st_ino};
+  if (S_ISREG(st.st_mode)) read_->insert(file.identity);
   return {keep(file), FileFailure::none, {}};
 }
 
@@ -227,6 +236,19 @@ OpenResult WebFileSystem::openWrite(std::string_view path) {
   file.fd = fd;
   file.writable = true;
   file.identity = {st.st_dev, st.st_ino};
+  // Names whose data is reached by other ways too, which may lead outside the root.
+  if (status.ok() && S_ISREG(st.st_mode) && st.st_nlink > 1) {
+    status = {FileFailure::accessDenied, kOtherNames};
+  }
+  if (status.ok() && S_ISBLK(st.st_mode)) status = {FileFailure::accessDenied, kBlockDevice};
+  // One writer at a time, in every sense: not the file standard output goes to, not a file
+  // this run has read, not a file another writer of the program's holds.
+  if (status.ok() && !S_ISCHR(st.st_mode) && standardOutput_ == file.identity) {
+    status = {FileFailure::locked, kStandardOutput};
+  }
+  if (status.ok() && S_ISREG(st.st_mode) && read_->count(file.identity) != 0) {
+    status = {FileFailure::locked, kReadByThisRun};
+  }
   for (const Open& other : handles_) {
     if (status.ok() && other.fd >= 0 && other.writable && other.identity == file.identity) {
       status = {FileFailure::locked, kLocked};

@@ -3,6 +3,8 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -26,9 +28,14 @@ namespace platform {
 // never climbs above the root, and a link to nothing is not followed; any of these is refused
 // as accessDenied. Reading follows links anywhere.
 //
+// Writes stay on the root's own file system: a name on another mount below the root is refused
+// as accessDenied, and so is a file with other names (hard links, which may lie outside) or a
+// block device.
+//
 // A file opened for writing is held for that one writer until it is closed: a second writer of
-// the program's is refused as locked (emscripten has no locks between processes, so under Node
-// another process is not kept out).
+// the program's is refused as locked, and so are the file standard output goes to and every
+// file opened for reading (a word list, whatever its name). Emscripten has no locks between
+// processes, so under Node another process is not kept out.
 //
 // With `pageFiles`, the bytes written to a regular file go to a file of the page's
 // (PageFiles), which offers it for download when it is closed; the file in memory stays empty
@@ -39,6 +46,13 @@ class WebFileSystem : public FileSystem {
   ~WebFileSystem() override;
   WebFileSystem(const WebFileSystem&) = delete;
   WebFileSystem& operator=(const WebFileSystem&) = delete;
+
+  // The file standard output goes to (its device and inode), which is never written as a file.
+  void standardOutputIs(dev_t device, ino_t inode) { standardOutput_ = {device, inode}; }
+
+  // The files `other` opens for reading count as read here too, and the other way round (the
+  // word lists may be read from a place of their own): one record for both from now on.
+  void shareReadsWith(WebFileSystem& other) { other.read_ = read_; }
 
   ListResult list(std::string_view directory, Access access) override;
   OpenResult openRead(std::string_view path) override;
@@ -72,10 +86,15 @@ class WebFileSystem : public FileSystem {
   FileHandle keep(const Open& file);
 
   std::string root_;  // the root's real path
+  dev_t rootDevice_ = 0;
   FileStatus rootFailure_;
   PageFiles* pageFiles_;
   std::vector<Open> handles_;  // by FileHandle; fd -1 for a free one
   std::set<std::pair<dev_t, ino_t>> handedOver_;
+  std::optional<std::pair<dev_t, ino_t>> standardOutput_;
+  // Every disk file opened for reading, by this file system and those it shares the record with.
+  std::shared_ptr<std::set<std::pair<dev_t, ino_t>>> read_ =
+      std::make_shared<std::set<std::pair<dev_t, ino_t>>>();
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/web/web_host.h"
 
+#include <emscripten.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,22 @@ namespace platform {
 
 namespace {
 
+// The file Node's standard output goes to: its device and inode, when it is a file (emscripten
+// does not tell them of the descriptors Node gave it).
+// clang-format off
+EM_JS(int, qb_standard_output, (double* identity), {
+  try {
+    const stat = require("fs").fstatSync(1);
+    if (!stat.isFile()) return 0;
+    HEAPF64[identity >> 3] = stat.dev;
+    HEAPF64[(identity >> 3) + 1] = stat.ino;
+    return 1;
+  } catch (error) {
+    return 0;
+  }
+});
+// clang-format on
+
 // Under Node nothing is typed at a keyboard: the answers come from standard input.
 class NoKeyboard : public Keyboard {
  public:
@@ -31,11 +48,6 @@ class NoInterrupts : public Interrupts {
  public:
   int pendingStop() const override { return 0; }
 };
-
-// A place the lists are read from, as ListSource::only names it.
-ListFiles::Place placeOf(const std::string& hostPath) {
-  return {std::make_unique<WebFileSystem>(hostPath.c_str()), shownDirectory(hostPath)};
-}
 
 }  // namespace
 
@@ -52,13 +64,24 @@ WebHost::WebHost(const ListSource& lists) {
   } else {
     clock_ = std::make_unique<WebClock>();
     files_ = std::make_unique<WebFileSystem>(".");
+    double identity[2] = {};
+    if (qb_standard_output(identity) != 0) {
+      files_->standardOutputIs(static_cast<dev_t>(identity[0]), static_cast<ino_t>(identity[1]));
+    }
     streams_ = std::make_unique<NodeStreams>();
     display_ = std::make_unique<HeadlessDisplay>();
     keyboard_ = std::make_unique<NoKeyboard>();
     interrupts_ = std::make_unique<NoInterrupts>();
   }
   lists_ = std::make_unique<ListFiles>(*files_);
-  lists_->choose(lists, placeOf, {});
+  lists_->choose(lists,
+                 [this](const std::string& path) {
+                   auto place = std::make_unique<WebFileSystem>(path.c_str());
+                   // A list read there is never the output either, whatever name the output has.
+                   files_->shareReadsWith(*place);
+                   return ListFiles::Place{std::move(place), shownDirectory(path)};
+                 },
+                 {});
   host_ = std::make_unique<Host>(
       Host{*display_, *keyboard_, *streams_, *clock_, *interrupts_, *lists_});
 }
@@ -89,5 +112,8 @@ std::string hostRefusal() { return {}; }
 std::unique_ptr<RealHost> startRealHost(const ListSource& lists) {
   return std::make_unique<WebHost>(lists);
 }
+
+// The page's stop ends the run with its exit code, as every run does.
+int endRun(int exitCode, int /*stop*/) { return exitCode; }
 
 }  // namespace platform

@@ -103,6 +103,10 @@ const cases = [
   { name: "an existing file is replaced", setup: (r) => { smallLists(r); fs.writeFileSync(path.join(r, "out.txt"), "x".repeat(5000)); }, input: ANSWERS },
   { name: "an existing file in other letters is matched", setup: (r) => { smallLists(r); fs.writeFileSync(path.join(r, "OUT.TXT"), "vanha"); }, input: ANSWERS },
   { name: "the output names a list", input: "kamat\\kuka.dat\n2\n\n" },
+  { name: "the output names a list by a name 8.3 cuts to it", input: "kamat\\kuka.datxyz\n2\n\n" },
+  { name: "the output names the file standard output goes to", input: "o.txt\n2\n\n",
+    output: (start) => path.join(start, "o.txt") },
+  { name: "the output has another name outside", setup: withLinks((r, b) => { fs.linkSync(path.join(b, "decoy.txt"), path.join(r, "out.txt")); }), input: ANSWERS },
   // Links: followed while they stay inside, refused where they lead out or to nothing.
   { name: "a link to a file inside", setup: withLinks((r) => { fs.writeFileSync(path.join(r, "real.txt"), "old"); fs.symlinkSync("real.txt", path.join(r, "out.txt")); }), input: ANSWERS },
   { name: "a link spelt absolute to a file inside", setup: withLinks((r) => { fs.symlinkSync(path.join(r, "kohde.txt"), path.join(r, "out.txt")); }), input: ANSWERS },
@@ -131,7 +135,7 @@ describe("the Node build beside the native program", () => {
         fs.mkdirSync(beside);
         fs.writeFileSync(path.join(beside, "decoy.txt"), "decoy");
         (c.setup ?? smallLists)(start, beside);
-        const result = run(program, start, c.input, c.output);
+        const result = run(program, start, c.input, typeof c.output === "function" ? c.output(start) : c.output);
         made[program] = { ...result, files: snapshot(start), beside: snapshot(beside), base };
       }
       const { native, node } = made;

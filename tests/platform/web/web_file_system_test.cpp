@@ -1,6 +1,7 @@
 #include "platform/web/web_file_system.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -155,6 +156,39 @@ TEST(WebFileSystem, OneWriterAtATimeAndNamesInCodePage437) {
   EXPECT_EQ(files.openRead("nodir/x").failure, FileFailure::pathNotFound);
   EXPECT_EQ(files.openRead("kamat/x").failure, FileFailure::notFound);
   EXPECT_EQ(files.list("nodir", Access::read).failure, FileFailure::pathNotFound);
+}
+
+TEST(WebFileSystem, NeverWritesAFileReadByTheRunNorTheStandardOutputsNorOneWithOtherNames) {
+  Directories dirs;
+  dirs.put("run/o.txt", "");
+  fs::create_hard_link(dirs.base / "beside" / "decoy.txt", dirs.base / "run" / "linked.txt");
+  platform::WebFileSystem files(dirs.run().c_str());
+  platform::WebFileSystem lists((dirs.base / "run" / "kamat").string().c_str());
+  files.shareReadsWith(lists);
+  const platform::OpenResult list = lists.openRead("kuka.dat");
+  ASSERT_TRUE(list.ok());
+  lists.close(list.handle);
+  struct stat out {};
+  ASSERT_EQ(::stat((dirs.base / "run" / "o.txt").c_str(), &out), 0);
+  files.standardOutputIs(out.st_dev, out.st_ino);
+
+  struct Case {
+    const char* path;
+    FileFailure failure;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"kamat/kuka.dat", FileFailure::locked, "Read as input by this run"},
+      {"o.txt", FileFailure::locked, "The file standard output goes to"},
+      {"linked.txt", FileFailure::accessDenied, "Has other names (hard links)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const platform::OpenResult opened = files.openWrite(c.path);
+    EXPECT_EQ(opened.failure, c.failure);
+    EXPECT_EQ(opened.reason, c.reason);
+  }
+  EXPECT_EQ(dirs.read("run/kamat/kuka.dat"), "kuka\r\n");
 }
 
 TEST(WebFileSystem, ThePagesFilesTakeTheWritesAndAreHandedOverAtTheClose) {
