@@ -109,7 +109,16 @@ std::string writeStandard(StandardStream stream, std::string_view text) {
 // Nothing keeps the program from running here.
 std::string hostRefusal() { return {}; }
 
-std::unique_ptr<RealHost> startRealHost(const ListSource& lists) {
+std::vector<std::string> commandArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+// The web host's text is UTF-8 (Node's arguments; the page has none).
+std::optional<std::string> commandName(std::string_view argument) { return programText(argument); }
+
+// Under Node the program never has a screen: standard output takes the screen text or, in the
+// batch mode, the sentences as text.
+std::unique_ptr<RealHost> startRealHost(const ListSource& lists, bool /*screen*/) {
   return std::make_unique<WebHost>(lists);
 }
 

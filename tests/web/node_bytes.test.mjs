@@ -76,6 +76,14 @@ const cases = [
     "3%", "4!", "5#", "2&", "7.5%", "1e40", "&HFFFFF", "12,5", ".5", "-0", "1e-40", "  "].map((count) => ({
     name: `the count ${JSON.stringify(count)}`, input: `out.txt\n${count}\n3\n\n`,
   })),
+  // The command line and the batch mode.
+  { name: "--help", args: ["--help"], input: "" },
+  { name: "--version", args: ["--version"], input: "" },
+  { name: "an unknown argument", args: ["--kohina"], input: "" },
+  { name: "a batch of 1,000 sentences to standard output", setup: theShippedLists, args: ["-n", "1000", "--seed", "12345"], input: "" },
+  { name: "a batch to a file", setup: theShippedLists, args: ["-n", "100", "-o", "erä.txt", "--seed", "1"], input: "" },
+  { name: "a batch from lists elsewhere", setup: (r, b) => smallLists(b), args: ["-n", "5", "--lists", "../beside/kamat"], input: "" },
+  { name: "the dialogue seeded", args: ["--seed", "86399.99"], input: ANSWERS },
   // Loading.
   ...LISTS.map((list) => ({ name: `${list}.dat missing`, setup: listsWith(list, null), input: ANSWERS })),
   // The native program looks for lists installed beside it too; nothing is installed beside the
@@ -135,7 +143,8 @@ describe("the Node build beside the native program", () => {
         fs.mkdirSync(beside);
         fs.writeFileSync(path.join(beside, "decoy.txt"), "decoy");
         (c.setup ?? smallLists)(start, beside);
-        const result = run(program, start, c.input, typeof c.output === "function" ? c.output(start) : c.output);
+        const output = typeof c.output === "function" ? c.output(start) : c.output;
+        const result = run(program, start, c.input, output, c.args);
         made[program] = { ...result, files: snapshot(start), beside: snapshot(beside), base };
       }
       const { native, node } = made;

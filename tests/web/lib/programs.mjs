@@ -11,8 +11,8 @@ import { nativeProgram, nodeProgram, mustExist } from "./paths.mjs";
 export const frozenTime = "2024-01-01 12:34:56";
 
 // `output`: a file to open as standard output in place of a pipe (such as /dev/full).
-export function run(program, directory, input, output) {
-  const command = program === "native" ? [nativeProgram] : [process.execPath, nodeProgram];
+export function run(program, directory, input, output, args = []) {
+  const command = [...(program === "native" ? [nativeProgram] : [process.execPath, nodeProgram]), ...args];
   const stdout = output ? fs.openSync(output, "w") : "pipe";
   const result = spawnSync("faketime", ["-f", frozenTime, ...command], {
     cwd: directory, input, maxBuffer: 1 << 30, timeout: 120_000, stdio: ["pipe", stdout, "pipe"],
