@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/terminal/glyph_set.h"
-
 namespace platform {
 
 // Text crossing into the host and back: the program's strings are code page 437 bytes, the
@@ -16,11 +14,6 @@ namespace platform {
 
 // The UTF-8 form of code page 437 text.
 std::string hostText(std::string_view cp437);
-
-// The form of a diagnostic line, which goes to standard error and so to a terminal: the
-// host's form of its text, with each control byte (0x00-0x1F) written as its glyph in the
-// locale's set `glyphs`, or as \xNN where the set lacks it, never as itself.
-std::string hostDiagnostic(std::string_view cp437, const GlyphSet& glyphs);
 
 // The code page 437 form of UTF-8 text, or nothing when it has none: a character outside the
 // code page, or bytes that are not well-formed UTF-8 (overlong forms, surrogates, truncated

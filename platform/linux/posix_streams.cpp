@@ -11,6 +11,7 @@
 #include "platform/linux/descriptor_writer.h"
 #include "platform/linux/host_reason.h"
 #include "platform/host_text.h"
+#include "platform/terminal/diagnostic_text.h"
 #include "platform/real_host.h"
 
 namespace platform {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/host_text.h"
+#include "platform/terminal/diagnostic_text.h"
 #include "platform/web/web_errors.h"
 
 namespace platform {
@@ -45,7 +45,8 @@ std::optional<std::uint8_t> NodeStreams::readByte() {
 }
 
 void NodeStreams::writeDiagnostic(std::string_view line) {
-  const std::string text = hostText(line) + "\n";
+  // Node's text is UTF-8, which has every glyph.
+  const std::string text = hostDiagnostic(line, GlyphSet()) + "\n";
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
 }

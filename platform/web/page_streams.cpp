@@ -1,11 +1,11 @@
 #include "platform/web/page_streams.h"
 
-#include "platform/host_text.h"
+#include "platform/terminal/diagnostic_text.h"
 
 namespace platform {
 
 void PageStreams::writeDiagnostic(std::string_view line) {
-  if (diagnostic_) diagnostic_(hostText(line));
+  if (diagnostic_) diagnostic_(hostDiagnostic(line, GlyphSet()));
 }
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "platform/host_text.h"
+#include "platform/refusal_reasons.h"
 #include "platform/web/web_errors.h"
 
 namespace platform {
@@ -21,16 +22,11 @@ namespace platform {
 namespace {
 
 // The host's words where the C library has none that fit.
-constexpr std::string_view kLeadsOutside = "Leads outside the start-up directory";
-constexpr std::string_view kLinkToNothing = "Symbolic link to a missing file";
 constexpr std::string_view kLocked = "Locked by another writer";
 constexpr std::string_view kHandedOver = "Handed to the page for its download";
 constexpr std::string_view kNoPageFile = "No file of the page's left for it";
-constexpr std::string_view kOtherNames = "Has other names (hard links)";
 constexpr std::string_view kBlockDevice = "A block device";
 constexpr std::string_view kOnAnotherMount = "On another mount";
-constexpr std::string_view kStandardOutput = "The file standard output goes to";
-constexpr std::string_view kReadByThisRun = "Read as input by this run";
 
 // Links followed in one lookup at most, as a POSIX system counts them.
 constexpr int kMaxLinks = 40;
@@ -113,7 +109,7 @@ WebFileSystem::Resolved WebFileSystem::resolve(std::string_view path) const {
     todo.pop_front();
     if (part == ".") continue;
     if (part == "..") {
-      if (done.empty()) return {{}, {FileFailure::accessDenied, kLeadsOutside}};
+      if (done.empty()) return {{}, {FileFailure::accessDenied, reasons::kLeadsOutside}};
       done.pop_back();
       continue;
     }
@@ -122,7 +118,8 @@ WebFileSystem::Resolved WebFileSystem::resolve(std::string_view path) const {
     if (::lstat(here.c_str(), &st) != 0) {
       if (errno != ENOENT) return {{}, lastError()};
       // Nothing there: the rest is taken as it stands, and the open says what is wrong with it.
-      if (todo.empty() && lastFromLink) return {{}, {FileFailure::accessDenied, kLinkToNothing}};
+      if (todo.empty() && lastFromLink)
+        return {{}, {FileFailure::accessDenied, reasons::kLinkToNothing}};
       done.push_back(part);
       while (!todo.empty()) {
         done.push_back(todo.front());
@@ -143,7 +140,7 @@ WebFileSystem::Resolved WebFileSystem::resolve(std::string_view path) const {
     if (!target.empty() && target.front() == '/') {
       // An absolute target is followed when it names a place below the root.
       if (target != root_ && target.compare(0, root_.size() + 1, root_ + "/") != 0) {
-        return {{}, {FileFailure::accessDenied, kLeadsOutside}};
+        return {{}, {FileFailure::accessDenied, reasons::kLeadsOutside}};
       }
       target.erase(0, root_.size());
       done.clear();
@@ -238,16 +235,16 @@ OpenResult WebFileSystem::openWrite(std::string_view path) {
   file.identity = {st.st_dev, st.st_ino};
   // Names whose data is reached by other ways too, which may lead outside the root.
   if (status.ok() && S_ISREG(st.st_mode) && st.st_nlink > 1) {
-    status = {FileFailure::accessDenied, kOtherNames};
+    status = {FileFailure::accessDenied, reasons::kOtherNames};
   }
   if (status.ok() && S_ISBLK(st.st_mode)) status = {FileFailure::accessDenied, kBlockDevice};
   // One writer at a time, in every sense: not the file standard output goes to, not a file
   // this run has read, not a file another writer of the program's holds.
   if (status.ok() && !S_ISCHR(st.st_mode) && standardOutput_ == file.identity) {
-    status = {FileFailure::locked, kStandardOutput};
+    status = {FileFailure::locked, reasons::kStandardOutput};
   }
   if (status.ok() && S_ISREG(st.st_mode) && read_->count(file.identity) != 0) {
-    status = {FileFailure::locked, kReadByThisRun};
+    status = {FileFailure::locked, reasons::kReadByThisRun};
   }
   for (const Open& other : handles_) {
     if (status.ok() && other.fd >= 0 && other.writable && other.identity == file.identity) {

@@ -108,6 +108,7 @@ const cases = [
   { name: "a device name", input: "nul\n2\n\n" },
   { name: "a name with a blank", input: "a b.txt\n2\n\n" },
   { name: "a code page 437 name", input: Buffer.from("p\x84\x84.txt\n2\n\n", "latin1") },
+  { name: "a refused name with control bytes in it", input: Buffer.from("puuttuu\\a\x01\x1b[2J.txt\n2\n\n", "latin1") },
   { name: "an existing file is replaced", setup: (r) => { smallLists(r); fs.writeFileSync(path.join(r, "out.txt"), "x".repeat(5000)); }, input: ANSWERS },
   { name: "an existing file in other letters is matched", setup: (r) => { smallLists(r); fs.writeFileSync(path.join(r, "OUT.TXT"), "vanha"); }, input: ANSWERS },
   { name: "the output names a list", input: "kamat\\kuka.dat\n2\n\n" },
