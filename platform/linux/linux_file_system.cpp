@@ -5,8 +5,6 @@
 #include <linux/magic.h>
 #include <linux/openat2.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -26,6 +24,7 @@
 #include "platform/linux/descriptor_writer.h"
 #include "platform/linux/host_reason.h"
 #include "platform/host_text.h"
+#include "platform/linux/signal_stops.h"
 #include "platform/refusal_reasons.h"
 
 namespace platform {
@@ -146,34 +145,6 @@ std::uint64_t mountOf(int fd) {
   if (::fstat(fd, &st) != 0) return 0;
   return (std::uint64_t{1} << 63) | st.st_dev;
 }
-
-// SIGPIPE held back while a pipe is written: where its reader has gone, the write fails with
-// EPIPE and the signal it raised (a stop request, meant for standard output's reader) is taken
-// back, so that the output file's reader gone is that file's failure. Where the signal was
-// blocked already, it is left as it was.
-class PipeSignalHeld {
- public:
-  PipeSignalHeld() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    ::pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
-  }
-  ~PipeSignalHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  PipeSignalHeld(const PipeSignalHeld&) = delete;
-  PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
-
-  // After a write that met EPIPE.
-  void takeBack() {
-    if (sigismember(&previous_, SIGPIPE) == 1) return;
-    const timespec none{};
-    while (::sigtimedwait(&pipe_, nullptr, &none) < 0 && errno == EINTR) {
-    }
-  }
-
- private:
-  sigset_t pipe_{};
-  sigset_t previous_{};
-};
 
 // Closes what it holds when it goes.
 struct Descriptors {
@@ -552,12 +523,11 @@ TransferResult LinuxFileSystem::write(FileHandle handle, const char* bytes, std:
   if (WriteBehind* behind = writeBehind(handle)) {
     if (const std::optional<TransferResult> taken = behind->write(bytes, size)) return *taken;
   }
-  // A FIFO's reader gone is this file's failure, not a stop request (see PipeSignalHeld).
-  std::optional<PipeSignalHeld> held;
-  if (std::find(pipes_.begin(), pipes_.end(), handle) != pipes_.end()) held.emplace();
+  // A FIFO's reader gone is this file's failure, not a stop request.
+  std::optional<PipeWriteOwned> owned;
+  if (std::find(pipes_.begin(), pipes_.end(), handle) != pipes_.end()) owned.emplace();
   const WriteOutcome outcome = writeDescriptor(handle, {bytes, size}, wake_, kFileRule);
-  if (held && outcome.error == EPIPE) held->takeBack();
-  held.reset();
+  owned.reset();
   TransferResult result;
   result.count = outcome.written;
   if (outcome.gaveUp) {

@@ -41,8 +41,8 @@ FileFailure failureFromErrno(int error);
 // reading. Reads of a FIFO or a device that has no data yet wait for it, or for `wake` (a stop
 // request).
 //
-// A FIFO whose reader has gone is a failure of its writes (EPIPE) and no stop request: the
-// SIGPIPE it raises is taken back, while standard output's stays a stop request.
+// A FIFO whose reader has gone is a failure of its writes (EPIPE) and no stop request (see
+// PipeWriteOwned), while standard output's stays a stop request.
 //
 // Writes to a regular file are gathered behind the handle (WriteBehind) and reach the file in
 // large batches, when the batch is full, at flush() and at close; every write reports what a

@@ -30,7 +30,12 @@ bool among(int signal, const int* list, std::size_t size) {
   return false;
 }
 
+// Set while the program writes to a FIFO or socket that is a file of its own (PipeWriteOwned).
+volatile std::sig_atomic_t gOwnedPipeWrite = 0;
+
 extern "C" void onStopSignal(int signal) {
+  // The broken pipe of such a write is that write's failure (EPIPE), no stop request.
+  if (signal == SIGPIPE && gOwnedPipeWrite != 0) return;
   const int savedErrno = errno;
   if (gPendingSignal == 0) gPendingSignal = signal;
   if (gWakePipe[1] >= 0) {
@@ -88,6 +93,10 @@ SignalStops::~SignalStops() {
 }
 
 int SignalStops::pendingStop() const { return gPendingSignal; }
+
+PipeWriteOwned::PipeWriteOwned() { gOwnedPipeWrite = 1; }
+
+PipeWriteOwned::~PipeWriteOwned() { gOwnedPipeWrite = 0; }
 
 int SignalStops::wakeFd() const { return gWakePipe[0]; }
 

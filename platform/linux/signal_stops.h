@@ -47,4 +47,17 @@ class SignalStops : public Interrupts {
   struct sigaction previousFileSize_ = {};
 };
 
+// While one lives, a SIGPIPE is the failure of the write that raised it and no stop request:
+// for the writes to a FIFO or socket that the program writes as a file, whose reader gone
+// fails that file (EPIPE), while standard output's reader gone stays a stop request. A write
+// raises its SIGPIPE before it returns, in the thread that made it, so the signal that comes
+// meanwhile is the write's own. Costs no system call.
+class PipeWriteOwned {
+ public:
+  PipeWriteOwned();
+  ~PipeWriteOwned();
+  PipeWriteOwned(const PipeWriteOwned&) = delete;
+  PipeWriteOwned& operator=(const PipeWriteOwned&) = delete;
+};
+
 }  // namespace platform

@@ -85,6 +85,20 @@ TEST(SignalStops, InheritedIgnoredSignalsStayIgnoredAndTheFileSizeSignalIsIgnore
   std::signal(SIGHUP, SIG_DFL);
 }
 
+// A broken pipe met by a write to a FIFO the program writes as a file is that file's failure:
+// while such a write is made, SIGPIPE is no stop request; before and after it, it is.
+TEST(SignalStops, ABrokenPipeOfAnOwnedWriteIsNoStop) {
+  platform::SignalStops stops;
+  {
+    const platform::PipeWriteOwned owned;
+    std::raise(SIGPIPE);
+    EXPECT_EQ(stops.pendingStop(), 0);
+    EXPECT_FALSE(readable(stops.wakeFd()));
+  }
+  std::raise(SIGPIPE);
+  EXPECT_EQ(stops.pendingStop(), SIGPIPE);
+}
+
 TEST(SignalStops, TheFirstStopSignalIsKept) {
   platform::SignalStops stops;
   std::raise(SIGPIPE);
