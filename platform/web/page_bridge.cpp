@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -55,11 +56,13 @@ EM_JS(int, qb_next_key, (std::uint16_t* out, int capacity, int timeoutMs), {
   return Module.page.nextKey(HEAPU16.subarray(out >> 1, (out >> 1) + capacity), timeoutMs);
 });
 EM_JS(int, qb_stop_request, (), { return Module.page.stopRequest(); });
+EM_JS(int, qb_frames_drawn, (), { return Module.page.framesDrawn(); });
 EM_JS(int, qb_take_file, (), { return Module.page.takeFile(); });
 EM_JS(int, qb_write_file, (int file, double at, const char* bytes, int size), {
   return Module.page.writeFile(file, at, HEAPU8.subarray(bytes, bytes + size));
 });
 EM_JS(int, qb_resize_file, (int file, double size), { return Module.page.resizeFile(file, size); });
+EM_JS(double, qb_storage_room, (), { return Module.page.room(); });
 EM_JS(void, qb_hand_over, (int file, const char* name, double size), {
   Module.page.handOver(file, UTF8ToString(name), size);
 });
@@ -108,12 +111,18 @@ std::optional<BrowserKey> PageBridge::next(int timeoutMs) {
 
 int PageBridge::stopRequest() const { return qb_stop_request(); }
 
+FramePacer::Clock::time_point PageBridge::now() {
+  return FramePacer::Clock::time_point(qb_frames_drawn() * FramePacer::kInterval);
+}
+
 int PageBridge::take() { return qb_take_file(); }
 
 TransferResult PageBridge::write(int file, std::uint64_t at, const char* bytes, std::size_t size) {
   return transferOf(qb_write_file(file, static_cast<double>(at), bytes, static_cast<int>(size)),
                     size);
 }
+
+std::uint64_t PageBridge::room() { return static_cast<std::uint64_t>(qb_storage_room()); }
 
 FileStatus PageBridge::resize(int file, std::uint64_t size) {
   const TransferResult result = transferOf(qb_resize_file(file, static_cast<double>(size)), 0);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/frame_clock.h"
 #include "platform/web/page_display.h"
 #include "platform/web/page_files.h"
 #include "platform/web/page_keyboard.h"
@@ -15,7 +16,7 @@ namespace platform {
 // which the worker waits on (Atomics.wait), and so does the page's stop request; the files the
 // program writes go to files of the Origin Private File System that the worker opened before
 // the program started (sync access handles). The other side is worker.js.
-class PageBridge : public PageScreen, public KeySource, public PageFiles {
+class PageBridge : public PageScreen, public KeySource, public PageFiles, public FrameClock {
  public:
   // Whether the program runs in a page's worker (rather than under Node).
   static bool inPage();
@@ -30,8 +31,17 @@ class PageBridge : public PageScreen, public KeySource, public PageFiles {
   int stopRequest() const override;
   int take() override;
   TransferResult write(int file, std::uint64_t at, const char* bytes, std::size_t size) override;
+  std::uint64_t room() override;
   FileStatus resize(int file, std::uint64_t size) override;
   void handOver(int file, std::string_view name, std::uint64_t size) override;
+
+  // The page's frames as the time the program's frames are paced by: a frame of the page's is
+  // one pacing interval. The page counts its frames in the shared memory, so a reading costs no
+  // call into the browser (the system's clock would, for every sentence); while output streams
+  // the program's frames come at most one a frame of the page's, and none while the page is not
+  // shown (it draws no frames then).
+  FramePacer::Clock::time_point now() override;
+  FramePacer::Clock::duration resolution() const override { return {}; }
 };
 
 }  // namespace platform

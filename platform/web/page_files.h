@@ -21,6 +21,9 @@ class PageFiles {
   // Writes the bytes at offset `at`: all of them, or none with the failure (a full quota is
   // noRoom).
   virtual TransferResult write(int file, std::uint64_t at, const char* bytes, std::size_t size) = 0;
+  // How many more bytes the browser's storage takes before it is full, as far as the page
+  // knows: what it had when the program started, less what the page's files took since.
+  virtual std::uint64_t room() = 0;
   // Makes the file `size` bytes long (what is added reads as zeros).
   virtual FileStatus resize(int file, std::uint64_t size) = 0;
   // The file is complete and `size` bytes long: the page offers it for download as `name`.

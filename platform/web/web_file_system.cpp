@@ -158,14 +158,14 @@ WebFileSystem::Open* WebFileSystem::find(FileHandle handle) {
   return file.fd >= 0 ? &file : nullptr;
 }
 
-FileHandle WebFileSystem::keep(const Open& file) {
+FileHandle WebFileSystem::keep(Open file) {
   for (std::size_t i = 0; i < handles_.size(); ++i) {
     if (handles_[i].fd < 0) {
-      handles_[i] = file;
+      handles_[i] = std::move(file);
       return static_cast<FileHandle>(i);
     }
   }
-  handles_.push_back(file);
+  handles_.push_back(std::move(file));
   return static_cast<FileHandle>(handles_.size() - 1);
 }
 
@@ -219,7 +219,7 @@ OpenResult WebFileSystem::openRead(std::string_view path) {
   file.fd = fd;
   file.identity = {st.st_dev, st.st_ino};
   if (S_ISREG(st.st_mode)) read_->insert(file.identity);
-  return {keep(file), FileFailure::none, {}};
+  return {keep(std::move(file)), FileFailure::none, {}};
 }
 
 OpenResult WebFileSystem::openWrite(std::string_view path) {
@@ -256,18 +256,21 @@ OpenResult WebFileSystem::openWrite(std::string_view path) {
     if (file.pageFile < 0) status = {FileFailure::noFreeHandle, kNoPageFile};
     handedOver_.erase(file.identity);
     // What the file holds now stays, as in a file opened without cutting it.
-    std::string held(static_cast<std::size_t>(st.st_size), '\0');
-    if (status.ok() && !held.empty()) {
+    std::string there(static_cast<std::size_t>(st.st_size), '\0');
+    std::uint64_t size = 0;
+    if (status.ok() && !there.empty()) {
       const int in = ::open(resolved.path.c_str(), O_RDONLY);
-      const ssize_t n = in >= 0 ? ::read(in, held.data(), held.size()) : -1;
+      const ssize_t n = in >= 0 ? ::read(in, there.data(), there.size()) : -1;
       if (in >= 0) ::close(in);
       if (n > 0) {
         const TransferResult copied =
-            pageFiles_->write(file.pageFile, 0, held.data(), static_cast<std::size_t>(n));
+            pageFiles_->write(file.pageFile, 0, there.data(), static_cast<std::size_t>(n));
         status = {copied.failure, copied.reason};
-        file.size = copied.count;
+        size = copied.count;
       }
     }
+    if (status.ok())
+      file.writes = std::make_unique<PageFileWrites>(*pageFiles_, file.pageFile, size);
   }
   // The download is named as the program named the file.
   const std::size_t slash = path.rfind('/');
@@ -276,7 +279,7 @@ OpenResult WebFileSystem::openWrite(std::string_view path) {
     ::close(fd);
     return refused<OpenResult>(status);
   }
-  return {keep(file), FileFailure::none, {}};
+  return {keep(std::move(file)), FileFailure::none, {}};
 }
 
 FileStatus WebFileSystem::create(std::string_view path) {
@@ -306,12 +309,7 @@ TransferResult WebFileSystem::read(FileHandle handle, char* buffer, std::size_t 
 TransferResult WebFileSystem::write(FileHandle handle, const char* bytes, std::size_t size) {
   Open* file = find(handle);
   if (file == nullptr || !file->writable) return refused<TransferResult>(statusFromErrno(EBADF));
-  if (file->pageFile >= 0) {
-    const TransferResult put = pageFiles_->write(file->pageFile, file->position, bytes, size);
-    file->position += put.count;
-    file->size = std::max(file->size, file->position);
-    return put;
-  }
+  if (file->writes) return file->writes->write(bytes, size);
   std::size_t stored = 0;
   while (stored < size) {
     const ssize_t n = ::write(file->fd, bytes + stored, size - stored);
@@ -329,25 +327,27 @@ TransferResult WebFileSystem::write(FileHandle handle, const char* bytes, std::s
 FileStatus WebFileSystem::truncate(FileHandle handle) {
   Open* file = find(handle);
   if (file == nullptr || !file->writable) return statusFromErrno(EBADF);
-  if (file->pageFile >= 0) {
-    const FileStatus cut = pageFiles_->resize(file->pageFile, 0);
-    if (cut.ok()) file->size = 0;
-    return cut;
-  }
+  if (file->writes) return file->writes->cut();
   return ::ftruncate(file->fd, 0) == 0 ? FileStatus{} : lastError();
 }
 
 void WebFileSystem::close(FileHandle handle) {
   Open* file = find(handle);
   if (file == nullptr) return;
-  if (file->pageFile >= 0) {
+  if (file->writes) {
     // The bytes are in the page's file now; the one in memory stays empty.
+    const std::uint64_t size = file->writes->finish();
     ::ftruncate(file->fd, 0);
     handedOver_.insert(file->identity);
-    pageFiles_->handOver(file->pageFile, file->name, file->size);
+    pageFiles_->handOver(file->pageFile, file->name, size);
   }
   ::close(file->fd);
   *file = Open{};
+}
+
+FileStatus WebFileSystem::flush(FileHandle handle) {
+  Open* file = find(handle);
+  return file != nullptr && file->writes ? file->writes->flush() : FileStatus{};
 }
 
 bool WebFileSystem::isCharacterDevice(FileHandle handle) {

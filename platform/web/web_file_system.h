@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/web/page_file_writes.h"
 #include "platform/web/page_files.h"
 
 namespace platform {
@@ -38,7 +39,8 @@ namespace platform {
 // processes, so under Node another process is not kept out.
 //
 // With `pageFiles`, the bytes written to a regular file go to a file of the page's
-// (PageFiles), which offers it for download when it is closed; the file in memory stays empty
+// (PageFiles), in large batches (PageFileWrites), which the page offers for download when it is
+// closed; the file in memory stays empty
 // and can no longer be opened for reading.
 class WebFileSystem : public FileSystem {
  public:
@@ -63,16 +65,17 @@ class WebFileSystem : public FileSystem {
   FileStatus truncate(FileHandle handle) override;
   void close(FileHandle handle) override;
   bool isCharacterDevice(FileHandle handle) override;
+  // Hands the page what is held back of a file of the page's.
+  FileStatus flush(FileHandle handle) override;
 
  private:
   struct Open {
     int fd = -1;
     bool writable = false;
     std::pair<dev_t, ino_t> identity{};
-    int pageFile = -1;  // the page's file the writes go to, or -1
-    std::uint64_t position = 0;
-    std::uint64_t size = 0;  // of the page's file
-    std::string name;        // the last component, as the download is named
+    int pageFile = -1;                       // the page's file the writes go to, or -1
+    std::unique_ptr<PageFileWrites> writes;  // to the page's file
+    std::string name;                        // the last component, as the download is named
   };
   // A host path for writing, resolved below the root, or the refusal.
   struct Resolved {
@@ -83,7 +86,7 @@ class WebFileSystem : public FileSystem {
   // The host path of a program path for reading, links and all.
   std::string readPath(std::string_view path) const;
   Open* find(FileHandle handle);
-  FileHandle keep(const Open& file);
+  FileHandle keep(Open file);
 
   std::string root_;  // the root's real path
   dev_t rootDevice_ = 0;

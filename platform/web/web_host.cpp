@@ -58,7 +58,7 @@ WebHost::WebHost(const ListSource& lists) {
     clock_ = std::make_unique<WebClock>(PageBridge::fixedTime());
     files_ = std::make_unique<WebFileSystem>(".", bridge_.get());
     streams_ = std::make_unique<PageStreams>(&PageBridge::diagnostic);
-    display_ = std::make_unique<PageDisplay>(*bridge_, frameClock_);
+    display_ = std::make_unique<PageDisplay>(*bridge_, *bridge_);
     keyboard_ = std::make_unique<PageKeyboard>(*bridge_);
     interrupts_ = std::make_unique<PageInterrupts>(*bridge_);
   } else {

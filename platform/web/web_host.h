@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "platform/frame_clock.h"
 #include "platform/host.h"
 #include "platform/list_files.h"
 #include "platform/real_host.h"
@@ -33,7 +32,6 @@ class WebHost : public RealHost {
 
  private:
   std::unique_ptr<PageBridge> bridge_;
-  SteadyFrameClock frameClock_;
   std::unique_ptr<WebClock> clock_;
   std::unique_ptr<WebFileSystem> files_;
   std::unique_ptr<ListFiles> lists_;

@@ -8,6 +8,26 @@ import { Screen } from "./screen.js";
 
 const $ = (id) => document.getElementById(id);
 
+// The last few thousand times something happened.
+class Recent {
+  constructor(size = 8192) {
+    this.times = new Float64Array(size);
+    this.count = 0;
+  }
+  push(time) {
+    this.times[this.count++ % this.times.length] = time;
+  }
+  // How many of those kept lie from `from` to `to`.
+  between(from, to) {
+    let n = 0;
+    for (let k = Math.max(0, this.count - this.times.length); k < this.count; k++) {
+      const t = this.times[k % this.times.length];
+      if (t >= from && t <= to) n++;
+    }
+    return n;
+  }
+}
+
 const state = {
   phase: "starting",  // starting, running, ended, unavailable
   exitCode: null,
@@ -17,6 +37,10 @@ const state = {
   bells: 0,
   runs: 0,
   timings: {},
+  // When the page's last frames came, and when it last painted the screen (for the
+  // benchmarks: bench/web_run.mjs).
+  pageFrames: new Recent(),
+  paints: new Recent(),
   lists: null,  // the user's own word lists: [{ name, bytes }], or null for the shipped ones
 };
 
@@ -62,6 +86,7 @@ function modifiersOf(event) {
 function sendKey(key, code, modifiers) {
   if (state.phase !== "running" || !ring) return false;
   state.timings.lastKey = performance.now();
+  state.timings.lastKeyAt = performance.timeOrigin + performance.now();
   return ring.put(key, code || "", modifiers || 0);
 }
 
@@ -135,7 +160,8 @@ async function addDownload(message) {
   link.textContent = `${message.name} (${message.size.toLocaleString("en")} bytes)`;
   link.className = "download";
   $("downloads").prepend(link);
-  state.downloads.push({ name: message.name, size: message.size, url, storedAs: message.storedAs });
+  state.downloads.push({ name: message.name, size: message.size, url, storedAs: message.storedAs,
+    closedAt: message.closedAt });
 }
 
 async function removeStored(names) {
@@ -213,6 +239,7 @@ function receive(message) {
       addDownload(message).catch((error) => state.errors.push(`download: ${error}`));
       break;
     case "exit":
+      state.programMemory = message.memory;
       removeStored(message.unused);
       ended(message.code);
       break;
@@ -299,10 +326,18 @@ async function main() {
   const response = await fetch("font/cp437-8x16.bin");
   const font = new Uint8Array(await response.arrayBuffer());
   screen = new Screen($("screen"), font);
+  screen.onPaint = () => state.paints.push(performance.timeOrigin + performance.now());
   screen.reserved = $("below").getBoundingClientRect().height + 40;
   screen.fit();
   window.addEventListener("resize", () => screen.fit());
   listenForKeys();
+  // The program paces its frames by the page's: it is told of each (ring.js).
+  const frames = (time) => {
+    state.pageFrames.push(performance.timeOrigin + time);
+    ring?.frameDrawn();
+    requestAnimationFrame(frames);
+  };
+  requestAnimationFrame(frames);
   $("stop").addEventListener("click", stopProgram);
   $("again").addEventListener("click", run);
   tidyStorage().catch((error) => state.errors.push(`storage: ${error}`));

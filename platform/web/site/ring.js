@@ -2,8 +2,8 @@
 // reads them, waiting with Atomics.wait) share in a SharedArrayBuffer, and the page's stop
 // request beside it. A classic script, so that both the page and the worker can load it.
 //
-// The buffer: three counters (presses written, presses read, the stop request: a signal's
-// number), then SLOTS slots of UNITS 16-bit units, each a press as page_bridge.cpp reads it:
+// The buffer: four counters (presses written, presses read, the stop request: a signal's
+// number, and the number of frames the page has drawn), then SLOTS slots of UNITS 16-bit units, each a press as page_bridge.cpp reads it:
 // the modifiers, then the key's value and the physical key, each as its length and its units.
 "use strict";
 
@@ -38,6 +38,15 @@ class KeyRing {
     Atomics.store(this.counters, 0, written + 1);
     Atomics.notify(this.counters, 0);
     return true;
+  }
+
+  // The page's side, at each of its frames: the program's frames are paced by them.
+  frameDrawn() {
+    Atomics.add(this.counters, 3, 1);
+  }
+
+  framesDrawn() {
+    return Atomics.load(this.counters, 3);
   }
 
   requestStop(signal) {

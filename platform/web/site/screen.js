@@ -109,6 +109,7 @@ export class Screen {
     this.context.putImageData(this.image, 0, 0, 0, top * CELL_HEIGHT, this.canvas.width,
       (bottom - top + 1) * CELL_HEIGHT);
     this.paints++;
+    this.onPaint?.();
   }
 
   drawRow(r, cursorOn, textOn) {

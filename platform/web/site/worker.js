@@ -12,6 +12,10 @@ importScripts("ring.js");
 let ring = null;
 let pageFiles = [];
 let runId = "";
+// What the browser's storage took when the program started, and what the page's files have
+// taken since (the program holds writes back only while it has room: page_file_writes.cpp).
+let storageRoom = 0;
+let storageTaken = 0;
 
 function post(message, transfer) {
   self.postMessage(message, transfer || []);
@@ -79,6 +83,9 @@ const page = {
   stopRequest() {
     return ring.stopRequest();
   },
+  framesDrawn() {
+    return ring.framesDrawn();
+  },
   takeFile() {
     const file = pageFiles.findIndex((f) => !f.taken);
     if (file < 0) return -1;
@@ -90,7 +97,10 @@ const page = {
     const handle = pageFiles[file].handle;
     try {
       const written = handle.write(bytes, { at });
-      if (written === bytes.length) return 0;
+      if (written === bytes.length) {
+        storageTaken += written;
+        return 0;
+      }
       // Chromium answers a write past the quota with its own error code in the count, which
       // reads as a huge number (-8, "no space"), where the standard has it throw.
       if (written > bytes.length) return (written | 0) === -8 ? 1 : 2;
@@ -100,6 +110,9 @@ const page = {
     } catch (error) {
       return error.name === "QuotaExceededError" ? 1 : 2;
     }
+  },
+  room() {
+    return Math.max(0, storageRoom - storageTaken);
   },
   resizeFile(file, size) {
     try {
@@ -116,7 +129,7 @@ const page = {
     f.handle.flush();
     f.handle.close();
     f.open = false;
-    post({ t: "file", name, storedAs: f.name, size });
+    post({ t: "file", name, storedAs: f.name, size, closedAt: performance.timeOrigin + performance.now() });
   },
 };
 
@@ -126,6 +139,8 @@ async function start(options) {
   page.fixedTime = options.fixedTime || null;
   const lists = options.lists || (await shippedLists());
   pageFiles = await openPageFiles(options.pageFiles || 2);
+  const estimate = await navigator.storage.estimate();
+  storageRoom = Math.max(0, (estimate.quota || 0) - (estimate.usage || 0));
   self.Module = {
     page,
     arguments: [],
@@ -139,7 +154,7 @@ async function start(options) {
       for (const list of lists) fs.writeFile(`/quillborrow/kamat/${list.name}`, list.bytes);
       fs.chdir("/quillborrow");
     }],
-    onExit: (code) => post({ t: "exit", code, unused: closeUnused() }),
+    onExit: (code) => post({ t: "exit", code, unused: closeUnused(), memory: self.Module.HEAP8?.length }),
     onAbort: (what) => post({ t: "error", text: `the program stopped: ${what}`, unused: closeUnused() }),
   };
   importScripts("quillborrow.js");

@@ -30,12 +30,18 @@ class FakePageFiles : public platform::PageFiles {
   platform::TransferResult write(int file, std::uint64_t at, const char* bytes,
                                  std::size_t size) override {
     std::string& data = files[static_cast<std::size_t>(file)];
-    if (at + size > room) return {0, FileFailure::noRoom, "full"};
+    if (at + size > space) return {0, FileFailure::noRoom, "full"};
     if (data.size() < at + size) data.resize(at + size);
     data.replace(at, size, bytes, size);
     return {size, FileFailure::none, {}};
   }
+  std::uint64_t room() override {
+    std::uint64_t used = 0;
+    for (const std::string& f : files) used += f.size();
+    return used < space ? space - used : 0;
+  }
   platform::FileStatus resize(int file, std::uint64_t size) override {
+    if (size > space) return {FileFailure::noRoom, "full"};  // a longer file takes quota too
     files[static_cast<std::size_t>(file)].resize(size);
     return {};
   }
@@ -44,7 +50,7 @@ class FakePageFiles : public platform::PageFiles {
   }
 
   int limit = 2;
-  std::uint64_t room = 1 << 20;
+  std::uint64_t space = 1 << 20;
   std::vector<std::string> files;
   std::vector<std::pair<std::string, std::string>> handed;
 };
@@ -216,7 +222,7 @@ TEST(WebFileSystem, ThePagesFilesTakeTheWritesAndAreHandedOverAtTheClose) {
   const platform::OpenResult none = files.openWrite("old.txt");
   EXPECT_EQ(none.failure, FileFailure::noFreeHandle);
   page.limit = 3;
-  page.room = 600;
+  page.space = 600;
   const platform::OpenResult full = files.openWrite("old.txt");
   ASSERT_TRUE(full.ok());
   EXPECT_EQ(files.write(full.handle, std::string(512, 'a').data(), 512).count, 512u);
