@@ -45,9 +45,10 @@ elif [[ "${1:-}" == "--windows" ]]; then
 elif [[ "${1:-}" == "--web" ]]; then
   # emscripten builds the program; chromium runs the page's tests; xfonts-terminus has the font
   # the page's is made from; faketime holds the clock still for the runs compared with the
-  # native program's. Node (with npm) may come from elsewhere than Debian: only a missing node
-  # or npm command is installed.
-  install_missing emscripten chromium xfonts-terminus faketime gzip
+  # native program's; python3 serves the page without the isolation headers in a test. Node
+  # (with npm) may come from elsewhere than Debian: only a missing node or npm command is
+  # installed.
+  install_missing emscripten chromium xfonts-terminus faketime gzip python3
   command -v node >/dev/null || install_missing nodejs
   command -v npm >/dev/null || install_missing npm
 fi

@@ -7,6 +7,7 @@ import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
+import { spawn } from "node:child_process";
 import { startServer } from "./lib/server.mjs";
 import { launchBrowser } from "./lib/browser.mjs";
 import { site, mustExist } from "./lib/paths.mjs";
@@ -290,17 +291,26 @@ describe("the page", () => {
   });
 });
 
-describe("the page served without the cross-origin isolation headers", () => {
-  let plain;
+describe("the page served by python3 -m http.server, which sends no cross-origin isolation headers", () => {
+  let python;
+  let url;
   before(async () => {
-    plain = await startServer({ isolation: false });
+    python = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", site],
+      { stdio: ["ignore", "pipe", "pipe"] });
+    url = await new Promise((resolve, reject) => {
+      python.on("error", reject);
+      python.stdout.on("data", (data) => {
+        const port = String(data).match(/port (\d+)/);
+        if (port) resolve(`http://127.0.0.1:${port[1]}`);
+      });
+    });
   });
-  after(async () => {
-    await plain?.close();
+  after(() => {
+    python?.kill();
   });
 
   it("isolates itself with its own service worker and runs", async () => {
-    await withPage({ url: plain.url }, async (p) => {
+    await withPage({ url }, async (p) => {
       const { page } = p;
       assert.equal(await page.evaluate(() => self.crossOriginIsolated), true);
       assert.equal(await page.evaluate(() => !!navigator.serviceWorker.controller), true);

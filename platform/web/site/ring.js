@@ -58,7 +58,8 @@ class KeyRing {
   // `timeoutMs` (-1: as long as it takes). The number of units, 0 when none came, -1 when a
   // stop request is pending.
   take(out, timeoutMs) {
-    const deadline = timeoutMs < 0 ? Infinity : performance.now() + timeoutMs;
+    // (A look that does not wait reads no clock: one is made for every sentence written.)
+    let deadline = -1;
     for (;;) {
       if (Atomics.load(this.counters, 2) !== 0) return -1;
       const written = Atomics.load(this.counters, 0);
@@ -70,9 +71,15 @@ class KeyRing {
         Atomics.store(this.counters, 1, read + 1);
         return length;
       }
-      const left = deadline - performance.now();
-      if (left <= 0) return 0;
-      Atomics.wait(this.counters, 0, written, left === Infinity ? undefined : left);
+      if (timeoutMs === 0) return 0;
+      if (timeoutMs < 0) {
+        Atomics.wait(this.counters, 0, written);
+        continue;
+      }
+      const now = performance.now();
+      if (deadline < 0) deadline = now + timeoutMs;
+      else if (now >= deadline) return 0;
+      Atomics.wait(this.counters, 0, written, deadline - now);
     }
   }
 
