@@ -263,6 +263,44 @@ describe("the page", () => {
     });
   });
 
+  it("removes from the browser's storage the files that pages closed before left there", async () => {
+    const context = await browser.browser.createBrowserContext();
+    try {
+      const first = await context.newPage();
+      await first.goto(`${server.url}/`);
+      await first.waitForFunction(() => window.quillborrow?.state.timings.firstPrompt);
+      await typeAnswer(first, "out.txt");
+      await typeAnswer(first, "3");
+      await first.waitForFunction(() => window.quillborrow.state.downloads.length === 1);
+      const stored = await first.evaluate(() => window.quillborrow.state.downloads[0].storedAs);
+      const names = (page) => page.evaluate(async () => {
+        const all = [];
+        for await (const name of (await navigator.storage.getDirectory()).keys()) all.push(name);
+        return all;
+      });
+      // While the page is open its file stays, whatever other pages do.
+      const second = await context.newPage();
+      await second.goto(`${server.url}/`);
+      await second.waitForFunction(() => window.quillborrow?.state.timings.firstPrompt);
+      assert.ok((await names(second)).includes(stored));
+      await first.close();
+      await second.close();
+      const third = await context.newPage();
+      await third.goto(`${server.url}/`);
+      await third.waitForFunction(async (stored) => {
+        const all = [];
+        for await (const name of (await navigator.storage.getDirectory()).keys()) all.push(name);
+        return !all.includes(stored) && all.length > 0;
+      }, { timeout: 10000 }, stored);
+      // What is left is the open page's own.
+      const session = (name) => name.split("-")[1];
+      const left = await names(third);
+      assert.equal(new Set(left.map(session)).size, 1, left.join(" "));
+    } finally {
+      await context.close();
+    }
+  });
+
   it("runs again with word lists of the user's own", async () => {
     await withPage({}, async (p) => {
       const { page } = p;
