@@ -14,12 +14,14 @@ On the shipped word lists, at each count (1,000,000 and 16,777,215 unless named)
               page cache) to a new file in the same directory
 
 A round runs each once, in an order reversed every other round, after removing what the
-last run wrote and a sync. Prints per count the medians of wall time and of CPU time (user and
+last run wrote and a sync. With --cpu N, prog-file and cat-file (one process each) run pinned
+to that processor (taskset), which takes the scheduler's moves out of their pairing on a shared
+machine. Prints per count the medians of wall time and of CPU time (user and
 system, the children of the run's shell together), the ratios taken within each round as the
 median with their range, and the program's peak memory (/usr/bin/time) with standard output to
 /dev/null, to a pipe and with -o. The load average is printed before and after.
 
-  bench/batch_run.py [--build DIR] [--rounds N] [COUNT...]
+  bench/batch_run.py [--build DIR] [--rounds N] [--cpu N] [COUNT...]
 """
 import argparse
 import os
@@ -72,6 +74,7 @@ def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser.add_argument("--build", default=os.path.join(root, "build"))
     parser.add_argument("--rounds", type=int, default=9)
+    parser.add_argument("--cpu", type=int, default=None)
     parser.add_argument("counts", nargs="*", type=int, default=[1000000, 16777215])
     args = parser.parse_args()
     program = os.path.join(os.path.abspath(args.build), "quillborrow")
@@ -86,17 +89,19 @@ def main():
                 text = f.read().decode("cp437").replace("\r\n", "\n")
             with open(os.path.join(work, name + ".txt"), "w", encoding="utf-8") as f:
                 f.write(text)
-        print(f"load before: {load()}   rounds: {args.rounds}   {program}")
+        pinned = "" if args.cpu is None else f"   -o and cat on processor {args.cpu}"
+        print(f"load before: {load()}   rounds: {args.rounds}   {program}{pinned}")
         for count in args.counts:
             shufs = " ".join(f"<(shuf -r -n {count} {name}.txt)" for name in LISTS)
             prog = f"{program} -n {count}"
+            pin = "" if args.cpu is None else f"taskset -c {args.cpu} "
             cases = {
                 "prog-null": f"exec {prog} > /dev/null",
                 "pipe-null": f"paste -d ' ' {shufs} > /dev/null",
                 "prog-cat": f"{prog} | cat > /dev/null",
                 "pipe-cat": f"paste -d ' ' {shufs} | cat > /dev/null",
-                "prog-file": f"exec {prog} -o out.txt",
-                "cat-file": "exec cat source.txt > copy.txt",
+                "prog-file": f"exec {pin}{prog} -o out.txt",
+                "cat-file": f"exec {pin}cat source.txt > copy.txt",
             }
             # The file cat copies: the program's own, of its size.
             timed(cases["prog-file"], work)

@@ -171,9 +171,13 @@ template <bool kEcho>
 void SentenceOutput::writeSentences(const WordListSet& lists, float sentenceCount) {
   const PreparedLists prepared(lists, "\r\n");
   std::string line;  // grows to the longest sentence and stays
+  std::uint32_t state = random_.state();
   forEachSentence(sentenceCount, trap_, [&] {
     // All five draws come before anything of the sentence is written.
-    const auto pieces = prepared.pieces(random_.advanceStates<WordListSet::kLists>());
+    const auto states = runtime::RandomSource::statesAfter<WordListSet::kLists>(state);
+    state = states.back();
+    random_.continueFrom(state);
+    const auto pieces = prepared.pieces(states);
 
     // The file gets the nine pieces and the line end as one run of bytes: the same bytes, and
     // the buffer is written at the same points, as piece by piece.
@@ -227,13 +231,17 @@ void SentenceOutput::print(const WordListSet& lists, float sentenceCount,
   std::string block(kBlock, '\0');
   std::size_t used = 0;
   bool refused = false;
+  std::uint32_t state = random_.state();
   auto handOver = [&] {
     streams.write(std::string_view(block.data(), used));
     used = 0;
     refused = !streams.outputFailure().empty();
   };
   forEachSentence(sentenceCount, trap_, [&] {
-    const auto pieces = prepared.pieces(random_.advanceStates<WordListSet::kLists>());
+    const auto states = runtime::RandomSource::statesAfter<WordListSet::kLists>(state);
+    state = states.back();
+    random_.continueFrom(state);
+    const auto pieces = prepared.pieces(states);
     const std::size_t room = lineLength(pieces) + kSpare;
     if (used + room > block.size()) {
       handOver();

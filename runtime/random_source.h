@@ -44,15 +44,23 @@ class RandomSource {
   // results do not wait on one another.
   template <std::size_t N>
   std::array<std::uint32_t, N> advanceStates() {
-    static constexpr std::array<Step, N> kSteps = stepsUpTo<N>();
-    std::array<std::uint32_t, N> states{};
-    const std::uint32_t from = state_;
-    for (std::size_t k = 0; k < N; ++k) {
-      states[k] = (from * kSteps[k].multiplier + kSteps[k].increment) & kStateMask;
-    }
+    const std::array<std::uint32_t, N> states = statesAfter<N>(state_);
     state_ = states[N - 1];
     return states;
   }
+  // The same for a state held by a loop of its own, which goes on from the last of them and
+  // hands the source its last state with continueFrom(): the state then stays in a register
+  // through the loop.
+  template <std::size_t N>
+  static std::array<std::uint32_t, N> statesAfter(std::uint32_t from) {
+    static constexpr std::array<Step, N> kSteps = stepsUpTo<N>();
+    std::array<std::uint32_t, N> states{};
+    for (std::size_t k = 0; k < N; ++k) {
+      states[k] = (from * kSteps[k].multiplier + kSteps[k].increment) & kStateMask;
+    }
+    return states;
+  }
+  void continueFrom(std::uint32_t state) { state_ = state & kStateMask; }
 
  private:
   float drawWithoutAdvance(float argument);
