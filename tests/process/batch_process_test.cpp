@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -286,10 +287,16 @@ ChildResult runCase(const RunDirectory& dir, const BatchCase& c) {
   options.setup = c.setup;
   options.output = ChildOutput::pipe;
   testing_support::Child child(dir.path(), options);
+  // One read at a time (draining the pipe would read along with the program to its end).
   std::string first;
   EXPECT_TRUE(testing_support::waitUntil(
       [&] {
-        child.readOutput(first);
+        pollfd ready{child.outputFd(), POLLIN, 0};
+        char chunk[4096];
+        if (::poll(&ready, 1, 0) == 1) {
+          const ssize_t n = ::read(child.outputFd(), chunk, sizeof chunk);
+          if (n > 0) first.append(chunk, static_cast<std::size_t>(n));
+        }
         return first.find('\n') != std::string::npos;
       },
       30s));
