@@ -156,6 +156,8 @@ describe("the page", () => {
       await page.keyboard.up("Control");
       await page.keyboard.press("End");
       await page.keyboard.press("Insert");
+      await page.keyboard.press("ArrowUp");            // no use in the editor: the bell
+      await waitFor(page, () => window.quillborrow.state.bells === 1);
       await waitForRow(page, "tallennetaan: out.txt");
       assert.equal((await row(page, 16)).trimEnd(), "Tiedosto, johon lauseet tallennetaan: out.txt");
       await page.keyboard.press("Enter");

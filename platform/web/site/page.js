@@ -249,6 +249,10 @@ function receive(message) {
       removeStored(message.unused);
       ended(-1);
       break;
+    case "notice":
+      state.errors.push(message.text);
+      show(message.text, "failure");
+      break;
     case "print":
       console.log(message.text);
       break;

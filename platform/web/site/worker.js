@@ -124,11 +124,16 @@ const page = {
   },
   handOver(file, name, size) {
     const f = pageFiles[file];
-    // The file is what the program counts as written: nothing of a write that failed.
-    f.handle.truncate(size);
-    f.handle.flush();
-    f.handle.close();
-    f.open = false;
+    try {
+      // The file is what the program counts as written: nothing of a write that failed.
+      f.handle.truncate(size);
+      f.handle.flush();
+    } catch (error) {
+      post({ t: "notice", text: `${name} could not be kept whole: ${error}` });
+    } finally {
+      f.handle.close();
+      f.open = false;
+    }
     post({ t: "file", name, storedAs: f.name, size, closedAt: performance.timeOrigin + performance.now() });
   },
 };
