@@ -95,10 +95,11 @@ async function runPage(browser, server, count) {
       { timeout: 1_200_000, polling: 100 });
     const measured = await page.evaluate(() => {
       const s = window.quillborrow.state;
+      const recent = window.quillborrow.recent;
       const from = s.timings.lastKeyAt;
       const to = s.downloads[0].closedAt;
       return { from, to, size: s.downloads[0].size,
-        pageFrames: s.pageFrames.between(from, to), paints: s.paints.between(from, to) };
+        pageFrames: recent.pageFrames.between(from, to), paints: recent.paints.between(from, to) };
     });
     const seconds = (measured.to - measured.from) / 1000;
 

@@ -244,7 +244,7 @@ describe("the page", () => {
     });
   });
 
-  it("copies the text selected on the screen", async () => {
+  it("copies the text selected on the screen with Ctrl-C, which is the program's Ctrl-C otherwise", async () => {
     await withPage({}, async ({ page }) => {
       const box = await (await page.$("#screen")).boundingBox();
       const cellWidth = box.width / 80;
@@ -262,6 +262,27 @@ describe("the page", () => {
       // A double click takes a word; Ctrl-C copies it while text is selected.
       await page.mouse.click(box.x + 8.5 * cellWidth, box.y + 9.5 * cellHeight, { clickCount: 2 });
       assert.equal(await page.evaluate(() => window.quillborrow.selectedText()), "KOHDE.DAT...");
+      await page.keyboard.down("Control");
+      await page.keyboard.press("c", { commands: ["Copy"] });
+      await page.keyboard.up("Control");
+      assert.equal(await page.evaluate(() => window.quillborrow.state.copied), "KOHDE.DAT...");
+      assert.equal((await state(page)).phase, "running");  // the program did not get it
+      // With nothing selected Ctrl-C is the program's: it stops the typing of the answer.
+      await page.mouse.click(box.x + 40 * cellWidth, box.y + 30 * cellHeight);
+      assert.equal(await page.evaluate(() => window.quillborrow.selectedText()), "");
+      await page.keyboard.down("Control");
+      await page.keyboard.press("c");
+      await page.keyboard.up("Control");
+      await waitForRow(page, "*Break*");
+      await waitForRow(page, "Hit any key to return to system");
+      // Keys that come within the pause after the question do not answer it: a key is pressed
+      // until one does.
+      for (let tries = 0; tries < 50 && (await state(page)).phase !== "ended"; tries++) {
+        await page.keyboard.press("Enter");
+        await new Promise((done) => setTimeout(done, 100));
+      }
+      assert.equal((await state(page)).exitCode, 130);
+      assert.match(await page.$eval("#status", (e) => e.textContent), /stopped with Ctrl-Break/);
     });
   });
 

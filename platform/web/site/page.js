@@ -37,15 +37,16 @@ const state = {
   bells: 0,
   runs: 0,
   timings: {},
-  // When the page's last frames came, and when it last painted the screen (for the
-  // benchmarks: bench/web_run.mjs).
-  pageFrames: new Recent(),
-  paints: new Recent(),
   lists: null,  // the user's own word lists: [{ name, bytes }], or null for the shipped ones
 };
 
+// When the page's last frames came, and when it last painted the screen (for the benchmarks:
+// bench/web_run.mjs).
+const recent = { pageFrames: new Recent(), paints: new Recent() };
+
 window.quillborrow = {
   state,
+  recent,
   rowText: (r) => screen?.rowText(r),
   cell: (row, column) => ({
     character: screen.characters[row * screen.columns + column],
@@ -330,14 +331,14 @@ async function main() {
   const response = await fetch("font/cp437-8x16.bin");
   const font = new Uint8Array(await response.arrayBuffer());
   screen = new Screen($("screen"), font);
-  screen.onPaint = () => state.paints.push(performance.timeOrigin + performance.now());
+  screen.onPaint = () => recent.paints.push(performance.timeOrigin + performance.now());
   screen.reserved = $("below").getBoundingClientRect().height + 40;
   screen.fit();
   window.addEventListener("resize", () => screen.fit());
   listenForKeys();
   // The program paces its frames by the page's: it is told of each (ring.js).
   const frames = (time) => {
-    state.pageFrames.push(performance.timeOrigin + time);
+    recent.pageFrames.push(performance.timeOrigin + time);
     ring?.frameDrawn();
     requestAnimationFrame(frames);
   };
