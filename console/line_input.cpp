@@ -4,6 +4,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "console/control_characters.h"
 #include "console/number_text.h"
 #include "platform/pc_keys.h"
 #include "runtime/item_scanner.h"
@@ -14,10 +15,10 @@ namespace console {
 namespace {
 
 constexpr std::string_view kStandardInput = "standard input";  // what the diagnostic names
-constexpr std::uint8_t kCursorRight = 28;                      // TextScreen's cursor steps
-constexpr std::uint8_t kCursorLeft = 29;
-constexpr std::uint8_t kCarriageReturn = 13;
-constexpr std::uint8_t kLineFeed = 10;
+using control::kCarriageReturn;
+using control::kCursorLeft;
+using control::kCursorRight;
+using control::kLineFeed;
 
 // Keys without a character that the key poll reports (as byte 0 and the scan code); every
 // other one, Ctrl-Break included, is taken and ignored.

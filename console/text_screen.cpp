@@ -4,49 +4,25 @@
 #include <array>
 #include <cstring>
 
+#include "console/control_characters.h"
+#include "console/fit_rule.h"
 #include "runtime/message_table.h"
 
 namespace console {
 
 namespace {
 
+using namespace control;
+
 // Bytes that act instead of showing a glyph.
 constexpr std::array<bool, 256> kControl = [] {
   std::array<bool, 256> table{};
-  for (int c : {7, 9, 10, 11, 12, 13, 28, 29, 30, 31}) table[static_cast<std::size_t>(c)] = true;
+  for (std::uint8_t c : {kBell, kTab, kLineFeed, kCursorHome, kClearScreen, kCarriageReturn,
+                         kCursorRight, kCursorLeft, kCursorUp, kCursorDown}) {
+    table[c] = true;
+  }
   return table;
 }();
-
-// Bytes that change the column count of redirected output in other ways than adding one.
-constexpr std::array<bool, 256> kRedirectedSpecial = [] {
-  std::array<bool, 256> table{};
-  for (int c : {9, 10, 11, 12, 13}) table[static_cast<std::size_t>(c)] = true;
-  return table;
-}();
-
-// Whether any byte of `text` is below `limit` (at most 128), eight bytes at a time: printed
-// items rarely hold control characters, so most items skip the byte-wise scan.
-bool anyByteBelow(std::string_view text, std::uint8_t limit) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-  const std::uint64_t below = kOnes * limit;
-  auto hit = [&](std::size_t at) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + at, 8);
-    return ((word - below) & ~word & kHighs) != 0;
-  };
-  if (text.size() < 8) {
-    for (char c : text) {
-      if (static_cast<std::uint8_t>(c) < limit) return true;
-    }
-    return false;
-  }
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    if (hit(i)) return true;
-  }
-  return i < text.size() && hit(text.size() - 8);  // the last bytes, overlapping
-}
 
 bool isTextSize(int columns, int rows) {
   return (columns == 40 || columns == 80) && (rows == 25 || rows == 43 || rows == 50);
@@ -55,7 +31,7 @@ bool isTextSize(int columns, int rows) {
 }  // namespace
 
 TextScreen::TextScreen(platform::Host& host, runtime::ErrorTrap& trap)
-    : host_(host), trap_(trap), startup_(host.display.startup()) {
+    : host_(host), trap_(trap), startup_(host.display.startup()), redirected_(host.streams) {
   mode_ = startup_.mode;
   columns_ = startup_.columns;
   rows_ = startup_.rows;
@@ -64,7 +40,7 @@ TextScreen::TextScreen(platform::Host& host, runtime::ErrorTrap& trap)
   cells_.cursorRow = startup_.cursorRow;
   cells_.cursorColumn = startup_.cursorColumn;
   cells_.cursorShape = platform::CursorShape::hidden;
-  redirected_ = !host_.streams.outputIsConsole();
+  outputRedirected_ = !host_.streams.outputIsConsole();
   trap_.setConsole(this);
   trap_.onExit([this] { exitRoutine(); });
 }
@@ -124,7 +100,7 @@ void TextScreen::setSize(int columns, int rows) {
   if (!accepted) trap_.raiseError(runtime::error::illegalFunctionCall);
   host_.display.setMode(mode_, columns, rows);
   resetCells(columns, rows);
-  if (!redirected_) present(false);
+  if (!outputRedirected_) present(false);
 }
 
 void TextScreen::clear() {
@@ -150,10 +126,12 @@ void TextScreen::printItem(std::string_view text) {
   ensureTakenOver();
   const auto length = static_cast<int>(text.size());
   if (length == 0) return;
-  if (movesToNextRow(length, redirected_ ? outputColumn_ : cells_.cursorColumn)) endLine();
+  if (movesToNextRow(length, outputRedirected_ ? redirected_.column() : cells_.cursorColumn)) {
+    endLine();
+  }
 
-  if (redirected_) {
-    redirectedBytes(text);
+  if (outputRedirected_) {
+    redirected_.write(text);
     return;
   }
   bool plain = length <= columns_ - (cells_.cursorColumn - 1);
@@ -172,14 +150,14 @@ void TextScreen::printItem(std::string_view text) {
 void TextScreen::printItems(std::span<const std::string_view> items, std::string_view joined,
                             bool lineEnd, bool plain) {
   if (!takenOver_) takeOver();
-  if (!redirected_ && plain && lineEnd && canDefer()) {
+  if (!outputRedirected_ && plain && lineEnd && canDefer()) {
     // Streaming through the bottom row: the statement's rows wait for the next frame.
     deferStatement(items, joined);
     present(false);
     return;
   }
   settle();
-  if (!redirected_ && plain && cells_.cursorColumn == 1 &&
+  if (!outputRedirected_ && plain && cells_.cursorColumn == 1 &&
       joined.size() <= static_cast<std::size_t>(columns_)) {
     // On the screen, a statement that fits on the row from its first column: the items' cells
     // are the joined bytes.
@@ -187,61 +165,13 @@ void TextScreen::printItems(std::span<const std::string_view> items, std::string
     if (lineEnd) endLine();
     return;
   }
-  if (!redirected_ || (!plain && anyByteBelow(joined, 14))) {
+  if (!outputRedirected_ || (!plain && anyByteBelow(joined, kCarriageReturn + 1))) {
     for (std::string_view item : items) printItem(item);
     if (lineEnd) endLine();
     return;
   }
-  // Redirected, and no item changes the column count other than by its length: the fit rule
-  // needs only the lengths. Most statements need no extra line end and go out as they are.
-  int column = outputColumn_;
-  bool breaks = false;
-  if (column == 1 && joined.size() <= static_cast<std::size_t>(columns_)) {
-    // The whole statement fits on the row: no item can be moved.
-    column += static_cast<int>(joined.size());
-    items = {};
-  }
-  for (std::string_view item : items) {
-    const auto length = static_cast<int>(item.size());
-    if (movesToNextRow(length, column)) {
-      breaks = true;
-      break;
-    }
-    column += length;
-  }
-  if (!breaks) {
-    host_.streams.write(joined);
-    outputColumn_ = column;
-  } else {
-    // The statement goes out at once: the items, which are end to end in `joined`, with a line
-    // end before each that moves to the next row.
-    const std::size_t most = joined.size() + 2 * items.size();
-    if (statement_.size() < most) statement_.resize(most);
-    char* const start = statement_.data();
-    char* out = start;
-    std::size_t from = 0;
-    std::size_t at = 0;
-    for (std::string_view item : items) {
-      const auto length = static_cast<int>(item.size());
-      if (movesToNextRow(length, outputColumn_)) {
-        std::memcpy(out, joined.data() + from, at - from);
-        out += at - from;
-        *out++ = '\r';
-        *out++ = '\n';
-        from = at;
-        outputColumn_ = 1;
-      }
-      at += item.size();
-      outputColumn_ += length;
-    }
-    std::memcpy(out, joined.data() + from, joined.size() - from);
-    out += joined.size() - from;
-    host_.streams.write(std::string_view(start, static_cast<std::size_t>(out - start)));
-  }
-  if (lineEnd) {
-    host_.streams.write("\r\n");
-    outputColumn_ = 1;
-  }
+  // Redirected, and no item changes the column count other than by its length.
+  redirected_.writeStatement(items, joined, columns_, lineEnd);
 }
 
 void TextScreen::printItemsLine(std::span<const std::string_view> items, std::string_view line,
@@ -249,11 +179,11 @@ void TextScreen::printItemsLine(std::span<const std::string_view> items, std::st
   const std::string_view joined = line.substr(0, line.size() - 2);
   if (plain && joined.size() <= static_cast<std::size_t>(columns_)) {
     // A statement that fits on the row from its first column: as it is.
-    if (redirected_ && takenOver_ && outputColumn_ == 1) {
-      host_.streams.write(line);
+    if (outputRedirected_ && takenOver_ && redirected_.column() == 1) {
+      redirected_.writeLine(line);
       return;
     }
-    if (!redirected_ && canDefer()) {
+    if (!outputRedirected_ && canDefer()) {
       deferLine(joined);  // streaming through the bottom row
       present(false);
       return;
@@ -263,25 +193,11 @@ void TextScreen::printItemsLine(std::span<const std::string_view> items, std::st
 }
 
 bool TextScreen::movesToNextRow(int length, int column) const {
-  // An item that does not fit in the rest of the row starts on the next one, unless the row is
-  // still empty; 256 characters or more never fit, an empty item always does.
-  return length != 0 && (length >= 256 || length > columns_ - (column - 1)) && column != 1;
+  return console::movesToNextRow(length, column, columns_);
 }
 
 void TextScreen::deferLine(std::string_view text) {
-  // A bound on the count, far beyond any frame's worth.
-  constexpr int kMostDeferred = 1 << 24;
-  const int slots = textBottom() - 1;
-  const auto slotSize = static_cast<std::size_t>(columns_);
-  if (deferred_ == 0 && deferredText_.size() != static_cast<std::size_t>(slots) * slotSize) {
-    deferredText_.assign(static_cast<std::size_t>(slots) * slotSize, ' ');
-    deferredLength_.assign(static_cast<std::size_t>(slots), 0);
-  }
-  const auto slot = static_cast<std::size_t>(deferredNext_);
-  std::memcpy(deferredText_.data() + slot * slotSize, text.data(), text.size());
-  deferredLength_[slot] = static_cast<std::uint8_t>(text.size());
-  if (++deferredNext_ == slots) deferredNext_ = 0;
-  if (++deferred_ == kMostDeferred) settleLines();
+  if (deferred_.keep(text, columns_, textBottom())) settleLines();
 }
 
 void TextScreen::deferStatement(std::span<const std::string_view> items, std::string_view joined) {
@@ -322,33 +238,7 @@ void TextScreen::deferStatement(std::span<const std::string_view> items, std::st
 }
 
 void TextScreen::settleLines() const {
-  const int bottom = textBottom();
-  const int slots = bottom - 1;
-  const int kept = std::min(deferred_, slots);
-  int slot = deferredNext_ - kept;
-  if (slot < 0) slot += slots;
-  const auto text = [&](int s) {
-    return deferredText_.data() + static_cast<std::size_t>(s) * static_cast<std::size_t>(columns_);
-  };
-  const auto length = [&](int s) { return deferredLength_[static_cast<std::size_t>(s)]; };
-  if (deferred_ > slots) {
-    // Every row of the text area has scrolled away: the rows are the last lines, each on a
-    // blank row, and the bottom row is blank.
-    cells_.scrollRingAway(deferred_, blank());
-    for (int r = 1; r <= kept; ++r) {
-      platform::textCells(cells_.change(r), text(slot), length(slot), attribute_);
-      if (++slot == slots) slot = 0;
-    }
-  } else {
-    // Each line as it would have gone: onto the bottom row, which then scrolls.
-    for (int i = 0; i < kept; ++i) {
-      platform::textCells(cells_.change(bottom), text(slot), length(slot), attribute_);
-      cells_.scrollUp(1, bottom, blank());
-      if (++slot == slots) slot = 0;
-    }
-  }
-  deferred_ = 0;
-  deferredNext_ = 0;
+  deferred_.settle(cells_, columns_, textBottom(), attribute_, blank());
 }
 
 void TextScreen::putPlainCells(std::string_view text) {
@@ -359,9 +249,8 @@ void TextScreen::putPlainCells(std::string_view text) {
 
 void TextScreen::endLine() {
   ensureTakenOver();
-  if (redirected_) {
-    host_.streams.write("\r\n");
-    outputColumn_ = 1;
+  if (outputRedirected_) {
+    redirected_.lineEnd();
     return;
   }
   lineEnd();
@@ -370,41 +259,13 @@ void TextScreen::endLine() {
 
 void TextScreen::writeChar(std::uint8_t character) {
   ensureTakenOver();
-  if (redirected_) {
+  if (outputRedirected_) {
     const char byte = static_cast<char>(character);
-    redirectedBytes(std::string_view(&byte, 1));
+    redirected_.write(std::string_view(&byte, 1));
     return;
   }
   putChar(character);
   present(false);
-}
-
-void TextScreen::redirectedBytes(std::string_view text) {
-  if (!anyByteBelow(text, 14)) {
-    host_.streams.write(text);
-    outputColumn_ += static_cast<int>(text.size());
-    return;
-  }
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<std::uint8_t>(text[i]);
-    if (!kRedirectedSpecial[byte]) continue;
-    host_.streams.write(text.substr(start, i - start));
-    outputColumn_ += static_cast<int>(i - start);
-    start = i + 1;
-    if (byte == 10 || byte == 13) {
-      host_.streams.write("\r\n");
-      outputColumn_ = 1;
-    } else if (byte == 9) {
-      host_.streams.write(text.substr(i, 1));
-      outputColumn_ = ((outputColumn_ - 1) / 8 + 1) * 8 + 1;
-    } else {
-      host_.streams.write(text.substr(i, 1));
-      outputColumn_ = 1;
-    }
-  }
-  host_.streams.write(text.substr(start));
-  outputColumn_ += static_cast<int>(text.size() - start);
 }
 
 void TextScreen::putChar(std::uint8_t character) {
@@ -417,28 +278,28 @@ void TextScreen::putChar(std::uint8_t character) {
     return;
   }
   switch (character) {
-    case 7:
+    case kBell:
       ring();
       break;
-    case 9:
+    case kTab:
       do {
         putChar(0x20);
-      } while ((column - 1) % 8 != 0 && column <= columns_);
+      } while ((column - 1) % kTabWidth != 0 && column <= columns_);
       break;
-    case 10:
-    case 13:
+    case kLineFeed:
+    case kCarriageReturn:
       lineEnd();
       break;
-    case 11:
+    case kCursorHome:
       row = 1;
       column = 1;
       break;
-    case 12:
+    case kClearScreen:
       cells_.fillAll(blank());
       row = 1;
       column = 1;
       break;
-    case 28:
+    case kCursorRight:
       if (column < columns_) {
         ++column;
       } else if (row < textBottom()) {
@@ -446,7 +307,7 @@ void TextScreen::putChar(std::uint8_t character) {
         column = 1;
       }
       break;
-    case 29:
+    case kCursorLeft:
       if (column > 1) {
         --column;
       } else if (row > 1) {
@@ -454,10 +315,10 @@ void TextScreen::putChar(std::uint8_t character) {
         column = columns_;
       }
       break;
-    case 30:
+    case kCursorUp:
       if (row > 1) --row;
       break;
-    case 31:
+    case kCursorDown:
       if (row < textBottom()) ++row;
       break;
     default:
@@ -505,7 +366,7 @@ void TextScreen::writeBottomRow(int column, std::string_view text, std::uint8_t 
 }
 
 void TextScreen::writeConsole(std::string_view bytes) {
-  if (redirected_) {
+  if (outputRedirected_) {
     host_.streams.write(bytes);
     return;
   }
@@ -525,16 +386,16 @@ void TextScreen::teletype(std::uint8_t byte) {
     }
   };
   switch (byte) {
-    case 7:
+    case kBell:
       ring();
       return;
-    case 8:
+    case kBackspace:
       if (column > 1) --column;
       return;
-    case 10:
+    case kLineFeed:
       nextRow();
       return;
-    case 13:
+    case kCarriageReturn:
       column = 1;
       return;
     default:
@@ -561,7 +422,7 @@ void TextScreen::present(bool complete) {
   // A complete frame comes before every wait for a key: redirected output is flushed with it,
   // so that whoever reads it sees the question being asked.
   if (complete) host_.streams.flush();
-  if (deferred_ != 0) {
+  if (!deferred_.empty()) {
     if (!complete && !host_.display.frameDue()) return;
     settleLines();
   }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/deferred_lines.h"
+#include "console/redirected_output.h"
 #include "platform/host.h"
 #include "runtime/console_output.h"
 #include "runtime/error_trap.h"
@@ -73,9 +75,9 @@ class TextScreen : public runtime::ConsoleOutput {
   std::uint8_t attribute() const { return attribute_; }
   int foreground() const { return foreground_; }
   int background() const { return background_; }
-  bool outputRedirected() const { return redirected_; }
+  bool outputRedirected() const { return outputRedirected_; }
   // The column count of redirected output (used for the fit rule there).
-  int outputColumn() const { return outputColumn_; }
+  int outputColumn() const { return redirected_.column(); }
   const platform::ScreenBuffer& cells() const {
     settle();
     return cells_;
@@ -92,7 +94,7 @@ class TextScreen : public runtime::ConsoleOutput {
   }
   // Puts the lines kept back into the cells.
   void settle() const {
-    if (deferred_ != 0) settleLines();
+    if (!deferred_.empty()) settleLines();
   }
   void settleLines() const;
   // Whether a statement at the cursor can be kept back: the cursor at the start of the text
@@ -113,7 +115,6 @@ class TextScreen : public runtime::ConsoleOutput {
   void lineEnd();
   void scrollTextArea();
   void resetCells(int columns, int rows);
-  void redirectedBytes(std::string_view text);
   void teletype(std::uint8_t byte);
   void ring();
   void exitRoutine();
@@ -130,17 +131,12 @@ class TextScreen : public runtime::ConsoleOutput {
   int foreground_ = 7;
   int background_ = 0;
   std::uint8_t attribute_ = 0x07;
-  bool redirected_ = false;
-  int outputColumn_ = 1;
+  bool outputRedirected_ = false;
+  RedirectedOutput redirected_;
   bool takenOver_ = false;
   bool bottomRowInUse_ = false;
-  std::string statement_;  // redirected output of one print statement, written at once
-  // Lines kept back: the last textBottom() - 1 of them (the most that stay on the screen), one
-  // slot of columns_ bytes each, and how many were kept back in all.
-  mutable std::string deferredText_;
-  mutable std::vector<std::uint8_t> deferredLength_;
-  mutable int deferred_ = 0;
-  mutable int deferredNext_ = 0;  // the slot of the next line
+  // Mutable as the cells: looking at them settles the lines kept back.
+  mutable DeferredLines deferred_;
 };
 
 }  // namespace console
