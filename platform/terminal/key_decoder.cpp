@@ -1,5 +1,7 @@
 #include "platform/terminal/key_decoder.h"
 
+#include <optional>
+
 #include "platform/pc_keys.h"
 
 namespace platform {
@@ -77,6 +79,79 @@ void reportedCharacter(int code, Modifiers m, std::deque<KeyPress>& out) {
     return;
   }
   out.push_back(controlOrCharacter(b));
+}
+
+// The cursor keys by the final byte of their CSI and SS3 sequences.
+std::optional<Block> cursorKey(char final) {
+  switch (final) {
+    case 'A':
+      return Block::up;
+    case 'B':
+      return Block::down;
+    case 'C':
+      return Block::right;
+    case 'D':
+      return Block::left;
+    case 'H':
+      return Block::home;
+    case 'F':
+      return Block::end;
+    default:
+      return std::nullopt;
+  }
+}
+
+// rxvt's arrows with a modifier, by their lower-case final byte.
+std::optional<Block> rxvtArrow(char final) {
+  static constexpr Block kArrows[] = {Block::up, Block::down, Block::right, Block::left};
+  if (final < 'a' || final > 'd') return std::nullopt;
+  return kArrows[final - 'a'];
+}
+
+// The keys of "CSI number ~" (and rxvt's ^ $ @ forms): the cursor and editing block's, and the
+// function keys' (`shifted`: the numbers rxvt sends for F3 to F10 with Shift).
+struct NumberedBlockKey {
+  int number;
+  Block key;
+};
+constexpr NumberedBlockKey kNumberedBlockKeys[] = {
+    {1, Block::home},   {2, Block::insert},   {3, Block::del},  {4, Block::end},
+    {5, Block::pageUp}, {6, Block::pageDown}, {7, Block::home}, {8, Block::end},
+};
+struct NumberedFunctionKey {
+  int number;
+  int function;
+  bool shifted = false;
+};
+constexpr NumberedFunctionKey kNumberedFunctionKeys[] = {
+    {11, 1},       {12, 2},       {13, 3},       {14, 4},       {15, 5},
+    {17, 6},       {18, 7},       {19, 8},       {20, 9},       {21, 10},
+    {23, 11},      {24, 12},      {25, 3, true}, {26, 4, true}, {28, 5, true},
+    {29, 6, true}, {31, 7, true}, {32, 8, true}, {33, 9, true}, {34, 10, true},
+};
+
+// The numbers of a CSI sequence's parameters, separated by ';': an empty one is 1, and what
+// follows a ':' in one (a sub-parameter) is left out.
+std::vector<int> numbers(std::string_view parameters) {
+  std::vector<int> p;
+  int value = 0;
+  bool any = false;
+  bool sub = false;
+  for (char c : parameters) {
+    if (c == ';') {
+      p.push_back(any ? value : 1);
+      value = 0;
+      any = false;
+      sub = false;
+    } else if (c == ':') {
+      sub = true;
+    } else if (!sub && c >= '0' && c <= '9') {
+      value = value * 10 + (c - '0');
+      any = true;
+    }
+  }
+  if (!parameters.empty()) p.push_back(any ? value : 1);
+  return p;
 }
 
 }  // namespace
@@ -211,55 +286,19 @@ std::size_t KeyDecoder::decodeCsi(std::string_view bytes, std::size_t start, boo
 }
 
 void KeyDecoder::csiKey(std::string_view parameters, char final, bool alt) {
-  std::vector<int> p;
-  int value = 0;
-  bool any = false;
-  bool sub = false;
-  for (char c : parameters) {
-    if (c == ';') {
-      p.push_back(any ? value : 1);
-      value = 0;
-      any = false;
-      sub = false;
-    } else if (c == ':') {
-      sub = true;
-    } else if (!sub && c >= '0' && c <= '9') {
-      value = value * 10 + (c - '0');
-      any = true;
-    }
-  }
-  if (!parameters.empty()) p.push_back(any ? value : 1);
+  const std::vector<int> p = numbers(parameters);
   const int first = p.empty() ? 1 : p[0];
   const Modifiers m = modifiers(p.size() >= 2 ? p[1] : 1, alt);
 
+  if (const std::optional<Block> key = cursorKey(final)) {
+    push(navKey(*key, m));
+    return;
+  }
+  if (const std::optional<Block> arrow = rxvtArrow(final)) {
+    push(navKey(*arrow, modifiers(1, alt)));  // rxvt's Shift with an arrow: the plain arrow
+    return;
+  }
   switch (final) {
-    case 'A':
-      push(navKey(Block::up, m));
-      return;
-    case 'B':
-      push(navKey(Block::down, m));
-      return;
-    case 'C':
-      push(navKey(Block::right, m));
-      return;
-    case 'D':
-      push(navKey(Block::left, m));
-      return;
-    case 'H':
-      push(navKey(Block::home, m));
-      return;
-    case 'F':
-      push(navKey(Block::end, m));
-      return;
-    case 'a':
-    case 'b':
-    case 'c':
-    case 'd': {
-      // rxvt's Shift with an arrow: the plain arrow.
-      static constexpr Block arrows[] = {Block::up, Block::down, Block::right, Block::left};
-      push(navKey(arrows[final - 'a'], modifiers(1, alt)));
-      return;
-    }
     case 'Z':
       push(keys::kShiftTab);
       return;
@@ -287,60 +326,25 @@ void KeyDecoder::csiKey(std::string_view parameters, char final, bool alt) {
     case '^':
     case '@':
     case '$': {
+      // The numbered keys; rxvt marks Ctrl with '^', Shift with '$', both with '@'.
       Modifiers em = m;
       if (final == '^' || final == '@') em.ctrl = true;
       if (final == '$' || final == '@') em.shift = true;
-      switch (first) {
-        case 1:
-        case 7:
-          push(navKey(Block::home, em));
-          return;
-        case 2:
-          push(navKey(Block::insert, em));
-          return;
-        case 3:
-          push(navKey(Block::del, em));
-          return;
-        case 4:
-        case 8:
-          push(navKey(Block::end, em));
-          return;
-        case 5:
-          push(navKey(Block::pageUp, em));
-          return;
-        case 6:
-          push(navKey(Block::pageDown, em));
-          return;
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-        case 15:
-          push(functionKey(first - 10, em));
-          return;
-        case 17:
-        case 18:
-        case 19:
-        case 20:
-        case 21:
-          push(functionKey(first - 11, em));
-          return;
-        case 23:
-        case 24:
-          push(functionKey(first - 12, em));
-          return;
-        case 27:
-          if (p.size() >= 3) reportedCharacter(p[2], m, keys_);
-          return;
-        default:
-          break;
+      if (first == 27) {
+        if (p.size() >= 3) reportedCharacter(p[2], m, keys_);  // modifyOtherKeys
+        return;
       }
-      // rxvt's Shift-F3 to Shift-F10.
-      static constexpr int shiftedF[] = {25, 26, 28, 29, 31, 32, 33, 34};
-      for (int k = 0; k < 8; ++k) {
-        if (first == shiftedF[k]) {
-          em.shift = true;
-          push(functionKey(3 + k, em));
+      for (const NumberedBlockKey& key : kNumberedBlockKeys) {
+        if (key.number == first) {
+          push(navKey(key.key, em));
+          return;
+        }
+      }
+      for (const NumberedFunctionKey& key : kNumberedFunctionKeys) {
+        if (key.number == first) {
+          if (key.shifted) em.shift = true;
+          push(functionKey(key.function, em));
+          return;
         }
       }
       return;  // 200~ / 201~ (paste markers) and anything unknown
@@ -361,42 +365,23 @@ std::size_t KeyDecoder::decodeSs3(std::string_view bytes, std::size_t start, boo
   if (i >= bytes.size()) return timedOut ? bytes.size() : 0;
   const Modifiers m = modifiers(parameter, alt);
   const char c = bytes[i];
+  if (const std::optional<Block> key = cursorKey(c)) {
+    push(navKey(*key, m));
+    return i + 1;
+  }
+  if (const std::optional<Block> arrow = rxvtArrow(c)) {
+    Modifiers cm = m;
+    cm.ctrl = true;  // rxvt's Ctrl with an arrow
+    push(navKey(*arrow, cm));
+    return i + 1;
+  }
   switch (c) {
-    case 'A':
-      push(navKey(Block::up, m));
-      break;
-    case 'B':
-      push(navKey(Block::down, m));
-      break;
-    case 'C':
-      push(navKey(Block::right, m));
-      break;
-    case 'D':
-      push(navKey(Block::left, m));
-      break;
-    case 'H':
-      push(navKey(Block::home, m));
-      break;
-    case 'F':
-      push(navKey(Block::end, m));
-      break;
     case 'P':
     case 'Q':
     case 'R':
     case 'S':
       push(functionKey(c - 'P' + 1, m));
       break;
-    case 'a':
-    case 'b':
-    case 'c':
-    case 'd': {
-      // rxvt's Ctrl with an arrow.
-      static constexpr Block arrows[] = {Block::up, Block::down, Block::right, Block::left};
-      Modifiers cm = m;
-      cm.ctrl = true;
-      push(navKey(arrows[c - 'a'], cm));
-      break;
-    }
     case 'M':
       push(keys::kEnter);  // keypad Enter
       break;
