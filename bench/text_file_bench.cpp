@@ -138,7 +138,7 @@ void BM_ReadList(benchmark::State& state) {
     files.open("list.dat", 1, runtime::TextFile::Mode::input);
     int items = 0;
     while (!files.atEnd(1)) {
-      benchmark::DoNotOptimize(scanner.readString(1));
+      benchmark::DoNotOptimize(scanner.readItem(1, runtime::ItemKind::string));
       ++items;
     }
     files.close(1);

@@ -137,88 +137,74 @@ void LineEditor::place(std::string_view text, EditResult& result) {
   changed(from, oldLength, result);
 }
 
-void LineEditor::act(EditKey kind, EditResult& result) {
-  const std::size_t length = line_.size();
+namespace {
+
+// The keys that end insert mode: all that accept or leave the line and all that move the
+// cursor; the deleting keys, Tab and the toggle itself keep it.
+bool endsInsertMode(EditKey kind) {
   switch (kind) {
     case EditKey::enter:
-      insert_ = false;
+    case EditKey::breakKey:
+    case EditKey::lineFeed:
+    case EditKey::left:
+    case EditKey::right:
+    case EditKey::home:
+    case EditKey::end:
+    case EditKey::wordLeft:
+    case EditKey::wordRight:
+    case EditKey::deleteToEnd:
+    case EditKey::clearLine:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void LineEditor::act(EditKey kind, EditResult& result) {
+  if (endsInsertMode(kind)) insert_ = false;
+  switch (kind) {
+    case EditKey::enter:
       result.outcome = EditOutcome::accepted;
       return;
     case EditKey::breakKey:
-      insert_ = false;
       result.outcome = EditOutcome::breakStop;
       return;
-    case EditKey::lineFeed:
-      insert_ = false;
-      return;
     case EditKey::backspace:
-      if (cursor_ > 0) {
-        --cursor_;
-        line_.erase(cursor_, 1);
-        changed(cursor_, length, result);
-      } else if (length > 0) {
-        line_.erase(0, 1);
-        changed(0, length, result);
-      }
+      deleteBefore(result);
       return;
     case EditKey::deleteChar:
-      if (cursor_ < length) {
-        line_.erase(cursor_, 1);
-        changed(cursor_, length, result);
-      }
+      if (cursor_ < line_.size()) erase(cursor_, 1, result);
       return;
     case EditKey::left:
-      insert_ = false;
       if (cursor_ > 0) moveTo(cursor_ - 1, result);
       return;
     case EditKey::right:
-      insert_ = false;
-      if (cursor_ < length) {
+      // At the end of the line Right types a blank.
+      if (cursor_ < line_.size()) {
         moveTo(cursor_ + 1, result);
       } else {
         place(" ", result);
       }
       return;
     case EditKey::home:
-      insert_ = false;
       moveTo(0, result);
       return;
     case EditKey::end:
-      insert_ = false;
-      moveTo(length, result);
+      moveTo(line_.size(), result);
       return;
-    case EditKey::wordLeft: {
-      insert_ = false;
-      std::size_t i = cursor_;
-      while (i > 0 && !isWordCharacter(static_cast<std::uint8_t>(line_[i - 1]))) --i;
-      while (i > 0 && isWordCharacter(static_cast<std::uint8_t>(line_[i - 1]))) --i;
-      moveTo(i, result);
+    case EditKey::wordLeft:
+      moveTo(previousWord(), result);
       return;
-    }
-    case EditKey::wordRight: {
-      insert_ = false;
-      std::size_t i = cursor_;
-      while (i < length && isWordCharacter(static_cast<std::uint8_t>(line_[i]))) ++i;
-      while (i < length && !isWordCharacter(static_cast<std::uint8_t>(line_[i]))) ++i;
-      moveTo(i, result);
+    case EditKey::wordRight:
+      moveTo(nextWord(), result);
       return;
-    }
     case EditKey::deleteToEnd:
-      insert_ = false;
-      if (cursor_ < length) {
-        line_.erase(cursor_);
-        changed(cursor_, length, result);
-      }
+      if (cursor_ < line_.size()) erase(cursor_, line_.size() - cursor_, result);
       return;
     case EditKey::clearLine:
-      insert_ = false;
-      line_.clear();
-      cursor_ = 0;
-      if (length > 0) {
-        changed(0, length, result);
-      } else {
-        moveTo(0, result);
-      }
+      clearLine(result);
       return;
     case EditKey::insertToggle:
       insert_ = !insert_;
@@ -232,12 +218,54 @@ void LineEditor::act(EditKey kind, EditResult& result) {
     case EditKey::beep:
       beep(result);
       return;
+    case EditKey::lineFeed:
     case EditKey::character:
     case EditKey::untypable:
     case EditKey::functionKey:
     case EditKey::ignored:
       return;
   }
+}
+
+void LineEditor::deleteBefore(EditResult& result) {
+  // At the start of the line Backspace deletes the first character.
+  if (cursor_ > 0) {
+    --cursor_;
+    erase(cursor_, 1, result);
+  } else if (!line_.empty()) {
+    erase(0, 1, result);
+  }
+}
+
+void LineEditor::erase(std::size_t from, std::size_t count, EditResult& result) {
+  const std::size_t length = line_.size();
+  line_.erase(from, count);
+  changed(from, length, result);
+}
+
+void LineEditor::clearLine(EditResult& result) {
+  const std::size_t length = line_.size();
+  line_.clear();
+  cursor_ = 0;
+  if (length > 0) {
+    changed(0, length, result);
+  } else {
+    moveTo(0, result);
+  }
+}
+
+std::size_t LineEditor::previousWord() const {
+  std::size_t i = cursor_;
+  while (i > 0 && !isWordCharacter(static_cast<std::uint8_t>(line_[i - 1]))) --i;
+  while (i > 0 && isWordCharacter(static_cast<std::uint8_t>(line_[i - 1]))) --i;
+  return i;
+}
+
+std::size_t LineEditor::nextWord() const {
+  std::size_t i = cursor_;
+  while (i < line_.size() && isWordCharacter(static_cast<std::uint8_t>(line_[i]))) ++i;
+  while (i < line_.size() && !isWordCharacter(static_cast<std::uint8_t>(line_[i]))) ++i;
+  return i;
 }
 
 void LineEditor::moveTo(std::size_t index, EditResult& result) {

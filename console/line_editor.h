@@ -83,6 +83,12 @@ class LineEditor {
   void placeGroup(EditResult& result);
   void place(std::string_view text, EditResult& result);
   void act(EditKey kind, EditResult& result);
+  // The steps of the keys that act: deleting, clearing, the words' starts.
+  void deleteBefore(EditResult& result);
+  void erase(std::size_t from, std::size_t count, EditResult& result);
+  void clearLine(EditResult& result);
+  std::size_t previousWord() const;
+  std::size_t nextWord() const;
   void moveTo(std::size_t index, EditResult& result);
   void changed(std::size_t from, std::size_t oldLength, EditResult& result);
   void beep(EditResult& result);

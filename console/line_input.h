@@ -12,11 +12,13 @@
 #include "console/text_screen.h"
 #include "platform/host.h"
 #include "runtime/error_trap.h"
+#include "runtime/item_scanner.h"
 
 namespace console {
 
-// The kinds of item a keyboard entry converts.
-enum class ItemKind { string, single };
+// The kinds of item a keyboard entry converts: the run-time's (a string, or a number in single
+// precision).
+using runtime::ItemKind;
 
 // What a keyboard entry asks for.
 struct EntryRequest {
@@ -29,8 +31,8 @@ struct EntryRequest {
 // One converted item: a string item's text or a single-precision item's value.
 using EntryValue = std::variant<std::string, float>;
 
-// The keyboard side of the console: the prompted keyboard entry with its line editor, the
-// key poll, and the two text helpers the program applies to what was typed.
+// The keyboard side of the console: the prompted keyboard entry with its line editor, and the
+// key poll.
 //
 // The editor echoes on the TextScreen at its cursor, in the current colour. Keys come from the
 // host's keyboard, or byte by byte from standard input when that is redirected. A typed line
@@ -60,10 +62,6 @@ class LineInput {
   // Waits a little for a key to arrive after pollKey() found none (a stop request ends the
   // wait at once), so that a loop of polls does not keep the processor busy. Takes no key.
   void awaitKey();
-
-  // Byte-wise comparison (unsigned bytes; a text that begins the other is the smaller):
-  // negative, zero or positive.
-  static int compareText(std::string_view a, std::string_view b);
 
   bool keyLabelsShown() const { return keyLabels_; }
 

@@ -116,7 +116,7 @@ CommandLine CommandLine::parse(std::span<const std::string_view> arguments) {
           return refuse(argument, std::string(option.spelled) +
                                       ": a count longer than a typed line (255 characters)");
         }
-        static constexpr console::ItemKind kCount[] = {console::ItemKind::single};
+        static constexpr console::ItemKind kCount[] = {console::ItemKind::numeric};
         const auto converted = console::LineInput::convert(kCount, value);
         if (!converted.accepted) {
           std::string problem = quoted + " is not a count";

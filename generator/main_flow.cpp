@@ -53,6 +53,22 @@ void MainFlow::printNumber(float value, bool lineEnd) {
 }
 
 void MainFlow::steps() {
+  showLoadingScreen();
+  step(8);
+  loadWordLists();
+  step(9);
+  blankLine();
+  blankLine();
+  printLine(" All systems ready !!!");
+  askOutputName();
+  askSentenceCount();
+  createOutputFile();
+  generateSentences();
+  waitForKey();
+  showFarewell();
+}
+
+void MainFlow::showLoadingScreen() {
   step(2);
   screen_.selectTextMode();
   step(3);
@@ -75,41 +91,39 @@ void MainFlow::steps() {
   printLine(" OK. Variables are ready...");
   blankLine();
   printLine(" Initializing:");
+}
 
-  step(8);
-  loadWordLists();
-
-  step(9);
-  blankLine();
-  blankLine();
-  printLine(" All systems ready !!!");
-
+void MainFlow::askOutputName() {
   step(10);
   screen_.setColour(10, 0);
   blankLine();
   outputName_ = std::get<std::string>(input_.readEntry(
       {"Tiedosto, johon lauseet tallennetaan: ", true, false, {console::ItemKind::string}})[0]);
-  const std::string shownName = runtime::upperCase(outputName_);
+  shownName_ = runtime::upperCase(outputName_);
 
   step(11);
   screen_.setColour(7, 0);
-  printLine(shownName);
+  printLine(shownName_);
+}
 
+void MainFlow::askSentenceCount() {
   step(12);
   screen_.setColour(10, 0);
   sentenceCount_ = std::get<float>(input_.readEntry(
-      {"Lauseita generoidaan (kpl): ", true, false, {console::ItemKind::single}})[0]);
+      {"Lauseita generoidaan (kpl): ", true, false, {console::ItemKind::numeric}})[0]);
 
   step(13);
   screen_.setColour(7, 0);
   printNumber(sentenceCount_, false);
   printLine("kappaletta lauseita");
+}
 
+void MainFlow::createOutputFile() {
   step(14);
   blankLine();
   blankLine();
   print(" Creating ");
-  print(shownName);
+  print(shownName_);
   print(" ....    (");
   printNumber(sentenceCount_, false);
   print("lines + notice: ");
@@ -118,7 +132,9 @@ void MainFlow::steps() {
 
   step(15);
   output_.createFile(outputName_);
+}
 
+void MainFlow::generateSentences() {
   step(16);
   printLine(" Now generating....");
 
@@ -130,18 +146,22 @@ void MainFlow::steps() {
   screen_.setColour(7, 0);
   blankLine();
   printLine(" Kaikki lauseet generoitu valmiiksi ! Paina nappia");
+}
 
+void MainFlow::waitForKey() {
   step(19);
   // Keys typed while the sentences were written count: the first key waiting ends the wait.
   screen_.present(true);
   host_.streams.flush();
   // The poll repeats until a key comes; between two polls the keyboard is waited on briefly,
   // which answers as soon as a key arrives but keeps the processor idle meanwhile.
-  while (console::LineInput::compareText(input_.pollKey(), "") == 0) {
+  while (input_.pollKey().empty()) {
     trap_.checkStop();
     input_.awaitKey();
   }
+}
 
+void MainFlow::showFarewell() {
   step(20);
   screen_.clear();
   screen_.setSize(80, 25);
@@ -151,7 +171,7 @@ void MainFlow::steps() {
   printLine(" Kiitos kun k\x84ytit Quillborrow 2000 - ohjelmaa !!!");
   blankLine();
   print(" Viimeksi generoitu tiedosto: ");
-  printLine(shownName);
+  printLine(shownName_);
   print(" Lauseita tiedostossa:");
   printNumber(sentenceCount_, true);
   print(" Rivej\x84:");

@@ -33,7 +33,15 @@ class MainFlow {
       " Quillborrow 2000 - satunnaisten lauseiden generaattori                         ";
 
  private:
+  // The run's steps, in order: each phase marks the steps it takes (step()).
   void steps();
+  void showLoadingScreen();
+  void askOutputName();
+  void askSentenceCount();
+  void createOutputFile();
+  void generateSentences();
+  void waitForKey();
+  void showFarewell();
   void onFailure();
   // Marks the start of a step: where a fatal report says the program was, and a safe point
   // for stop requests.
@@ -58,6 +66,7 @@ class MainFlow {
   // The answers of the dialogue, kept for the whole run: the file name exactly as typed and
   // the sentence count as entered (not made whole).
   std::string outputName_;
+  std::string shownName_;  // the name as the screen shows it (upper case)
   float sentenceCount_ = 0.0f;
 };
 

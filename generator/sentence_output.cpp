@@ -24,8 +24,8 @@ void SentenceOutput::createFile(std::string_view outputName) {
 }
 
 void SentenceOutput::seed() {
-  const float seconds = seedTime_ ? runtime::secondsSinceMidnight(*seedTime_)
-                                  : runtime::secondsSinceMidnight(clock_);
+  const float seconds =
+      seedTime_ ? runtime::secondsSinceMidnight(*seedTime_) : runtime::secondsSinceMidnight(clock_);
   random_.randomize(static_cast<double>(seconds));
 }
 
@@ -179,8 +179,9 @@ void SentenceOutput::writeSentences(const WordListSet& lists, float sentenceCoun
     random_.continueFrom(state);
     const auto pieces = prepared.pieces(states);
 
-    // The file gets the nine pieces and the line end as one run of bytes: the same bytes, and
-    // the buffer is written at the same points, as piece by piece.
+    // The file gets the five pieces (each entry with the blank or the line end after it) as one
+    // run of bytes: the same bytes, and the buffer is written at the same points, as item by
+    // item.
     const std::size_t length = lineLength(pieces);
     std::string_view bytes;
     if (char* room = files_.outputRoom(kChannel, length + kSpare)) {
@@ -195,8 +196,8 @@ void SentenceOutput::writeSentences(const WordListSet& lists, float sentenceCoun
     files_.endStatement(kChannel);
 
     if constexpr (kEcho) {
-      // The screen gets them as nine items, so that an entry that does not fit on the row
-      // moves to the next one whole.
+      // The screen gets them as nine items, the five entries and the four blanks between them,
+      // so that an entry that does not fit on the row moves to the next one whole.
       std::array<std::string_view, WordListSet::kLists> entries;
       for (std::size_t i = 0; i < entries.size(); ++i) {
         entries[i] = pieces[i].substr(0, pieces[i].size() - prepared.lists[i].after);

@@ -1,5 +1,7 @@
 #include "generator/word_list.h"
 
+#include <variant>
+
 #include "platform/list_files.h"
 #include "runtime/message_table.h"
 
@@ -68,7 +70,8 @@ void WordListSet::load(int number) {
   clear(list);
   int items = 0;
   while (!files_.atEnd(kChannel)) {
-    std::string item = scanner_.readString(kChannel);
+    std::string item =
+        std::get<std::string>(scanner_.readItem(kChannel, runtime::ItemKind::string));
     if (items == WordList::kEntries)
       trap_.raiseError(runtime::error::subscriptOutOfRange, files_.name(kChannel));
     if (!item.empty()) {

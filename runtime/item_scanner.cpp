@@ -111,28 +111,12 @@ void ItemScanner::scan(int channel, ItemKind kind, StoredString& raw) {
   }
 }
 
-std::string ItemScanner::readRaw(int channel, ItemKind kind) {
-  StoredString raw(strings_, files_.name(channel));
-  scan(channel, kind, raw);
-  return raw.str();
-}
-
-std::string ItemScanner::readString(int channel) {
-  StoredString raw(strings_, files_.name(channel));
-  scan(channel, ItemKind::string, raw);
-  return stringValue(raw.view(), 0).value;
-}
-
-float ItemScanner::readNumber(int channel, const NumberConverter& convert) {
-  StoredString raw(strings_, files_.name(channel));
-  scan(channel, ItemKind::numeric, raw);
-  return convert(raw.view());
-}
-
 ItemScanner::Item ItemScanner::readItem(int channel, ItemKind kind,
                                         const NumberConverter& convert) {
-  if (kind == ItemKind::numeric) return readNumber(channel, convert);
-  return readString(channel);
+  StoredString raw(strings_, files_.name(channel));
+  scan(channel, kind, raw);
+  if (kind == ItemKind::numeric) return convert(raw.view());
+  return stringValue(raw.view(), 0).value;
 }
 
 }  // namespace runtime

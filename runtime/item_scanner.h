@@ -12,6 +12,9 @@
 
 namespace runtime {
 
+// The kind of an input item, given by the variable that receives it: a string, or a number
+// (single precision). The same kinds serve file items (here) and typed answers (the console's
+// line input).
 enum class ItemKind { string, numeric };
 
 // The value of a text's item at a position (stage 2), with where the text goes on.
@@ -30,19 +33,17 @@ struct StringValue {
 // raises Input past end of file; errors of the channel and of the conversion pass through.
 class ItemScanner {
  public:
-  // Converts the raw text of a numeric item (anything after the number is ignored).
+  // Converts the raw text of a numeric item (anything after the number is ignored). The number
+  // conversion is the console's (NumberText), a layer above this one: the caller hands it in.
   using NumberConverter = std::function<float(std::string_view)>;
   using Item = std::variant<std::string, float>;
 
   ItemScanner(TextFile& files, StringStore& strings, ErrorTrap& trap)
       : files_(files), strings_(strings), trap_(trap) {}
 
-  // One item from a file channel; a numeric item needs `convert`.
+  // One item from a file channel: a string item's value, or what `convert` makes of a numeric
+  // item's raw text (a numeric item needs it).
   Item readItem(int channel, ItemKind kind, const NumberConverter& convert = {});
-  std::string readString(int channel);
-  float readNumber(int channel, const NumberConverter& convert);
-  // Stage 1 alone: the raw text of one item.
-  std::string readRaw(int channel, ItemKind kind);
 
   // Stage 2: the string value of `text` at `pos`. Pure.
   static StringValue stringValue(std::string_view text, std::size_t pos);

@@ -97,7 +97,7 @@ struct Console : testing_support::ScreenRig {
     return values.empty() ? "<none>" : std::get<std::string>(values.at(0));
   }
   float count() {
-    const auto values = entry({kCountPrompt, true, false, {ItemKind::single}});
+    const auto values = entry({kCountPrompt, true, false, {ItemKind::numeric}});
     return values.empty() ? -1.0f : std::get<float>(values.at(0));
   }
 
@@ -310,12 +310,12 @@ TEST(LineInput, ItemRulesDecideWhatALineMeans) {
       {"\"ab\"cd", ItemKind::string, false, {}},
       {"", ItemKind::string, true, std::string()},
       {"k\x84ytit.txt", ItemKind::string, true, std::string("k\x84ytit.txt")},
-      {"", ItemKind::single, true, 0.0f},
-      {" 10 ", ItemKind::single, true, 10.0f},
-      {"1 000", ItemKind::single, true, 1000.0f},
-      {"1,2", ItemKind::single, false, {}},
-      {"1.2.3", ItemKind::single, false, {}},
-      {"&H1F", ItemKind::single, true, 31.0f},
+      {"", ItemKind::numeric, true, 0.0f},
+      {" 10 ", ItemKind::numeric, true, 10.0f},
+      {"1 000", ItemKind::numeric, true, 1000.0f},
+      {"1,2", ItemKind::numeric, false, {}},
+      {"1.2.3", ItemKind::numeric, false, {}},
+      {"&H1F", ItemKind::numeric, true, 31.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -347,7 +347,7 @@ TEST(LineInput, SeveralItemsAreSeparatedByCommas) {
     Console con;
     con.type(keys({c.typed, kEnter}));
     con.type(keys({"q,1", kEnter}));
-    const auto values = con.entry({"", true, false, {ItemKind::string, ItemKind::single}});
+    const auto values = con.entry({"", true, false, {ItemKind::string, ItemKind::numeric}});
     ASSERT_EQ(values.size(), 2u);
     EXPECT_EQ(con.row(3) == "Redo from start", !c.accepted);
     if (!c.accepted) {
@@ -472,18 +472,6 @@ TEST(LineInput, KeyPollTranslatesKeys) {
   }
 }
 
-TEST(LineInput, CompareTextOrdersByUnsignedBytesThenLength) {
-  EXPECT_EQ(LineInput::compareText("", ""), 0);
-  EXPECT_EQ(LineInput::compareText("abc", "abc"), 0);
-  EXPECT_LT(LineInput::compareText("", "a"), 0);
-  EXPECT_GT(LineInput::compareText("a", ""), 0);
-  EXPECT_LT(LineInput::compareText("ab", "abc"), 0);
-  EXPECT_LT(LineInput::compareText("abc", "abd"), 0);
-  EXPECT_GT(LineInput::compareText("\x84", "z"), 0);  // bytes compare unsigned
-  EXPECT_NE(LineInput::compareText(std::string("\0", 1), ""), 0);
-  EXPECT_GT(LineInput::compareText("b", "abc"), 0);
-}
-
 // Redirected standard input: bytes act as keys.
 struct Piped : Console {
   explicit Piped(std::string_view bytes, bool outputIsConsole = true)
@@ -513,7 +501,7 @@ TEST(LineInput, PipedAnswersEndWithLineFeedOrCarriageReturn) {
       name = std::get<std::string>(
           con.input.readEntry({kNamePrompt, true, false, {ItemKind::string}})[0]);
       count =
-          std::get<float>(con.input.readEntry({kCountPrompt, true, false, {ItemKind::single}})[0]);
+          std::get<float>(con.input.readEntry({kCountPrompt, true, false, {ItemKind::numeric}})[0]);
       key = con.input.pollKey();
     });
     EXPECT_EQ(code, 0);

@@ -104,10 +104,10 @@ Scanned scanAll(std::string_view bytes, runtime::ItemKind kind) {
     // Every item consumes at least one byte, so there are at most as many items as bytes.
     while (!files.atEnd(1)) {
       FUZZ_CHECK(scanned.items.size() <= bytes.size());
+      const runtime::ItemScanner::Item item = scanner.readItem(1, kind, convert);
       if (kind == runtime::ItemKind::string) {
-        scanned.items.push_back(scanner.readString(1));
+        scanned.items.push_back(std::get<std::string>(item));
       } else {
-        scanner.readNumber(1, convert);
         scanned.items.emplace_back();
       }
     }

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   console::EntryRequest request;
   request.prompt = std::string(promptLength, 'p');
   request.noQuestionMark = (setup & 0x10) != 0;
-  request.itemKinds = {numeric ? console::ItemKind::single : console::ItemKind::string};
+  request.itemKinds = {numeric ? console::ItemKind::numeric : console::ItemKind::string};
 
   trap.run([&] {
     trap.setHandler([] {});

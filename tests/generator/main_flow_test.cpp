@@ -189,31 +189,35 @@ class SlowKeyboard : public platform::ScriptedKeyboard {
 };
 
 TEST(MainFlow, TheKeyWaitPollsUntilAKeyArrives) {
-  TestHost rig;
-  addWordLists(rig);
-  SlowKeyboard keyboard;
-  platform::Host host{rig.display, keyboard, rig.streams, rig.clock, rig.interrupts, rig.files};
-  keyboard.type("x\r1\r");
-  bool pressed = false;
-  rig.display.onPresent = [&](const platform::MemoryDisplay& d) {
-    if (pressed || d.rows() != 50) return;
-    for (int r = 1; r < 50; ++r) {
-      if (trimRight(d.rowText(r)).ends_with("Paina nappia")) pressed = true;
-    }
-    if (!pressed) return;
-    // Ctrl-Break and Ctrl-Up end no wait; the letter does.
-    keyboard.press({0, 0});
-    keyboard.press({0, 141});
-    keyboard.press({'k', 37});
-    keyboard.holdOff = 5;
-  };
-  generator::MainFlow flow(host);
-  EXPECT_EQ(flow.run(), 0);
-  EXPECT_TRUE(pressed);
-  EXPECT_EQ(keyboard.emptyPolls, 5);
-  EXPECT_EQ(keyboard.awaits(), 5);  // each empty poll waits for the keyboard before the next
-  EXPECT_EQ(keyboard.waiting(), 0u);
-  EXPECT_EQ(shownRow(rig, 3), " Viimeksi generoitu tiedosto: X");
+  // A key with a character or without one ends the wait; Ctrl-Break and Ctrl-Up, which the
+  // poll ignores, do not.
+  for (const platform::KeyPress answer : {platform::KeyPress{'k', 37}, platform::KeyPress{0, 59}}) {
+    SCOPED_TRACE(static_cast<int>(answer.scanCode));
+    TestHost rig;
+    addWordLists(rig);
+    SlowKeyboard keyboard;
+    platform::Host host{rig.display, keyboard, rig.streams, rig.clock, rig.interrupts, rig.files};
+    keyboard.type("x\r1\r");
+    bool pressed = false;
+    rig.display.onPresent = [&](const platform::MemoryDisplay& d) {
+      if (pressed || d.rows() != 50) return;
+      for (int r = 1; r < 50; ++r) {
+        if (trimRight(d.rowText(r)).ends_with("Paina nappia")) pressed = true;
+      }
+      if (!pressed) return;
+      keyboard.press({0, 0});
+      keyboard.press({0, 141});
+      keyboard.press(answer);
+      keyboard.holdOff = 5;
+    };
+    generator::MainFlow flow(host);
+    EXPECT_EQ(flow.run(), 0);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(keyboard.emptyPolls, 5);
+    EXPECT_EQ(keyboard.awaits(), 5);  // each empty poll waits for the keyboard before the next
+    EXPECT_EQ(keyboard.waiting(), 0u);
+    EXPECT_EQ(shownRow(rig, 3), " Viimeksi generoitu tiedosto: X");
+  }
 }
 
 TEST(MainFlow, InputEndingInTheDialogueReachesTheFailureHandler) {

@@ -33,12 +33,18 @@ struct ScannerFixture : ::testing::Test {
     files.open("list.dat", 1, runtime::TextFile::Mode::input);
   }
 
+  // One string item, as the word lists are read.
+  std::string readString(int channel) { return readString(scanner, channel); }
+  static std::string readString(ItemScanner& from, int channel) {
+    return std::get<std::string>(from.readItem(channel, ItemKind::string));
+  }
+
   // String items read one statement at a time while the end test is false; the error number
   // that stopped the reading, if any.
   std::vector<std::string> readAll(int& error) {
     std::vector<std::string> items;
     error = raisedError(trap, [&] {
-      while (!files.atEnd(1)) items.push_back(scanner.readString(1));
+      while (!files.atEnd(1)) items.push_back(readString(1));
     });
     return items;
   }
@@ -100,17 +106,17 @@ TEST_F(ScannerFixture, StringItemsFromAFile) {
 
 TEST_F(ScannerFixture, ReadingAtTheEndRaises62AndConsumesNothingMore) {
   openWith("x\r\n");
-  EXPECT_EQ(scanner.readString(1), "x");
-  EXPECT_EQ(raisedError(trap, [&] { scanner.readString(1); }), error::inputPastEnd);
-  EXPECT_EQ(raisedError(trap, [&] { scanner.readString(1); }), error::inputPastEnd);
+  EXPECT_EQ(readString(1), "x");
+  EXPECT_EQ(raisedError(trap, [&] { readString(1); }), error::inputPastEnd);
+  EXPECT_EQ(raisedError(trap, [&] { readString(1); }), error::inputPastEnd);
 }
 
 TEST_F(ScannerFixture, EachStatementContinuesAfterTheLastByteConsumed) {
   openWith("a,b\r\nc");
-  EXPECT_EQ(scanner.readString(1), "a");
+  EXPECT_EQ(readString(1), "a");
   EXPECT_EQ(files.readByte(1), 'b');  // the comma went with the first item
   files.putBack(1);
-  EXPECT_EQ(scanner.readString(1), "b");
+  EXPECT_EQ(readString(1), "b");
   EXPECT_EQ(files.readByte(1), 'c');  // CR LF went with the second
 }
 
@@ -127,8 +133,13 @@ TEST_F(ScannerFixture, NumericItemsCutAtBlanksAndKeepLineFeeds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "contents=" << testing::PrintToString(c.contents));
     openWith(c.contents);
+    // The raw text of each item, as the conversion is given it.
     std::vector<std::string> raw;
-    while (!files.atEnd(1)) raw.push_back(scanner.readRaw(1, ItemKind::numeric));
+    const auto record = [&](std::string_view text) {
+      raw.emplace_back(text);
+      return 0.0f;
+    };
+    while (!files.atEnd(1)) scanner.readItem(1, ItemKind::numeric, record);
     EXPECT_EQ(raw, c.raw);
   }
 
@@ -139,7 +150,7 @@ TEST_F(ScannerFixture, NumericItemsCutAtBlanksAndKeepLineFeeds) {
     seen.emplace_back(text);
     return static_cast<float>(text.size()) + 0.5f;
   };
-  EXPECT_EQ(scanner.readNumber(1, convert), 2.5f);
+  EXPECT_EQ(std::get<float>(scanner.readItem(1, ItemKind::numeric, convert)), 2.5f);
   const ItemScanner::Item item = scanner.readItem(1, ItemKind::numeric, convert);
   ASSERT_TRUE(std::holds_alternative<float>(item));
   EXPECT_EQ(std::get<float>(item), 2.5f);
@@ -150,12 +161,12 @@ TEST_F(ScannerFixture, AnItemThatDoesNotFitRaises14) {
   runtime::StringStore small{trap, 100};
   ItemScanner tight{files, small, trap};
   openWith(std::string(99, 'a') + "\r\n" + std::string(101, 'b') + "\r\n");
-  EXPECT_EQ(tight.readString(1).size(), 99u);
-  EXPECT_EQ(raisedError(trap, [&] { tight.readString(1); }), error::outOfStringSpace);
+  EXPECT_EQ(readString(tight, 1).size(), 99u);
+  EXPECT_EQ(raisedError(trap, [&] { readString(tight, 1); }), error::outOfStringSpace);
   EXPECT_EQ(small.used(), 0u);
 
   openWith("\"" + std::string(5000, 'q'));  // an unclosed quote
-  EXPECT_EQ(raisedError(trap, [&] { tight.readString(1); }), error::outOfStringSpace);
+  EXPECT_EQ(raisedError(trap, [&] { readString(tight, 1); }), error::outOfStringSpace);
 }
 
 TEST(StringValue, CutsTheValueOutOfAText) {
