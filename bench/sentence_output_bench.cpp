@@ -139,7 +139,7 @@ void generate(benchmark::State& state, Target target) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.counters["file_bytes"] =
       target == Target::batchText ? static_cast<double>(countingStreams.written)
-      : dropped ? static_cast<double>(droppingFiles.dropped)
+      : dropped                   ? static_cast<double>(droppingFiles.dropped)
                 : static_cast<double>(std::filesystem::file_size(workspace.root / "out.txt"));
 }
 

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
       state =
           (state * RandomSource::kMultiplier + RandomSource::kIncrement) & RandomSource::kStateMask;
       const std::string& entry = lists[i][(state * std::uint64_t{lists[i].size()}) >> 24];
-      std::memcpy(line + length, entry.data(), entry.size());
+      entry.copy(line + length, entry.size());
       length += entry.size();
       line[length++] = i + 1 < lists.size() ? ' ' : '\r';
     }

@@ -30,9 +30,9 @@ int fileErrorNumber(FileOperation operation, platform::FileFailure failure);
 // trap; the diagnostic names the file by the path the host was given, as the host shows it (the
 // name as typed where no host path was reached) and quotes the host's reason for a refusal.
 // Reading is a safe point for stop requests: one that is pending ends the program before each
-// host read, and after a read that a stop request cut short. The service puts closeAll() in the trap's end list and, in
-// its abandon list, the writing-out of a character device's pending output and of what the host
-// holds back.
+// host read, and after a read that a stop request cut short. The service puts closeAll() in the
+// trap's end list and, in its abandon list, the writing-out of a character device's pending output
+// and of what the host holds back.
 class TextFile {
  public:
   enum class Mode { input, output };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks for building (and, with --test, for testing; with
 # --package, for making and checking the Debian package; with --windows, for the Windows build
-# and its tests under wine; with --web, for the web build and its tests in a browser).
+# and its tests under wine; with --web, for the web build and its tests in a browser; with
+# --lint, for scripts/lint.sh).
 set -euo pipefail
 
 SUDO=""
@@ -40,6 +41,10 @@ elif [[ "${1:-}" == "--package" ]]; then
   # cpack's Debian generator finds the dependencies with dpkg-shlibdeps (dpkg-dev), telling the
   # program's files by file(1); lintian checks the package.
   install_missing dpkg-dev file lintian
+elif [[ "${1:-}" == "--lint" ]]; then
+  # clang-format and clang-tidy (with run-clang-tidy); clang++ and the headers of the tests'
+  # and benchmarks' libraries for the compile commands that clang-tidy reads.
+  install_missing clang-format clang-tidy clang libgtest-dev libbenchmark-dev libvterm-dev
 elif [[ "${1:-}" == "--windows" ]]; then
   install_missing libgtest-dev googletest tmux python3 g++-mingw-w64-x86-64-posix wine wine64
 elif [[ "${1:-}" == "--web" ]]; then

@@ -32,9 +32,8 @@ LinuxHost::LinuxHost(const LinuxHostOptions& options)
   lists_.choose(
       options.lists,
       [this](const std::string& path) {
-        auto place = std::make_unique<LinuxFileSystem>(path.c_str(), wake_,
-                                                       LinuxFileSystem::Containment::kernel,
-                                                       FileWrites::direct);
+        auto place = std::make_unique<LinuxFileSystem>(
+            path.c_str(), wake_, LinuxFileSystem::Containment::kernel, FileWrites::direct);
         // A list read there is never the output either, whatever name the output has.
         files_.shareReadsWith(*place);
         return ListFiles::Place{std::move(place), shownDirectory(path)};

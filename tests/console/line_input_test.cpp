@@ -24,7 +24,6 @@ using console::ItemKind;
 using console::LineInput;
 using platform::CursorShape;
 using platform::KeyPress;
-using testing_support::TestHost;
 using testing_support::trimRight;
 
 using namespace platform::keys;

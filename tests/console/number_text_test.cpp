@@ -21,8 +21,6 @@ namespace {
 
 namespace number_text = console::number_text;
 using console::ParsedNumber;
-using testing_support::TestHost;
-using testing_support::trimmedRow;
 
 // The print item: the text and its one trailing blank.
 std::string item(float x) { return number_text::format(x) + " "; }

@@ -87,7 +87,8 @@ TEST(BatchRun, TextAndFileAreTheDialoguesSentences) {
     const float value = std::stof(count);
 
     Batch text({value, std::nullopt, kSeed});
-    text.rig.streams.setTextForm([](std::uint8_t byte) { return "<" + std::to_string(byte) + ">"; });
+    text.rig.streams.setTextForm(
+        [](std::uint8_t byte) { return "<" + std::to_string(byte) + ">"; });
     ASSERT_EQ(text(), 0) << text.rig.streams.diagnostics();
     std::string expected;
     for (std::size_t start = 0, end; (end = file.find("\r\n", start)) != std::string::npos;
@@ -137,7 +138,8 @@ TEST(BatchRun, FailuresEndWithTheirLineAndNothingOnStandardOutput) {
          rig.files.addFile("kamat/milloin.dat", list);
        },
        "out.txt", "(error 9)"},
-      {"bad output name", [](TestHost&) {}, "sentences.txt", "sentences.txt: Bad file name (error 64)"},
+      {"bad output name", [](TestHost&) {}, "sentences.txt",
+       "sentences.txt: Bad file name (error 64)"},
       {"output in a missing directory", [](TestHost&) {}, "ei\\out.txt", "(error 76)"},
       {"full disk under -o", [](TestHost& rig) { rig.files.setSpaceLeft(5000); }, "out.txt",
        "(error 61)"},
@@ -163,8 +165,8 @@ TEST(BatchRun, FailuresEndWithTheirLineAndNothingOnStandardOutput) {
 // A stop request ends the run at its next safe point with 128 + the signal, quietly; the file
 // keeps whole sentences.
 TEST(BatchRun, StopRequestEndsTheRun) {
-  for (const std::optional<std::string>& output : {std::optional<std::string>("out.txt"),
-                                                  std::optional<std::string>()}) {
+  for (const std::optional<std::string>& output :
+       {std::optional<std::string>("out.txt"), std::optional<std::string>()}) {
     SCOPED_TRACE(output.value_or("text"));
     Batch batch({1e7f, output, kSeed});
     batch.stops.stopAfter(100);  // the lists take a few looks, then one every 256 sentences

@@ -184,8 +184,8 @@ TEST(CommandLine, Texts) {
        {"Usage: quillborrow", "kamat/", "Tiedosto, johon lauseet tallennetaan:",
         "Lauseita generoidaan (kpl):", "printf 'lauseet.txt\\n10\\n\\n' | quillborrow", "page 437",
         "iconv -f CP437 -t UTF-8", "\n  0 ", "\n  1 ", "\n  2 ", "\n  130 ", "128 + n",
-        "-n, --count COUNT", "-o, --output FILE", "--seed SECONDS", "--lists DIR", "\n  quillborrow -n 5\n",
-        "\n  quillborrow -n 1000 --seed 12345 -o lauseet.txt\n"}) {
+        "-n, --count COUNT", "-o, --output FILE", "--seed SECONDS", "--lists DIR",
+        "\n  quillborrow -n 5\n", "\n  quillborrow -n 1000 --seed 12345 -o lauseet.txt\n"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
   // Plain ASCII, short lines: it reads the same on any terminal.

@@ -163,9 +163,8 @@ TEST(SentenceOutput, PrintGivesTheFileSentencesAsText) {
 TEST(SentenceOutput, PrintTakesASentenceLongerThanItsBlock) {
   const std::string word(300000, 'w');
   Generation g({word + "\r\nk\r\n", "t\r\n", "o\r\n", "m\r\n", "p\r\n"});
-  ASSERT_EQ(testing_support::raisedError(g.trap,
-                                         [&] { g.output.print(g.lists, 40, g.rig.streams); }),
-            0);
+  ASSERT_EQ(
+      testing_support::raisedError(g.trap, [&] { g.output.print(g.lists, 40, g.rig.streams); }), 0);
   const std::string& text = g.rig.streams.output();
   std::size_t longLines = 0, lines = 0;
   for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
@@ -189,9 +188,9 @@ TEST(SentenceOutput, PrintEndsWhenStandardOutputRefuses) {
 
   Generation g(countedLists(3, 4, 5, 2, 6));
   g.rig.streams.failOutput("No space left on device");
-  ASSERT_EQ(testing_support::raisedError(
-                g.trap, [&] { g.output.print(g.lists, 100000, g.rig.streams); }),
-            0);
+  ASSERT_EQ(
+      testing_support::raisedError(g.trap, [&] { g.output.print(g.lists, 100000, g.rig.streams); }),
+      0);
   const std::string offered = g.rig.streams.unflushed() + g.rig.streams.output();
   EXPECT_GT(offered.size(), 0u);
   EXPECT_LE(offered.size(), 256u * 1024u);  // one block, then no more

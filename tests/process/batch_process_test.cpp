@@ -80,7 +80,7 @@ void expectSentenceLines(const std::string& text, const char* codeset, std::size
 }
 
 // The locale settings of a child: LC_ALL as given, the others gone.
-std::function<void()> inLocale(std::string locale, std::string locpath = {}) {
+std::function<void()> inLocale(const std::string& locale, const std::string& locpath = {}) {
   return [locale, locpath] {
     ::unsetenv("LC_CTYPE");
     ::unsetenv("LANG");
@@ -118,12 +118,24 @@ struct BatchCase {
 
 const std::vector<BatchCase>& batchCases() {
   static const std::vector<BatchCase> cases = {
-      {"CountInUtf8", {"-n", "300"}, inLocale("C.UTF-8"), {}, false, 0, "",
+      {"CountInUtf8",
+       {"-n", "300"},
+       inLocale("C.UTF-8"),
+       {},
+       false,
+       0,
+       "",
        [](const BatchRunResult& run) {
          expectSentenceLines(run.result.out, "UTF-8", 300);
          EXPECT_NE(run.result.out.find("\xc3\xa4"), std::string::npos);  // a as UTF-8
        }},
-      {"CountInTheCLocale", {"-n", "300", "--seed", "12345"}, inLocale("C"), {}, false, 0, "",
+      {"CountInTheCLocale",
+       {"-n", "300", "--seed", "12345"},
+       inLocale("C"),
+       {},
+       false,
+       0,
+       "",
        [](const BatchRunResult& run) {
          // Each letter with marks as its ASCII stand-in, the same sentences as in UTF-8.
          const ChildResult utf8 = runBatch(run.dir, {"-n", "300", "--seed", "12345"});
@@ -139,8 +151,13 @@ const std::vector<BatchCase>& batchCases() {
          EXPECT_NE(utf8.out, run.result.out);  // there was a letter to stand in for
          for (char c : run.result.out) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
        }},
-      {"FileAsTheDialogueWritesIt", {"-n", "300", "--seed", "12345", "-o", "b.txt"},
-       inLocale("C.UTF-8"), {}, false, 0, "",
+      {"FileAsTheDialogueWritesIt",
+       {"-n", "300", "--seed", "12345", "-o", "b.txt"},
+       inLocale("C.UTF-8"),
+       {},
+       false,
+       0,
+       "",
        [](const BatchRunResult& run) {
          EXPECT_EQ(run.result.out, "");
          ChildOptions dialogue;
@@ -156,8 +173,13 @@ const std::vector<BatchCase>& batchCases() {
          EXPECT_TRUE(sentences().isSentence(lines[0]));
          EXPECT_EQ(lines[301], testing_support::kNotice);
        }},
-      {"SameSeedSameSentences", {"-n", "2000", "--seed", "45296.78"}, inLocale("C.UTF-8"), {},
-       false, 0, "",
+      {"SameSeedSameSentences",
+       {"-n", "2000", "--seed", "45296.78"},
+       inLocale("C.UTF-8"),
+       {},
+       false,
+       0,
+       "",
        [](const BatchRunResult& run) {
          EXPECT_EQ(runBatch(run.dir, {"--count=2000", "--seed=45296.78"}).out, run.result.out);
          // Seeds a second apart differ (the generator takes the seed's upper bits only, in
@@ -165,28 +187,40 @@ const std::vector<BatchCase>& batchCases() {
          EXPECT_NE(runBatch(run.dir, {"-n", "2000", "--seed", "45297.78"}).out, run.result.out);
          expectSentenceLines(run.result.out, "UTF-8", 2000);
        }},
-      {"BadCount", {"-n", "12abc", "-o", "b.txt"}, inLocale("C.UTF-8"), {}, false, 2,
+      {"BadCount",
+       {"-n", "12abc", "-o", "b.txt"},
+       inLocale("C.UTF-8"),
+       {},
+       false,
+       2,
        "quillborrow: -n: '12abc' is not a count\n" + kUsage,
        [](const BatchRunResult& run) {
          EXPECT_EQ(run.result.out, "");
          EXPECT_FALSE(std::filesystem::exists(run.dir / "b.txt"));
        }},
-      {"MissingList", {"-n", "10"}, inLocale("C.UTF-8"),
+      {"MissingList",
+       {"-n", "10"},
+       inLocale("C.UTF-8"),
        [](RunDirectory& dir) {
          std::filesystem::remove(dir / "kamat/kohde.dat");
          return std::string();
        },
-       false, 1,
+       false,
+       1,
        "quillborrow: kamat/kohde.dat: No such file or directory (File not found, error 53)\n",
        [](const BatchRunResult& run) { EXPECT_EQ(run.result.out, ""); }},
       // The lists from a directory of another name, which is only read; the file is written
       // in the start-up directory as ever.
-      {"ListsFromADirectory", {"-n", "20", "--lists", "sanat", "-o", "b.txt"}, inLocale("C.UTF-8"),
+      {"ListsFromADirectory",
+       {"-n", "20", "--lists", "sanat", "-o", "b.txt"},
+       inLocale("C.UTF-8"),
        [](RunDirectory& dir) {
          std::filesystem::rename(dir / "kamat", dir / "sanat");
          return std::string();
        },
-       false, 0, "",
+       false,
+       0,
+       "",
        [](const BatchRunResult& run) {
          bool whole = false;
          const auto lines =
@@ -195,24 +229,38 @@ const std::vector<BatchCase>& batchCases() {
          EXPECT_TRUE(sentences().isSentence(lines[19]));
          EXPECT_FALSE(std::filesystem::exists(run.dir / "sanat/b.txt"));
        }},
-      {"ListsDirectoryMissing", {"-n", "20", "--lists", "ei-ole"}, inLocale("C.UTF-8"), {}, false,
-       1, "quillborrow: ei-ole/kuka.dat: No such file or directory (Path not found, error 76)\n",
+      {"ListsDirectoryMissing",
+       {"-n", "20", "--lists", "ei-ole"},
+       inLocale("C.UTF-8"),
+       {},
+       false,
+       1,
+       "quillborrow: ei-ole/kuka.dat: No such file or directory (Path not found, error 76)\n",
        [](const BatchRunResult& run) { EXPECT_EQ(run.result.out, ""); }},
-      {"RefusedOutputName", {"-n", "10", "-o", "../b.txt"}, inLocale("C.UTF-8"), {}, false, 1,
+      {"RefusedOutputName",
+       {"-n", "10", "-o", "../b.txt"},
+       inLocale("C.UTF-8"),
+       {},
+       false,
+       1,
        "quillborrow: ../b.txt: Bad file name (error 64)\n",
        [](const BatchRunResult& run) {
          EXPECT_EQ(run.result.out, "");
-         EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(run.dir.path()) / ".." /
-                                              "b.txt"));
+         EXPECT_FALSE(
+             std::filesystem::exists(std::filesystem::path(run.dir.path()) / ".." / "b.txt"));
        }},
       // A folder that is a link leading out of the start-up directory: refused, nothing made.
-      {"OutputLeadsOutside", {"-n", "10", "-o", "ulos/b.txt"}, inLocale("C.UTF-8"),
+      {"OutputLeadsOutside",
+       {"-n", "10", "-o", "ulos/b.txt"},
+       inLocale("C.UTF-8"),
        [](RunDirectory& dir) {
          std::filesystem::create_directory_symlink(std::filesystem::temp_directory_path(),
                                                    dir / "ulos");
          return std::string();
        },
-       false, 1, "*",
+       false,
+       1,
+       "*",
        [](const BatchRunResult& run) {
          EXPECT_EQ(run.result.out, "");
          EXPECT_EQ(run.result.err,
@@ -220,36 +268,57 @@ const std::vector<BatchCase>& batchCases() {
                    "access error, error 75)\n");
          EXPECT_FALSE(std::filesystem::exists(std::filesystem::temp_directory_path() / "b.txt"));
        }},
-      {"FullDiskUnderOutput", {"-n", "100000", "-o", "b.txt"},
+      {"FullDiskUnderOutput",
+       {"-n", "100000", "-o", "b.txt"},
        [] {
          ::signal(SIGXFSZ, SIG_IGN);
          const rlimit size{64 * 512, 64 * 512};
          ::setrlimit(RLIMIT_FSIZE, &size);
        },
-       {}, false, 1, "quillborrow: b.txt: File too large (Disk full, error 61)\n",
+       {},
+       false,
+       1,
+       "quillborrow: b.txt: File too large (Disk full, error 61)\n",
        [](const BatchRunResult& run) {
          EXPECT_EQ(run.result.out, "");
          EXPECT_EQ(testing_support::fileSize(run.dir / "b.txt"), 64u * 512u);
        }},
-      {"FullStandardOutput", {"-n", "100000"},
+      {"FullStandardOutput",
+       {"-n", "100000"},
        [] {
          const int full = ::open("/dev/full", O_WRONLY);
          ::dup2(full, 1);
        },
-       {}, false, 1, "quillborrow: standard output: No space left on device\n", {}},
+       {},
+       false,
+       1,
+       "quillborrow: standard output: No space left on device\n",
+       {}},
       // `quillborrow -n ... | head -n 1`: the run ends by the broken pipe, quietly, as a
       // pipeline's writer does; where SIGPIPE is ignored, with one line.
-      {"ReaderLeaves", {"-n", "16777215"}, inLocale("C.UTF-8"), {}, true, 128 + SIGPIPE, "",
+      {"ReaderLeaves",
+       {"-n", "16777215"},
+       inLocale("C.UTF-8"),
+       {},
+       true,
+       128 + SIGPIPE,
+       "",
        [](const BatchRunResult& run) { EXPECT_NE(run.result.out.find('\n'), std::string::npos); }},
-      {"ReaderLeavesWithSigpipeIgnored", {"-n", "16777215"},
+      {"ReaderLeavesWithSigpipeIgnored",
+       {"-n", "16777215"},
        [] {
          inLocale("C.UTF-8")();
          ::signal(SIGPIPE, SIG_IGN);
        },
-       {}, true, 1, "quillborrow: standard output: Broken pipe\n", {}},
+       {},
+       true,
+       1,
+       "quillborrow: standard output: Broken pipe\n",
+       {}},
       // A locale of another character set (made for the test where the system has the
       // locales' sources): the letters as its bytes.
-      {"CountInLatin1", {"-n", "300", "--seed", "12345"},
+      {"CountInLatin1",
+       {"-n", "300", "--seed", "12345"},
        [] {
          char here[4096];
          if (::getcwd(here, sizeof here) == nullptr) ::_exit(121);
@@ -263,7 +332,9 @@ const std::vector<BatchCase>& batchCases() {
                     ? std::string()
                     : "no Latin-1 locale can be made here (localedef and the locales package)";
        },
-       false, 0, "",
+       false,
+       0,
+       "",
        [](const BatchRunResult& run) {
          const ChildResult utf8 = runBatch(run.dir, {"-n", "300", "--seed", "12345"});
          EXPECT_EQ(converted(utf8.out, "UTF-8", "ISO-8859-1"), run.result.out);

@@ -187,9 +187,12 @@ TEST(InstalledProcess, CmakeInstallPutsEverythingInItsPlace) {
     const fs::path root = fs::canonical(makeTempDirectory());
     const std::string prefix = c.prefix[0] == '/' ? c.prefix : (root / c.prefix).string();
     const std::string destdir = c.destdir.empty() ? "" : (root / c.destdir).string();
-    const std::string command = "DESTDIR='" + destdir +
-                                "' '" QB_CMAKE "' --install '" QB_BUILD_DIR "' --prefix '" +
-                                prefix + "' > '" + (root / "log").string() + "' 2>&1";
+    std::string command = "DESTDIR='" + destdir;
+    command += "' '" QB_CMAKE "' --install '" QB_BUILD_DIR "' --prefix '";
+    command += prefix;
+    command += "' > '";
+    command += (root / "log").string();
+    command += "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << readFile((root / "log").string());
     const fs::path installed = destdir + prefix;
     for (const std::string file :

@@ -17,8 +17,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::ChildResult;
-using testing_support::PtyChild;
 using testing_support::PtyOptions;
 using testing_support::RunDirectory;
 using testing_support::TerminalRun;

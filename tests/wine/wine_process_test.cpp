@@ -141,7 +141,9 @@ TEST(WineProcess, TheBatchModeAndTheSeedGiveTheLinuxProgramsSentences) {
   } cases[] = {
       {{"-n", "300", "--seed", "12345"}, "", ""},
       {{"-n", "300", "--seed", "12345", "-o", "b.txt"}, "", "b.txt"},
-      {{"--count=40", "--seed=45296.78", "--output=p\xc3\xa4\xc3\xa4.txt"}, "", "p\xc3\xa4\xc3\xa4.txt"},
+      {{"--count=40", "--seed=45296.78", "--output=p\xc3\xa4\xc3\xa4.txt"},
+       "",
+       "p\xc3\xa4\xc3\xa4.txt"},
       {{"--seed", "12345"}, "a.txt\n300\n\n", "a.txt"},
       {{"-n", "12abc"}, "", ""},
   };

@@ -19,8 +19,8 @@ using WineResult = ChildResult;
 // standard input (a file), `arguments` after its name, standard output as `output` says (in a
 // file of the child's own, or `outputPath`).
 ChildOptions wineOptions(const std::string& input, const std::vector<std::string>& arguments = {},
-                         ChildOutput output = ChildOutput::file,
-                         const std::string& outputPath = {}, const std::string& exe = {});
+                         ChildOutput output = ChildOutput::file, const std::string& outputPath = {},
+                         const std::string& exe = {});
 
 // Runs the program in `directory` with standard input, output and error redirected (files); at
 // most `limit`. With `output` named, standard output goes there instead (WineResult::out stays

@@ -201,8 +201,8 @@ TEST(GlyphSet, ProgramTextOfACommandLine) {
       {"UTF-8", "a\tb\x7f", "a\tb\x7f"},  // bytes below 128 as they are
       {"UTF-8", "", ""},
       {"UTF-8", "x\xe2\x82\xac.txt", std::nullopt},  // the euro sign: no such character
-      {"UTF-8", "x\xc3", std::nullopt},                // cut short
-      {"UTF-8", "x\xe4.txt", std::nullopt},            // Latin-1 bytes are no UTF-8
+      {"UTF-8", "x\xc3", std::nullopt},              // cut short
+      {"UTF-8", "x\xe4.txt", std::nullopt},          // Latin-1 bytes are no UTF-8
       {"ISO-8859-1", "p\xe4\xe4.txt", "p\x84\x84.txt"},
       {"ISO-8859-1", "\xa4", std::nullopt},
       {"ANSI_X3.4-1968", "\xc3\xb6", "\x94"},  // read as UTF-8, as a terminal sends it there
