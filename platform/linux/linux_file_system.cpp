@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_text.h"
 #include "platform/linux/descriptor_writer.h"
 #include "platform/linux/host_reason.h"
-#include "platform/host_text.h"
 #include "platform/linux/signal_stops.h"
 #include "platform/refusal_reasons.h"
 

@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/host_text.h"
 #include "platform/linux/descriptor_writer.h"
 #include "platform/linux/host_reason.h"
-#include "platform/host_text.h"
-#include "platform/terminal/diagnostic_text.h"
 #include "platform/real_host.h"
+#include "platform/terminal/diagnostic_text.h"
 
 namespace platform {
 

@@ -122,7 +122,10 @@ TEST(KeyDecoder, SequencesBecomePcKeys) {
        "g\xc3\xc3\xa4.",
        {{'g', 34}, {253, 0}, {0x84, 0}, {'.', 52}}},
       {"three bytes cut short after two", "\xe2\x95x", {{253, 0}, {'x', 45}}},
-      {"a lone continuation byte", "\x80" "a", {{253, 0}, {'a', 30}}},
+      {"a lone continuation byte",
+       "\x80"
+       "a",
+       {{253, 0}, {'a', 30}}},
       {"an overlong slash", "\xc0\xaf", {{253, 0}, {253, 0}}},
       {"an overlong three-byte form", "\xe0\x80\xaf", {{253, 0}, {253, 0}, {253, 0}}},
       {"a surrogate", "\xed\xa0\x80", {{253, 0}, {253, 0}, {253, 0}}},
