@@ -120,13 +120,18 @@ struct Step {
   std::function<void(ScreenBuffer&, ConsoleDisplay&)> edit;
 };
 
-// After each frame the console's cells are the screen model's, whatever the frame changed.
-TEST(ConsoleDisplay, EachFrameLeavesTheConsoleShowingTheScreen) {
-  SKIP_WITHOUT_CONSOLE();
-  ConsoleBuffer console(80, 50);
+// The display on a console buffer of its own with an 80 x 50 window, paced by the steady clock.
+struct ConsoleDisplayOf80x50 : ::testing::Test {
+  ConsoleBuffer console{80, 50};
   platform::SteadyFrameClock clock;
-  ConsoleDisplay display(console.handle(), clock);
+  ConsoleDisplay display{console.handle(), clock};
   ScreenBuffer screen;
+
+  void SetUp() override { SKIP_WITHOUT_CONSOLE(); }
+};
+
+// After each frame the console's cells are the screen model's, whatever the frame changed.
+TEST_F(ConsoleDisplayOf80x50, EachFrameLeavesTheConsoleShowingTheScreen) {
   const Step steps[] = {
       {"the program's screen, cleared",
        [](ScreenBuffer& s, ConsoleDisplay& d) {
@@ -192,12 +197,7 @@ TEST(ConsoleDisplay, EachFrameLeavesTheConsoleShowingTheScreen) {
   }
 }
 
-TEST(ConsoleDisplay, ShowsTheCursorOnlyWhereAndHowTheEditorHasIt) {
-  SKIP_WITHOUT_CONSOLE();
-  ConsoleBuffer console(80, 50);
-  platform::SteadyFrameClock clock;
-  ConsoleDisplay display(console.handle(), clock);
-  ScreenBuffer screen;
+TEST_F(ConsoleDisplayOf80x50, ShowsTheCursorOnlyWhereAndHowTheEditorHasIt) {
   screen.reset(80, 50, 49, Cell{0x20, 0x07});
   struct Case {
     CursorShape shape;
@@ -267,12 +267,7 @@ TEST(ConsoleDisplay, ASmallWindowShowsThePartAroundTheCursor) {
   }
 }
 
-TEST(ConsoleDisplay, ANewWindowSizeIsTakenAtOnce) {
-  SKIP_WITHOUT_CONSOLE();
-  ConsoleBuffer console(80, 50);
-  platform::SteadyFrameClock clock;
-  ConsoleDisplay display(console.handle(), clock);
-  ScreenBuffer screen;
+TEST_F(ConsoleDisplayOf80x50, ANewWindowSizeIsTakenAtOnce) {
   screen.reset(80, 50, 49, Cell{0x20, 0x07});
   for (int r = 1; r <= 50; ++r) putText(screen, r, 1, "row " + std::to_string(r), 0x07);
   screen.cursorShape = CursorShape::underline;
