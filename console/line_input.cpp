@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <stdexcept>
 
 #include "console/control_characters.h"
@@ -283,6 +284,17 @@ std::string LineInput::pollKey() {
 void LineInput::awaitKey() {
   // Redirected input: pollKey() itself waits for the next byte.
   if (!redirectedInput_) host_.keyboard.awaitKey(kAwaitKeyMs);
+}
+
+int LineInput::compareText(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const auto x = static_cast<std::uint8_t>(a[i]);
+    const auto y = static_cast<std::uint8_t>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
 }
 
 }  // namespace console

@@ -63,6 +63,10 @@ class LineInput {
   // wait at once), so that a loop of polls does not keep the processor busy. Takes no key.
   void awaitKey();
 
+  // Byte-wise comparison (unsigned bytes; a text that begins the other is the smaller):
+  // negative, zero or positive.
+  static int compareText(std::string_view a, std::string_view b);
+
   bool keyLabelsShown() const { return keyLabels_; }
 
   // What a line converts to by a request's item kinds, as readEntry converts a typed line:

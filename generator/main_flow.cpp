@@ -155,7 +155,9 @@ void MainFlow::waitForKey() {
   host_.streams.flush();
   // The poll repeats until a key comes; between two polls the keyboard is waited on briefly,
   // which answers as soon as a key arrives but keeps the processor idle meanwhile.
-  while (input_.pollKey().empty()) {
+  // The poll gives the empty text while no key waits.
+  constexpr std::string_view kNoKey;
+  while (console::LineInput::compareText(input_.pollKey(), kNoKey) == 0) {
     trap_.checkStop();
     input_.awaitKey();
   }

@@ -471,6 +471,30 @@ TEST(LineInput, KeyPollTranslatesKeys) {
   }
 }
 
+TEST(LineInput, CompareTextOrdersByUnsignedBytesThenLength) {
+  struct Case {
+    std::string_view a, b;
+    int sign;
+  };
+  const Case cases[] = {
+      {"", "", 0},
+      {"abc", "abc", 0},
+      {"", "a", -1},
+      {"a", "", 1},
+      {"ab", "abc", -1},
+      {"abc", "abd", -1},
+      {"b", "abc", 1},
+      {"\x84", "z", 1},                    // unsigned bytes
+      {std::string_view("\0", 1), "", 1},  // a NUL byte is a character, not an end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << testing::PrintToString(c.a) << " vs " << testing::PrintToString(c.b));
+    const int result = LineInput::compareText(c.a, c.b);
+    EXPECT_EQ((result > 0) - (result < 0), c.sign);
+  }
+}
+
 // Redirected standard input: bytes act as keys.
 struct Piped : Console {
   explicit Piped(std::string_view bytes, bool outputIsConsole = true)
