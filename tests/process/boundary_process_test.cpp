@@ -80,10 +80,14 @@ std::size_t sentenceLines(const std::string& text, bool notice) {
   return lines.size();
 }
 
-// Whether the process has `target` open (as /proc shows the descriptor's file).
+// Whether the process runs the program (it has left the test's fork behind) and holds `target`
+// open itself: a descriptor the fork inherited does not count.
 bool holdsOpen(pid_t pid, const std::string& target) {
-  const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+  const std::string proc = "/proc/" + std::to_string(pid);
   std::error_code error;
+  const fs::path image = fs::read_symlink(proc + "/exe", error);
+  if (error || image != fs::canonical(QB_BINARY, error) || error) return false;
+  const std::string dir = proc + "/fd";
   for (const auto& entry : fs::directory_iterator(dir, error)) {
     std::error_code linkError;
     if (fs::read_symlink(entry.path(), linkError).string() == target) return true;
@@ -408,7 +412,7 @@ const EndlessList kEndlessLists[] = {
      [](const std::string& list) {
        fs::remove(list);
        if (::mkfifo(list.c_str(), 0644) != 0) return -1;
-       return ::open(list.c_str(), O_RDWR);  // a writer that never writes
+       return ::open(list.c_str(), O_RDWR | O_CLOEXEC);  // a writer that never writes
      },
      SIGHUP},
     {"SparseTwoGigabytesSigint",
@@ -1167,7 +1171,7 @@ TEST(FifoOutput, TheReaderGetsEverySentenceAndTheNotice) {
   RunDirectory dir;
   const std::string fifo = dir / "putki.txt";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
   ChildOptions options;
   options.input = "putki.txt\n20000\n\n";
@@ -1198,7 +1202,7 @@ TEST(FifoOutput, AReaderThatTakesNothingDoesNotHoldUpTheEnd) {
   RunDirectory dir;
   const std::string fifo = dir / "putki.txt";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // never read from
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // never read from
   ASSERT_GE(reader, 0);
   ChildOptions options;
   options.input = "putki.txt\n10000000\n\n";
