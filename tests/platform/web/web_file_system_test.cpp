@@ -2,16 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "support/printers.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -55,29 +54,31 @@ class FakePageFiles : public platform::PageFiles {
   std::vector<std::pair<std::string, std::string>> handed;
 };
 
-// A start-up directory of its own with a directory beside it.
-struct Directories {
-  Directories() {
-    base = fs::temp_directory_path() / ("quillborrow-web-fs-" + std::to_string(::getpid()));
-    fs::remove_all(base);
-    fs::create_directories(base / "run" / "kamat");
-    fs::create_directories(base / "beside");
+// A start-up directory of its own ("run", with a word list) and a directory beside it.
+struct Directories : testing_support::ScratchDirectory {
+  Directories() : ScratchDirectory("quillborrow-web-fs") {
     put("beside/decoy.txt", "decoy");
     put("run/kamat/kuka.dat", "kuka\r\n");
   }
-  ~Directories() { fs::remove_all(base); }
-  void put(const std::string& name, const std::string& bytes) const {
-    std::ofstream(base / name, std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(base / name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
   std::string run() const { return (base / "run").string(); }
-  fs::path base;
+  const fs::path base{path()};
 };
+
+// Opening each path for writing is refused as the case says.
+struct Refusal {
+  const char* path;
+  FileFailure failure;
+  const char* reason;
+};
+
+void expectRefused(platform::FileSystem& files, std::span<const Refusal> refusals) {
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.path);
+    const platform::OpenResult opened = files.openWrite(r.path);
+    EXPECT_EQ(opened.failure, r.failure);
+    EXPECT_EQ(opened.reason, r.reason);
+  }
+}
 
 std::string written(platform::FileSystem& files, std::string_view path, const std::string& bytes) {
   platform::OpenResult opened = files.openWrite(path);
@@ -106,12 +107,7 @@ TEST(WebFileSystem, WritingStaysBelowTheRoot) {
   fs::create_symlink("loop1", dirs.base / "run" / "loop2");
   platform::WebFileSystem files(dirs.run().c_str());
 
-  struct Case {
-    const char* path;
-    FileFailure failure;
-    const char* reason;
-  };
-  const Case cases[] = {
+  const Refusal refusals[] = {
       {"out.txt", FileFailure::accessDenied, "Leads outside the start-up directory"},
       {"abs.txt", FileFailure::accessDenied, "Leads outside the start-up directory"},
       {"sub/decoy.txt", FileFailure::accessDenied, "Leads outside the start-up directory"},
@@ -123,20 +119,15 @@ TEST(WebFileSystem, WritingStaysBelowTheRoot) {
       {"nodir/x.txt", FileFailure::pathNotFound, "No such file or directory"},
       {"kamat", FileFailure::accessDenied, "Is a directory"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    const platform::OpenResult opened = files.openWrite(c.path);
-    EXPECT_EQ(opened.failure, c.failure);
-    EXPECT_EQ(opened.reason, c.reason);
-  }
+  expectRefused(files, refusals);
   EXPECT_EQ(files.list("sub", Access::write).failure, FileFailure::accessDenied);
   EXPECT_EQ(files.list("sub", Access::read).failure, FileFailure::none);  // reading may leave
   // A link that stays inside is followed, spelt relative or absolute.
   EXPECT_EQ(written(files, "in/x.txt", "one"), "");
   EXPECT_EQ(written(files, "absin/y.txt", "two"), "");
-  EXPECT_EQ(dirs.read("run/real/x.txt"), "one");
-  EXPECT_EQ(dirs.read("run/real/y.txt"), "two");
-  EXPECT_EQ(dirs.read("beside/decoy.txt"), "decoy");
+  EXPECT_EQ(dirs.get("run/real/x.txt"), "one");
+  EXPECT_EQ(dirs.get("run/real/y.txt"), "two");
+  EXPECT_EQ(dirs.get("beside/decoy.txt"), "decoy");
   EXPECT_EQ(fs::directory_iterator(dirs.base / "beside") == fs::directory_iterator(), false);
 }
 
@@ -178,23 +169,13 @@ TEST(WebFileSystem, NeverWritesAFileReadByTheRunNorTheStandardOutputsNorOneWithO
   ASSERT_EQ(::stat((dirs.base / "run" / "o.txt").c_str(), &out), 0);
   files.standardOutputIs(out.st_dev, out.st_ino);
 
-  struct Case {
-    const char* path;
-    FileFailure failure;
-    const char* reason;
-  };
-  const Case cases[] = {
+  const Refusal refusals[] = {
       {"kamat/kuka.dat", FileFailure::locked, "Read as input by this run"},
       {"o.txt", FileFailure::locked, "The file standard output goes to"},
       {"linked.txt", FileFailure::accessDenied, "Has other names (hard links)"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    const platform::OpenResult opened = files.openWrite(c.path);
-    EXPECT_EQ(opened.failure, c.failure);
-    EXPECT_EQ(opened.reason, c.reason);
-  }
-  EXPECT_EQ(dirs.read("run/kamat/kuka.dat"), "kuka\r\n");
+  expectRefused(files, refusals);
+  EXPECT_EQ(dirs.get("run/kamat/kuka.dat"), "kuka\r\n");
 }
 
 TEST(WebFileSystem, ThePagesFilesTakeTheWritesAndAreHandedOverAtTheClose) {
@@ -210,7 +191,7 @@ TEST(WebFileSystem, ThePagesFilesTakeTheWritesAndAreHandedOverAtTheClose) {
   files.close(old.handle);
   EXPECT_EQ(page.handed.back(), (std::pair<std::string, std::string>{"old.txt", "WHAT was there"}));
   // The file in memory stays empty, and is the page's from now on.
-  EXPECT_EQ(dirs.read("run/old.txt"), "");
+  EXPECT_EQ(dirs.get("run/old.txt"), "");
   EXPECT_EQ(files.openRead("old.txt").failure, FileFailure::locked);
 
   // Named for the download as the program named it.
