@@ -19,10 +19,10 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
-import { spawnSync } from "node:child_process";
 import { startServer } from "../tests/web/lib/server.mjs";
 import { launchBrowser } from "../tests/web/lib/browser.mjs";
 import { site, nativeProgram, shippedLists, mustExist } from "../tests/web/lib/paths.mjs";
+import { run, frozenTime, temporaryDirectory } from "../tests/web/lib/programs.mjs";
 
 const args = process.argv.slice(2);
 let rounds = 5;
@@ -35,7 +35,8 @@ if (counts.length === 0) counts.push(1_000_000);
 mustExist(path.join(site, "quillborrow.wasm"), "build the page (scripts/web.sh)");
 mustExist(nativeProgram, "build the native program (cmake --preset release && cmake --build --preset release)");
 
-const TIME = "12:34:56";
+// The time of day both read, as the native program reads it (faketime) and as the page is told.
+const TIME = frozenTime.split(" ")[1];
 const load = () => os.loadavg().map((l) => l.toFixed(2)).join(" ");
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -45,15 +46,12 @@ const spread = (xs, digits = 3) =>
   `${median(xs).toFixed(digits)} (${Math.min(...xs).toFixed(digits)}-${Math.max(...xs).toFixed(digits)})`;
 
 function runNative(count) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "quillborrow-bench-"));
+  const dir = temporaryDirectory("bench");
   fs.cpSync(shippedLists, path.join(dir, "kamat"), { recursive: true });
   const started = process.hrtime.bigint();
-  const result = spawnSync("faketime", ["-f", `2024-01-01 ${TIME}`, nativeProgram], {
-    cwd: dir, input: `out.txt\n${count}\n\n`, stdio: ["pipe", "ignore", "pipe"],
-    env: { ...process.env, TZ: "UTC", FAKETIME_DONT_FAKE_MONOTONIC: "1" },
-  });
+  const result = run("native", dir, `out.txt\n${count}\n\n`, "/dev/null");
   const seconds = Number(process.hrtime.bigint() - started) / 1e9;
-  if (result.status !== 0) throw new Error(`native: ${result.stderr}`);
+  if (result.code !== 0) throw new Error(`native: ${result.err}`);
   const size = fs.statSync(path.join(dir, "out.txt")).size;
   fs.rmSync(dir, { recursive: true, force: true });
   return { seconds, size };
