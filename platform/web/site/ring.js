@@ -58,7 +58,7 @@ class KeyRing {
   // `timeoutMs` (-1: as long as it takes). The number of units, 0 when none came, -1 when a
   // stop request is pending.
   take(out, timeoutMs) {
-    // (A look that does not wait reads no clock: one is made for every sentence written.)
+    // (A look that does not wait reads no clock: the line editor makes one for every key.)
     let deadline = -1;
     for (;;) {
       if (Atomics.load(this.counters, 2) !== 0) return -1;
