@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "platform/keyboard.h"
 
@@ -104,6 +105,19 @@ inline constexpr KeyPress kCtrlC = ctrlLetter('c');
 inline constexpr KeyPress kCtrlT = ctrlLetter('t');
 // Ctrl-Break: no character and no scan code.
 inline constexpr KeyPress kCtrlBreak{0, 0};
+
+// Alt with the key that types a printable ASCII character alone: a letter or a punctuation
+// key its scan code alone, the top row's digits, minus and equals their codes of their own.
+// Nothing for a character no key types alone (the space bar has no Alt code either).
+constexpr std::optional<KeyPress> altCharacter(std::uint8_t ascii) {
+  if (ascii >= '0' && ascii <= '9') return altDigit(static_cast<char>(ascii));
+  if (ascii == '-') return kAltMinus;
+  if (ascii == '=') return kAltEquals;
+  if (ascii > 0x20 && ascii < 0x7F && scanCodeOf(ascii) != 0) {
+    return altKey(static_cast<char>(ascii));
+  }
+  return std::nullopt;
+}
 
 // The cursor and editing keys, by the order of the tables below.
 enum class Block { up, down, left, right, home, end, insert, del, pageUp, pageDown };

@@ -48,20 +48,12 @@ KeyPress controlOrCharacter(std::uint8_t b) {
 
 // Esc followed by a byte: Alt with that key, where the PC has a code for it.
 bool altKey(std::uint8_t b, KeyPress& key) {
-  if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) {
-    key = keys::altKey(static_cast<char>(b));
-  } else if (b >= '0' && b <= '9') {
-    key = keys::altDigit(static_cast<char>(b));
-  } else if (b == '-') {
-    key = keys::kAltMinus;
-  } else if (b == '=') {
-    key = keys::kAltEquals;
-  } else if (b == 0x7F || b == 0x08) {
+  if (b == 0x7F || b == 0x08) {
     key = keys::kAltBackspace;
   } else if (b == 0x0D) {
     key = keys::kAltEnter;
-  } else if (b > 0x20 && b < 0x7F && keys::scanCodeOf(b) != 0) {
-    key = keys::altKey(static_cast<char>(b));
+  } else if (const std::optional<KeyPress> alt = keys::altCharacter(b)) {
+    key = *alt;
   } else {
     return false;
   }

@@ -97,14 +97,9 @@ std::optional<KeyPress> withCtrl(char32_t character, std::u16string_view code) {
 }
 
 std::optional<KeyPress> withAlt(char32_t character, std::u16string_view code) {
-  if (isLetter(character)) return keys::altKey(static_cast<char>(character));
-  if (character >= U'0' && character <= U'9') return keys::altDigit(static_cast<char>(character));
-  if (character == U'-') return keys::kAltMinus;
-  if (character == U'=') return keys::kAltEquals;
-  if (character > 0x20 && character < 0x7F &&
-      keys::scanCodeOf(static_cast<std::uint8_t>(character)) != 0) {
-    return keys::altKey(static_cast<char>(character));
-  }
+  const std::optional<KeyPress> ascii =
+      character < 0x80 ? keys::altCharacter(static_cast<std::uint8_t>(character)) : std::nullopt;
+  if (ascii) return ascii;
   if (const char letter = letterOfCode(code); letter != 0) return keys::altKey(letter);
   return typedCharacter(character);
 }
