@@ -112,7 +112,7 @@ struct BatchCase {
   std::function<std::string(RunDirectory&)> fault;
   bool readerLeaves;  // standard output is a pipe whose reader goes after the first line
   int exitCode;
-  std::string err;  // the whole of standard error; "*" when the check looks at it itself
+  std::string err;  // the whole of standard error
   std::function<void(const BatchRunResult&)> check;
 };
 
@@ -260,12 +260,10 @@ const std::vector<BatchCase>& batchCases() {
        },
        false,
        1,
-       "*",
+       "quillborrow: ulos/b.txt: Leads outside the start-up directory (Path/File access error, "
+       "error 75)\n",
        [](const BatchRunResult& run) {
          EXPECT_EQ(run.result.out, "");
-         EXPECT_EQ(run.result.err,
-                   "quillborrow: ulos/b.txt: Leads outside the start-up directory (Path/File "
-                   "access error, error 75)\n");
          EXPECT_FALSE(std::filesystem::exists(std::filesystem::temp_directory_path() / "b.txt"));
        }},
       {"FullDiskUnderOutput",
@@ -389,9 +387,7 @@ TEST_P(BatchProcess, Runs) {
   ASSERT_FALSE(run.result.timedOut);
   EXPECT_TRUE(run.result.exited);
   EXPECT_EQ(run.result.exitCode, c.exitCode) << run.result.err;
-  if (c.err != "*") {
-    EXPECT_EQ(run.result.err, c.err);
-  }
+  EXPECT_EQ(run.result.err, c.err);
   if (c.check) c.check(run);
 }
 
