@@ -106,239 +106,215 @@ struct BatchRunResult {
 struct BatchCase {
   const char* name;
   std::vector<std::string> arguments;
-  std::function<void()> setup;  // in the child (locale, limits, signals)
+  std::function<void()> setup = inLocale("C.UTF-8");  // in the child (locale, limits, signals)
   // In the run directory, before the run: what the case needs there. A text it returns is why
   // the case cannot run here (it is then skipped).
-  std::function<std::string(RunDirectory&)> fault;
-  bool readerLeaves;  // standard output is a pipe whose reader goes after the first line
-  int exitCode;
-  std::string err;  // the whole of standard error
-  std::function<void(const BatchRunResult&)> check;
+  std::function<std::string(RunDirectory&)> fault{};
+  bool readerLeaves = false;  // standard output is a pipe whose reader goes after the first line
+  int exitCode = 0;
+  std::string err{};  // the whole of standard error
+  std::function<void(const BatchRunResult&)> check{};
 };
 
 const std::vector<BatchCase>& batchCases() {
   static const std::vector<BatchCase> cases = {
-      {"CountInUtf8",
-       {"-n", "300"},
-       inLocale("C.UTF-8"),
-       {},
-       false,
-       0,
-       "",
-       [](const BatchRunResult& run) {
-         expectSentenceLines(run.result.out, "UTF-8", 300);
-         EXPECT_NE(run.result.out.find("\xc3\xa4"), std::string::npos);  // a as UTF-8
-       }},
-      {"CountInTheCLocale",
-       {"-n", "300", "--seed", "12345"},
-       inLocale("C"),
-       {},
-       false,
-       0,
-       "",
-       [](const BatchRunResult& run) {
-         // Each letter with marks as its ASCII stand-in, the same sentences as in UTF-8.
-         const ChildResult utf8 = runBatch(run.dir, {"-n", "300", "--seed", "12345"});
-         std::string expected = utf8.out;
-         for (const auto& [from, to] : {std::pair<std::string, std::string>{"\xc3\xa4", "a"},
-                                        {"\xc3\x84", "A"},
-                                        {"\xc3\xb6", "o"}}) {
-           for (std::size_t at; (at = expected.find(from)) != std::string::npos;) {
-             expected.replace(at, from.size(), to);
-           }
-         }
-         EXPECT_EQ(run.result.out, expected);
-         EXPECT_NE(utf8.out, run.result.out);  // there was a letter to stand in for
-         for (char c : run.result.out) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
-       }},
-      {"FileAsTheDialogueWritesIt",
-       {"-n", "300", "--seed", "12345", "-o", "b.txt"},
-       inLocale("C.UTF-8"),
-       {},
-       false,
-       0,
-       "",
-       [](const BatchRunResult& run) {
-         EXPECT_EQ(run.result.out, "");
-         ChildOptions dialogue;
-         dialogue.input = "a.txt\n300\n\n";
-         dialogue.arguments = {"--seed", "12345"};
-         const ChildResult piped = testing_support::runChild(run.dir.path(), dialogue, 60s);
-         ASSERT_EQ(piped.exitCode, 0) << piped.err;
-         const std::string file = testing_support::readFile(run.dir / "b.txt");
-         EXPECT_EQ(file, testing_support::readFile(run.dir / "a.txt"));
-         bool whole = false;
-         const std::vector<std::string> lines = testing_support::splitLines(file, whole);
-         ASSERT_EQ(lines.size(), 302u);
-         EXPECT_TRUE(sentences().isSentence(lines[0]));
-         EXPECT_EQ(lines[301], testing_support::kNotice);
-       }},
-      {"SameSeedSameSentences",
-       {"-n", "2000", "--seed", "45296.78"},
-       inLocale("C.UTF-8"),
-       {},
-       false,
-       0,
-       "",
-       [](const BatchRunResult& run) {
-         EXPECT_EQ(runBatch(run.dir, {"--count=2000", "--seed=45296.78"}).out, run.result.out);
-         // Seeds a second apart differ (the generator takes the seed's upper bits only, in
-         // which hundredths close together can look alike).
-         EXPECT_NE(runBatch(run.dir, {"-n", "2000", "--seed", "45297.78"}).out, run.result.out);
-         expectSentenceLines(run.result.out, "UTF-8", 2000);
-       }},
-      {"BadCount",
-       {"-n", "12abc", "-o", "b.txt"},
-       inLocale("C.UTF-8"),
-       {},
-       false,
-       2,
-       "quillborrow: -n: '12abc' is not a count\n" + kUsage,
-       [](const BatchRunResult& run) {
-         EXPECT_EQ(run.result.out, "");
-         EXPECT_FALSE(std::filesystem::exists(run.dir / "b.txt"));
-       }},
-      {"MissingList",
-       {"-n", "10"},
-       inLocale("C.UTF-8"),
-       [](RunDirectory& dir) {
-         std::filesystem::remove(dir / "kamat/kohde.dat");
-         return std::string();
-       },
-       false,
-       1,
-       "quillborrow: kamat/kohde.dat: No such file or directory (File not found, error 53)\n",
-       [](const BatchRunResult& run) { EXPECT_EQ(run.result.out, ""); }},
+      {.name = "CountInUtf8",
+       .arguments = {"-n", "300"},
+       .check =
+           [](const BatchRunResult& run) {
+             expectSentenceLines(run.result.out, "UTF-8", 300);
+             EXPECT_NE(run.result.out.find("\xc3\xa4"), std::string::npos);  // a as UTF-8
+           }},
+      {.name = "CountInTheCLocale",
+       .arguments = {"-n", "300", "--seed", "12345"},
+       .setup = inLocale("C"),
+       .check =
+           [](const BatchRunResult& run) {
+             // Each letter with marks as its ASCII stand-in, the same sentences as in UTF-8.
+             const ChildResult utf8 = runBatch(run.dir, {"-n", "300", "--seed", "12345"});
+             std::string expected = utf8.out;
+             for (const auto& [from, to] : {std::pair<std::string, std::string>{"\xc3\xa4", "a"},
+                                            {"\xc3\x84", "A"},
+                                            {"\xc3\xb6", "o"}}) {
+               for (std::size_t at; (at = expected.find(from)) != std::string::npos;) {
+                 expected.replace(at, from.size(), to);
+               }
+             }
+             EXPECT_EQ(run.result.out, expected);
+             EXPECT_NE(utf8.out, run.result.out);  // there was a letter to stand in for
+             for (char c : run.result.out) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+           }},
+      {.name = "FileAsTheDialogueWritesIt",
+       .arguments = {"-n", "300", "--seed", "12345", "-o", "b.txt"},
+       .check =
+           [](const BatchRunResult& run) {
+             EXPECT_EQ(run.result.out, "");
+             ChildOptions dialogue;
+             dialogue.input = "a.txt\n300\n\n";
+             dialogue.arguments = {"--seed", "12345"};
+             const ChildResult piped = testing_support::runChild(run.dir.path(), dialogue, 60s);
+             ASSERT_EQ(piped.exitCode, 0) << piped.err;
+             const std::string file = testing_support::readFile(run.dir / "b.txt");
+             EXPECT_EQ(file, testing_support::readFile(run.dir / "a.txt"));
+             bool whole = false;
+             const std::vector<std::string> lines = testing_support::splitLines(file, whole);
+             ASSERT_EQ(lines.size(), 302u);
+             EXPECT_TRUE(sentences().isSentence(lines[0]));
+             EXPECT_EQ(lines[301], testing_support::kNotice);
+           }},
+      {.name = "SameSeedSameSentences",
+       .arguments = {"-n", "2000", "--seed", "45296.78"},
+       .check =
+           [](const BatchRunResult& run) {
+             EXPECT_EQ(runBatch(run.dir, {"--count=2000", "--seed=45296.78"}).out, run.result.out);
+             // Seeds a second apart differ (the generator takes the seed's upper bits only, in
+             // which hundredths close together can look alike).
+             EXPECT_NE(runBatch(run.dir, {"-n", "2000", "--seed", "45297.78"}).out, run.result.out);
+             expectSentenceLines(run.result.out, "UTF-8", 2000);
+           }},
+      {.name = "BadCount",
+       .arguments = {"-n", "12abc", "-o", "b.txt"},
+       .exitCode = 2,
+       .err = "quillborrow: -n: '12abc' is not a count\n" + kUsage,
+       .check =
+           [](const BatchRunResult& run) {
+             EXPECT_EQ(run.result.out, "");
+             EXPECT_FALSE(std::filesystem::exists(run.dir / "b.txt"));
+           }},
+      {.name = "MissingList",
+       .arguments = {"-n", "10"},
+       .fault =
+           [](RunDirectory& dir) {
+             std::filesystem::remove(dir / "kamat/kohde.dat");
+             return std::string();
+           },
+       .exitCode = 1,
+       .err = "quillborrow: kamat/kohde.dat: No such file or directory (File not found, error "
+              "53)\n",
+       .check = [](const BatchRunResult& run) { EXPECT_EQ(run.result.out, ""); }},
       // The lists from a directory of another name, which is only read; the file is written
       // in the start-up directory as ever.
-      {"ListsFromADirectory",
-       {"-n", "20", "--lists", "sanat", "-o", "b.txt"},
-       inLocale("C.UTF-8"),
-       [](RunDirectory& dir) {
-         std::filesystem::rename(dir / "kamat", dir / "sanat");
-         return std::string();
-       },
-       false,
-       0,
-       "",
-       [](const BatchRunResult& run) {
-         bool whole = false;
-         const auto lines =
-             testing_support::splitLines(testing_support::readFile(run.dir / "b.txt"), whole);
-         ASSERT_EQ(lines.size(), 22u);
-         EXPECT_TRUE(sentences().isSentence(lines[19]));
-         EXPECT_FALSE(std::filesystem::exists(run.dir / "sanat/b.txt"));
-       }},
-      {"ListsDirectoryMissing",
-       {"-n", "20", "--lists", "ei-ole"},
-       inLocale("C.UTF-8"),
-       {},
-       false,
-       1,
-       "quillborrow: ei-ole/kuka.dat: No such file or directory (Path not found, error 76)\n",
-       [](const BatchRunResult& run) { EXPECT_EQ(run.result.out, ""); }},
-      {"RefusedOutputName",
-       {"-n", "10", "-o", "../b.txt"},
-       inLocale("C.UTF-8"),
-       {},
-       false,
-       1,
-       "quillborrow: ../b.txt: Bad file name (error 64)\n",
-       [](const BatchRunResult& run) {
-         EXPECT_EQ(run.result.out, "");
-         EXPECT_FALSE(
-             std::filesystem::exists(std::filesystem::path(run.dir.path()) / ".." / "b.txt"));
-       }},
+      {.name = "ListsFromADirectory",
+       .arguments = {"-n", "20", "--lists", "sanat", "-o", "b.txt"},
+       .fault =
+           [](RunDirectory& dir) {
+             std::filesystem::rename(dir / "kamat", dir / "sanat");
+             return std::string();
+           },
+       .check =
+           [](const BatchRunResult& run) {
+             bool whole = false;
+             const auto lines =
+                 testing_support::splitLines(testing_support::readFile(run.dir / "b.txt"), whole);
+             ASSERT_EQ(lines.size(), 22u);
+             EXPECT_TRUE(sentences().isSentence(lines[19]));
+             EXPECT_FALSE(std::filesystem::exists(run.dir / "sanat/b.txt"));
+           }},
+      {.name = "ListsDirectoryMissing",
+       .arguments = {"-n", "20", "--lists", "ei-ole"},
+       .exitCode = 1,
+       .err = "quillborrow: ei-ole/kuka.dat: No such file or directory (Path not found, error "
+              "76)\n",
+       .check = [](const BatchRunResult& run) { EXPECT_EQ(run.result.out, ""); }},
+      {.name = "RefusedOutputName",
+       .arguments = {"-n", "10", "-o", "../b.txt"},
+       .exitCode = 1,
+       .err = "quillborrow: ../b.txt: Bad file name (error 64)\n",
+       .check =
+           [](const BatchRunResult& run) {
+             EXPECT_EQ(run.result.out, "");
+             EXPECT_FALSE(
+                 std::filesystem::exists(std::filesystem::path(run.dir.path()) / ".." / "b.txt"));
+           }},
       // A folder that is a link leading out of the start-up directory: refused, nothing made.
-      {"OutputLeadsOutside",
-       {"-n", "10", "-o", "ulos/b.txt"},
-       inLocale("C.UTF-8"),
-       [](RunDirectory& dir) {
-         std::filesystem::create_directory_symlink(std::filesystem::temp_directory_path(),
-                                                   dir / "ulos");
-         return std::string();
-       },
-       false,
-       1,
-       "quillborrow: ulos/b.txt: Leads outside the start-up directory (Path/File access error, "
-       "error 75)\n",
-       [](const BatchRunResult& run) {
-         EXPECT_EQ(run.result.out, "");
-         EXPECT_FALSE(std::filesystem::exists(std::filesystem::temp_directory_path() / "b.txt"));
-       }},
-      {"FullDiskUnderOutput",
-       {"-n", "100000", "-o", "b.txt"},
-       [] {
-         ::signal(SIGXFSZ, SIG_IGN);
-         const rlimit size{64 * 512, 64 * 512};
-         ::setrlimit(RLIMIT_FSIZE, &size);
-       },
-       {},
-       false,
-       1,
-       "quillborrow: b.txt: File too large (Disk full, error 61)\n",
-       [](const BatchRunResult& run) {
-         EXPECT_EQ(run.result.out, "");
-         EXPECT_EQ(testing_support::fileSize(run.dir / "b.txt"), 64u * 512u);
-       }},
-      {"FullStandardOutput",
-       {"-n", "100000"},
-       [] {
-         const int full = ::open("/dev/full", O_WRONLY);
-         ::dup2(full, 1);
-       },
-       {},
-       false,
-       1,
-       "quillborrow: standard output: No space left on device\n",
-       {}},
+      {.name = "OutputLeadsOutside",
+       .arguments = {"-n", "10", "-o", "ulos/b.txt"},
+       .fault =
+           [](RunDirectory& dir) {
+             std::filesystem::create_directory_symlink(std::filesystem::temp_directory_path(),
+                                                       dir / "ulos");
+             return std::string();
+           },
+       .exitCode = 1,
+       .err = "quillborrow: ulos/b.txt: Leads outside the start-up directory (Path/File access "
+              "error, error 75)\n",
+       .check =
+           [](const BatchRunResult& run) {
+             EXPECT_EQ(run.result.out, "");
+             EXPECT_FALSE(
+                 std::filesystem::exists(std::filesystem::temp_directory_path() / "b.txt"));
+           }},
+      {.name = "FullDiskUnderOutput",
+       .arguments = {"-n", "100000", "-o", "b.txt"},
+       .setup =
+           [] {
+             ::signal(SIGXFSZ, SIG_IGN);
+             const rlimit size{64 * 512, 64 * 512};
+             ::setrlimit(RLIMIT_FSIZE, &size);
+           },
+       .exitCode = 1,
+       .err = "quillborrow: b.txt: File too large (Disk full, error 61)\n",
+       .check =
+           [](const BatchRunResult& run) {
+             EXPECT_EQ(run.result.out, "");
+             EXPECT_EQ(testing_support::fileSize(run.dir / "b.txt"), 64u * 512u);
+           }},
+      {.name = "FullStandardOutput",
+       .arguments = {"-n", "100000"},
+       .setup =
+           [] {
+             const int full = ::open("/dev/full", O_WRONLY);
+             ::dup2(full, 1);
+           },
+       .exitCode = 1,
+       .err = "quillborrow: standard output: No space left on device\n"},
       // `quillborrow -n ... | head -n 1`: the run ends by the broken pipe, quietly, as a
       // pipeline's writer does; where SIGPIPE is ignored, with one line.
-      {"ReaderLeaves",
-       {"-n", "16777215"},
-       inLocale("C.UTF-8"),
-       {},
-       true,
-       128 + SIGPIPE,
-       "",
-       [](const BatchRunResult& run) { EXPECT_NE(run.result.out.find('\n'), std::string::npos); }},
-      {"ReaderLeavesWithSigpipeIgnored",
-       {"-n", "16777215"},
-       [] {
-         inLocale("C.UTF-8")();
-         ::signal(SIGPIPE, SIG_IGN);
-       },
-       {},
-       true,
-       1,
-       "quillborrow: standard output: Broken pipe\n",
-       {}},
+      {.name = "ReaderLeaves",
+       .arguments = {"-n", "16777215"},
+       .readerLeaves = true,
+       .exitCode = 128 + SIGPIPE,
+       .check =
+           [](const BatchRunResult& run) {
+             EXPECT_NE(run.result.out.find('\n'), std::string::npos);
+           }},
+      {.name = "ReaderLeavesWithSigpipeIgnored",
+       .arguments = {"-n", "16777215"},
+       .setup =
+           [] {
+             inLocale("C.UTF-8")();
+             ::signal(SIGPIPE, SIG_IGN);
+           },
+       .readerLeaves = true,
+       .exitCode = 1,
+       .err = "quillborrow: standard output: Broken pipe\n"},
       // A locale of another character set (made for the test where the system has the
       // locales' sources): the letters as its bytes.
-      {"CountInLatin1",
-       {"-n", "300", "--seed", "12345"},
-       [] {
-         char here[4096];
-         if (::getcwd(here, sizeof here) == nullptr) ::_exit(121);
-         inLocale("fi_FI.ISO-8859-1", std::string(here) + "/locales")();
-       },
-       [](RunDirectory& dir) {
-         std::filesystem::create_directory(dir / "locales");
-         const std::string made = "localedef -i fi_FI -f ISO-8859-1 '" + dir / "locales" +
-                                  "/fi_FI.ISO-8859-1' > /dev/null 2>&1";
-         return std::system(made.c_str()) == 0
-                    ? std::string()
-                    : "no Latin-1 locale can be made here (localedef and the locales package)";
-       },
-       false,
-       0,
-       "",
-       [](const BatchRunResult& run) {
-         const ChildResult utf8 = runBatch(run.dir, {"-n", "300", "--seed", "12345"});
-         EXPECT_EQ(converted(utf8.out, "UTF-8", "ISO-8859-1"), run.result.out);
-         EXPECT_NE(run.result.out.find('\xe4'), std::string::npos);
-         expectSentenceLines(run.result.out, "ISO-8859-1", 300);
-       }},
+      {.name = "CountInLatin1",
+       .arguments = {"-n", "300", "--seed", "12345"},
+       .setup =
+           [] {
+             char here[4096];
+             if (::getcwd(here, sizeof here) == nullptr) ::_exit(121);
+             inLocale("fi_FI.ISO-8859-1", std::string(here) + "/locales")();
+           },
+       .fault =
+           [](RunDirectory& dir) {
+             std::filesystem::create_directory(dir / "locales");
+             const std::string made = "localedef -i fi_FI -f ISO-8859-1 '" + dir / "locales" +
+                                      "/fi_FI.ISO-8859-1' > /dev/null 2>&1";
+             return std::system(made.c_str()) == 0
+                        ? std::string()
+                        : "no Latin-1 locale can be made here (localedef and the locales "
+                          "package)";
+           },
+       .check =
+           [](const BatchRunResult& run) {
+             const ChildResult utf8 = runBatch(run.dir, {"-n", "300", "--seed", "12345"});
+             EXPECT_EQ(converted(utf8.out, "UTF-8", "ISO-8859-1"), run.result.out);
+             EXPECT_NE(run.result.out.find('\xe4'), std::string::npos);
+             expectSentenceLines(run.result.out, "ISO-8859-1", 300);
+           }},
   };
   return cases;
 }
