@@ -8,15 +8,14 @@
 # warning an error (CI sets it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh --windows
 jobs=$(nproc)
 
-for preset in windows wine; do
-  cmake --preset "$preset" -DQB_WERROR="${QB_WERROR:-OFF}" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-done
-# The zip (build-win/quillborrow-<version>-win64.zip), which a wine test unpacks and runs.
-cpack --preset zip >/dev/null
+# The Windows build and the zip it is packed in (build-win/quillborrow-<version>-win64.zip),
+# which a wine test unpacks and runs, as scripts/package.sh --windows makes them; then the
+# build of the tests that run them under wine.
+scripts/package.sh --windows
+cmake --preset wine -DQB_WERROR="${QB_WERROR:-OFF}" >/dev/null
+cmake --build --preset wine -j "$jobs"
 
 # A fresh wine prefix of its own, its server kept up for the whole run and started (like the
 # services of the first program) with its output away from ctest, which would otherwise wait
