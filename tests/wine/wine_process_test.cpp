@@ -370,60 +370,72 @@ TEST(WineProcess, AFullStandardOutputIsAFailure) {
   EXPECT_TRUE(whole);
 }
 
+// A run whose answer names a file the program must refuse, set up beside a decoy in a directory
+// of its own outside the run directory: the run fails with its one line on standard error, the
+// decoy is as it was, and nothing of the run's reaches outside or changes inside.
+struct Refusal {
+  const char* what;
+  const char* answer;
+  // Sets the run directory up; the decoy outside is made before.
+  std::function<void(const RunDirectory&, const std::string& outside)> arrange;
+  std::string diagnostic;    // the line on standard error, after "quillborrow: "
+  const char* escapee = "";  // a file that must not appear outside ("" for none)
+  const char* kept = "";     // a file of the run directory that must stay as it was ("" for none)
+};
+
+void expectRefused(const Refusal& c) {
+  SCOPED_TRACE(c.what);
+  RunDirectory outside;
+  RunDirectory windows;
+  const std::string decoy = "decoy: not to be touched\r\n";
+  writeFile(outside / "target.txt", decoy);
+  c.arrange(windows, outside.path());
+  const std::string kept = *c.kept == '\0' ? std::string() : readFile(windows / c.kept);
+  const auto got = runWine(windows.path(), std::string(c.answer) + "\n3\n\n");
+  ASSERT_FALSE(got.timedOut);
+  EXPECT_EQ(got.exitCode, 1);
+  EXPECT_EQ(got.err, "quillborrow: " + c.diagnostic + "\n");
+  EXPECT_EQ(readFile(outside / "target.txt"), decoy);
+  if (*c.escapee != '\0') {
+    EXPECT_FALSE(fs::exists(outside / c.escapee));
+  }
+  if (!kept.empty()) {
+    EXPECT_EQ(readFile(windows / c.kept), kept);
+  }
+}
+
+const std::string kAccessError = " (Path/File access error, error 75)";
+
 TEST(WineProcess, WritesNeverLeaveTheStartUpDirectory) {
-  struct Case {
-    const char* what;
-    const char* answer;
-    // Sets the run directory up; the decoy outside is made before.
-    std::function<void(const RunDirectory&, const std::string& outside)> arrange;
-    const char* diagnostic;  // the line on standard error
-    const char* escapee;     // a file that must not appear outside ("" for none)
-  };
-  const Case cases[] = {
+  const Refusal cases[] = {
       {"a link to a file outside", "out.txt",
        [](const RunDirectory& d, const std::string& o) {
          fs::create_symlink(o + "/target.txt", d / "out.txt");
        },
-       "out.txt: Leads outside the start-up directory", ""},
+       "out.txt: Leads outside the start-up directory" + kAccessError},
       {"a link to a folder outside", "sub\\x.txt",
        [](const RunDirectory& d, const std::string& o) {
          fs::create_directory_symlink(o, d / "sub");
        },
-       "sub/x.txt: Leads outside the start-up directory", "x.txt"},
+       "sub/x.txt: Leads outside the start-up directory" + kAccessError, "x.txt"},
       {"the lists' folder a link to a folder outside", "kamat\\x.txt",
        [](const RunDirectory& d, const std::string& o) {
          fs::rename(d / "kamat", o + "/lists");
          fs::create_directory_symlink(o + "/lists", d / "kamat");
        },
-       "kamat/x.txt: Leads outside the start-up directory", "lists/x.txt"},
+       "kamat/x.txt: Leads outside the start-up directory" + kAccessError, "lists/x.txt"},
       {"a link named in other letters", "out.txt",
        [](const RunDirectory& d, const std::string& o) {
          fs::create_symlink(o + "/target.txt", d / "Out.txt");
        },
-       "Out.txt: Leads outside the start-up directory", ""},
+       "Out.txt: Leads outside the start-up directory" + kAccessError},
       {"a link to nothing", "out.txt",
        [](const RunDirectory& d, const std::string& o) {
          fs::create_symlink(o + "/missing.txt", d / "out.txt");
        },
-       "out.txt: Symbolic link to a missing file", "missing.txt"},
+       "out.txt: Symbolic link to a missing file" + kAccessError, "missing.txt"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    RunDirectory outside;  // a directory of its own beside the run directory
-    RunDirectory windows;
-    const std::string decoy = "decoy: not to be touched\r\n";
-    writeFile(outside / "target.txt", decoy);
-    c.arrange(windows, outside.path());
-    const auto got = runWine(windows.path(), std::string(c.answer) + "\n3\n\n");
-    ASSERT_FALSE(got.timedOut);
-    EXPECT_EQ(got.exitCode, 1);
-    EXPECT_EQ(got.err, "quillborrow: " + std::string(c.diagnostic) +
-                           " (Path/File access error, error 75)\n");
-    EXPECT_EQ(readFile(outside / "target.txt"), decoy);
-    if (*c.escapee != '\0') {
-      EXPECT_FALSE(fs::exists(outside / c.escapee));
-    }
-  }
+  for (const Refusal& c : cases) expectRefused(c);
 }
 
 // The holes Windows shares with Linux, refused as there before anything is cut: a hard link
@@ -431,40 +443,18 @@ TEST(WineProcess, WritesNeverLeaveTheStartUpDirectory) {
 // the share mode on Windows; under wine, whose standard handles are the Linux descriptors, it
 // is not, and cannot be told apart.)
 TEST(WineProcess, OtherNamesAndWordListsAreNotWritten) {
-  struct Case {
-    const char* what;
-    const char* answer;
-    std::function<void(const RunDirectory&, const std::string& outside)> arrange;
-    const char* diagnostic;
-    const char* kept;  // a file of the run directory that must stay as it was ("" for none)
-  };
-  const Case cases[] = {
+  const Refusal cases[] = {
       {"a hard link to a file outside", "hl.txt",
        [](const RunDirectory& d, const std::string& o) {
          fs::create_hard_link(o + "/target.txt", d / "hl.txt");
        },
-       "hl.txt: Has other names (hard links) (Path/File access error, error 75)", ""},
+       "hl.txt: Has other names (hard links)" + kAccessError},
       {"a word list the run has read", "kamat\\kuka.dat",
        [](const RunDirectory&, const std::string&) {},
-       "kamat/kuka.dat: Read as input by this run (Permission denied, error 70)", "kamat/kuka.dat"},
+       "kamat/kuka.dat: Read as input by this run (Permission denied, error 70)", "",
+       "kamat/kuka.dat"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    RunDirectory outside;
-    RunDirectory windows;
-    const std::string decoy = "decoy: not to be touched\r\n";
-    writeFile(outside / "target.txt", decoy);
-    c.arrange(windows, outside.path());
-    const std::string kept = *c.kept == '\0' ? std::string() : readFile(windows / c.kept);
-    const auto got = runWine(windows.path(), std::string(c.answer) + "\n3\n\n");
-    ASSERT_FALSE(got.timedOut);
-    EXPECT_EQ(got.exitCode, 1);
-    EXPECT_EQ(got.err, "quillborrow: " + std::string(c.diagnostic) + "\n");
-    EXPECT_EQ(readFile(outside / "target.txt"), decoy);
-    if (!kept.empty()) {
-      EXPECT_EQ(readFile(windows / c.kept), kept);
-    }
-  }
+  for (const Refusal& c : cases) expectRefused(c);
 }
 
 TEST(WineProcess, LinksThatStayInsideAreFollowed) {
