@@ -331,6 +331,13 @@ std::vector<std::string> listEntries(const std::string& list) {
   return entries;
 }
 
+void writeLists(const std::string& directory, const std::string (&words)[5]) {
+  fs::create_directories(directory);
+  for (std::size_t i = 0; i < std::size(kListFiles); ++i) {
+    writeFile(directory + "/" + kListFiles[i], words[i] + "\r\n");
+  }
+}
+
 const SentenceChecker& sentences() {
   static const SentenceChecker checker;
   return checker;

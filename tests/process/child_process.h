@@ -166,6 +166,14 @@ bool waitUntil(const std::function<bool()>& predicate, std::chrono::milliseconds
 // The entries of a word-list file in the repository's kamat/ (one per CR LF line).
 std::vector<std::string> listEntries(const std::string& list);
 
+// The word lists' file names in kamat/, in the order of a sentence's words.
+inline constexpr const char* kListFiles[] = {"kuka.dat", "tekee.dat", "kohde.dat", "milloin.dat",
+                                             "missa.dat"};
+
+// Writes the five lists into `directory` (made where missing), each of the one entry `words`
+// gives it, so that every sentence is those words in order.
+void writeLists(const std::string& directory, const std::string (&words)[5]);
+
 // Whether `line` is five entries of the five lists joined by single blanks.
 class SentenceChecker {
  public:

@@ -20,17 +20,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing_support::Child;
 using testing_support::ChildOptions;
+using testing_support::kListFiles;
 using testing_support::makeTempDirectory;
 using testing_support::readFile;
-using testing_support::writeFile;
-
-const char* const kFiles[] = {"kuka.dat", "tekee.dat", "kohde.dat", "milloin.dat", "missa.dat"};
-
-// Five lists of one entry each, so that every sentence is these words.
-void writeLists(const fs::path& directory, const std::string (&words)[5]) {
-  fs::create_directories(directory);
-  for (int i = 0; i < 5; ++i) writeFile(directory / kFiles[i], words[i] + "\r\n");
-}
+using testing_support::writeLists;
 
 const std::string kInstalledWords[5] = {"Nainen", "kirjoittaa", "kirjett\x84", "illalla",
                                         "talossa"};
@@ -200,7 +193,7 @@ TEST(InstalledProcess, CmakeInstallPutsEverythingInItsPlace) {
           "share/doc/quillborrow/LICENSE"}) {
       EXPECT_TRUE(fs::is_regular_file(installed / file)) << file;
     }
-    for (const char* list : kFiles) {
+    for (const char* list : kListFiles) {
       EXPECT_EQ(readFile((installed / "share/quillborrow/kamat" / list).string()),
                 readFile(std::string(QB_SOURCE_DIR) + "/kamat/" + list))
           << list;

@@ -8,11 +8,13 @@
 #include <random>
 #include <string>
 
+#include "process/child_process.h"
 #include "process/process_runner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::kListFiles;
 using testing_support::runProgram;
 using testing_support::writeFile;
 
@@ -22,7 +24,6 @@ const std::string kFailure =
     " Jokin tiedosto puuttuu/on lukukelvoton/vaurioitunut tai\r\n"
     " sanoja oli tiedostoissa liikaa !!!\r\n"
     " Asenna ohjelma uudelleen tai tarkasta KAMAT hakemiston tiedostot !\r\n";
-const char* const kFiles[] = {"kuka.dat", "tekee.dat", "kohde.dat", "milloin.dat", "missa.dat"};
 const char* const kLabels[] = {"   KUKA.DAT...", "   TEKEE.DAT...", "   KOHDE.DAT...",
                                "   MILLOIN.DAT...", "   MISSA.DAT..."};
 
@@ -37,7 +38,7 @@ struct Installation {
     for (int i = 0; i < 5; ++i) writeFile(list(i), lists[i]);
   }
   ~Installation() { fs::remove_all(dir); }
-  std::string list(int i) const { return dir + "/kamat/" + kFiles[i]; }
+  std::string list(int i) const { return dir + "/kamat/" + kListFiles[i]; }
 };
 
 // Where the built program looks for installed lists (none are there).
@@ -88,7 +89,7 @@ TEST(LoadingProcess, TheShippedListsLoad) {
   std::string expected = kBanner;
   for (int i = 0; i < 5; ++i) {
     // One entry a line, each ended by CR LF.
-    const std::string text = testing_support::readFile(dir + "/kamat/" + kFiles[i]);
+    const std::string text = testing_support::readFile(dir + "/kamat/" + kListFiles[i]);
     int lines = 0;
     for (std::size_t at = text.find("\r\n"); at != std::string::npos;
          at = text.find("\r\n", at + 2)) {

@@ -30,6 +30,7 @@ using testing_support::runWine;
 using testing_support::SentenceChecker;
 using testing_support::splitLines;
 using testing_support::writeFile;
+using testing_support::writeLists;
 
 const std::string kDone = "\r\n Kaikki lauseet generoitu valmiiksi !";
 
@@ -247,12 +248,6 @@ TEST(WineProcess, FindsTheListsBesideTheExeUnlessTheStartupFolderHasItsOwn) {
   const Case cases[] = {
       {"from an empty folder", false, "Nainen kirjoittaa kirjett\x84 illalla talossa\r\n"},
       {"the start-up folder's own kamat\\ wins", true, "Mies lukee kirjaa aamulla kotona\r\n"},
-  };
-  const auto writeLists = [](const fs::path& folder, const std::vector<std::string>& words) {
-    fs::create_directories(folder);
-    const char* const files[] = {"kuka.dat", "tekee.dat", "kohde.dat", "milloin.dat", "missa.dat"};
-    for (std::size_t i = 0; i < words.size(); ++i)
-      writeFile((folder / files[i]).string(), words[i] + "\r\n");
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
