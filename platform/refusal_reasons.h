@@ -10,8 +10,14 @@ namespace platform::reasons {
 inline constexpr std::string_view kLeadsOutside = "Leads outside the start-up directory";
 // A link for writing that leads to nothing there is to open.
 inline constexpr std::string_view kLinkToNothing = "Symbolic link to a missing file";
+// A name for writing that crosses into another mount below the start-up directory.
+inline constexpr std::string_view kOnAnotherMount = "On another mount";
 // A file for writing that has other names (hard links, which may lie outside).
 inline constexpr std::string_view kOtherNames = "Has other names (hard links)";
+// A block device for writing (a disk of its own).
+inline constexpr std::string_view kBlockDevice = "A block device";
+// A file for writing that another writer holds.
+inline constexpr std::string_view kLocked = "Locked by another writer";
 // A file for writing that standard output is redirected to.
 inline constexpr std::string_view kStandardOutput = "The file standard output goes to";
 // A file for writing that the run has read (a word list).

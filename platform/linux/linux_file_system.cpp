@@ -29,8 +29,11 @@
 
 namespace platform {
 
+using reasons::kBlockDevice;
 using reasons::kLeadsOutside;
 using reasons::kLinkToNothing;
+using reasons::kLocked;
+using reasons::kOnAnotherMount;
 using reasons::kOtherNames;
 using reasons::kReadByThisRun;
 using reasons::kStandardOutput;
@@ -76,10 +79,7 @@ FileFailure failureFromErrno(int error) {
 namespace {
 
 // The host's words where the host itself has none that fit.
-constexpr std::string_view kLocked = "Locked by another writer";
 constexpr std::string_view kNotTaken = "Not taken by its reader before the stop";
-constexpr std::string_view kBlockDevice = "A block device";
-constexpr std::string_view kOnAnotherMount = "On another mount";
 
 // How long the lookup of a name waits for another run that holds its directory (a run holds
 // it for a lookup and an open, which take well under a millisecond), and in what steps. A

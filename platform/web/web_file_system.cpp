@@ -22,11 +22,8 @@ namespace platform {
 namespace {
 
 // The host's words where the C library has none that fit.
-constexpr std::string_view kLocked = "Locked by another writer";
 constexpr std::string_view kHandedOver = "Handed to the page for its download";
 constexpr std::string_view kNoPageFile = "No file of the page's left for it";
-constexpr std::string_view kBlockDevice = "A block device";
-constexpr std::string_view kOnAnotherMount = "On another mount";
 
 // Links followed in one lookup at most, as a POSIX system counts them.
 constexpr int kMaxLinks = 40;
@@ -128,7 +125,9 @@ WebFileSystem::Resolved WebFileSystem::resolve(std::string_view path) const {
       break;
     }
     if (!S_ISLNK(st.st_mode)) {
-      if (st.st_dev != rootDevice_) return {{}, {FileFailure::accessDenied, kOnAnotherMount}};
+      if (st.st_dev != rootDevice_) {
+        return {{}, {FileFailure::accessDenied, reasons::kOnAnotherMount}};
+      }
       done.push_back(part);
       continue;
     }
@@ -237,7 +236,9 @@ OpenResult WebFileSystem::openWrite(std::string_view path) {
   if (status.ok() && S_ISREG(st.st_mode) && st.st_nlink > 1) {
     status = {FileFailure::accessDenied, reasons::kOtherNames};
   }
-  if (status.ok() && S_ISBLK(st.st_mode)) status = {FileFailure::accessDenied, kBlockDevice};
+  if (status.ok() && S_ISBLK(st.st_mode)) {
+    status = {FileFailure::accessDenied, reasons::kBlockDevice};
+  }
   // One writer at a time, in every sense: not the file standard output goes to, not a file
   // this run has read, not a file another writer of the program's holds.
   if (status.ok() && !S_ISCHR(st.st_mode) && standardOutput_ == file.identity) {
@@ -248,7 +249,7 @@ OpenResult WebFileSystem::openWrite(std::string_view path) {
   }
   for (const Open& other : handles_) {
     if (status.ok() && other.fd >= 0 && other.writable && other.identity == file.identity) {
-      status = {FileFailure::locked, kLocked};
+      status = {FileFailure::locked, reasons::kLocked};
     }
   }
   if (status.ok() && pageFiles_ != nullptr && S_ISREG(st.st_mode)) {
