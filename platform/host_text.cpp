@@ -6,44 +6,6 @@
 
 namespace platform {
 
-namespace {
-
-// Decodes one UTF-8 character at `i`: its code point, advancing `i`; -1 when malformed.
-long decodeOne(std::string_view text, std::size_t& i) {
-  const auto lead = static_cast<std::uint8_t>(text[i]);
-  int length = 0;
-  long point = 0;
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    point = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    point = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    point = lead & 0x07;
-  } else {
-    return -1;
-  }
-  if (text.size() - i < static_cast<std::size_t>(length)) return -1;
-  for (int k = 1; k < length; ++k) {
-    const auto next = static_cast<std::uint8_t>(text[i + static_cast<std::size_t>(k)]);
-    if ((next & 0xC0) != 0x80) return -1;
-    point = (point << 6) | (next & 0x3F);
-  }
-  static constexpr long kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (point < kSmallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-    return -1;  // overlong, beyond Unicode, or a surrogate
-  }
-  i += static_cast<std::size_t>(length);
-  return point;
-}
-
-}  // namespace
-
 std::string hostText(std::string_view cp437) {
   std::string utf8;
   utf8.reserve(cp437.size());
@@ -59,15 +21,52 @@ std::string hostText(std::string_view cp437) {
   return utf8;
 }
 
+Utf8Character utf8Character(std::string_view bytes) {
+  using Kind = Utf8Character::Kind;
+  if (bytes.empty()) return {Kind::incomplete, 0, 0};
+  const auto lead = static_cast<std::uint8_t>(bytes[0]);
+  if (lead < 0x80) return {Kind::character, lead, 1};
+  std::size_t length = 0;
+  char32_t point = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    point = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    point = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    point = lead & 0x07;
+  } else {
+    return {Kind::malformed, 0, 1};
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    if (k == bytes.size()) return {Kind::incomplete, 0, k};
+    const auto next = static_cast<std::uint8_t>(bytes[k]);
+    // The second byte's range also keeps out the overlong forms (E0, F0), the surrogates (ED)
+    // and the points beyond Unicode (F4).
+    std::uint8_t lowest = 0x80;
+    std::uint8_t highest = 0xBF;
+    if (k == 1 && lead == 0xE0) lowest = 0xA0;
+    if (k == 1 && lead == 0xED) highest = 0x9F;
+    if (k == 1 && lead == 0xF0) lowest = 0x90;
+    if (k == 1 && lead == 0xF4) highest = 0x8F;
+    if (next < lowest || next > highest) return {Kind::malformed, 0, k};
+    point = (point << 6) | (next & 0x3F);
+  }
+  return {Kind::character, point, length};
+}
+
 std::optional<std::string> programText(std::string_view utf8) {
   std::string cp437;
   cp437.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
-    const long point = decodeOne(utf8, i);
-    if (point < 0) return std::nullopt;
-    const std::optional<std::uint8_t> byte = cp437Byte(static_cast<char32_t>(point));
+    const Utf8Character character = utf8Character(utf8.substr(i));
+    if (character.kind != Utf8Character::Kind::character) return std::nullopt;
+    const std::optional<std::uint8_t> byte = cp437Byte(character.point);
     if (!byte) return std::nullopt;
     cp437.push_back(static_cast<char>(*byte));
+    i += character.length;
   }
   return cp437;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,22 @@ namespace platform {
 
 // The UTF-8 form of code page 437 text.
 std::string hostText(std::string_view cp437);
+
+// The UTF-8 character `bytes` starts with: the one reading of UTF-8 for the host's text and
+// for the bytes typed at a terminal.
+struct Utf8Character {
+  enum class Kind {
+    character,   // `point`, made of the first `length` bytes
+    incomplete,  // the start of a character, all `length` bytes of it, the rest not there
+    malformed,   // the first `length` bytes are no character: a byte that starts none, or the
+                 // bytes of one that the next byte cuts short (an overlong form, a surrogate
+                 // and a point beyond Unicode are cut short at their second byte)
+  };
+  Kind kind = Kind::malformed;
+  char32_t point = 0;
+  std::size_t length = 1;
+};
+Utf8Character utf8Character(std::string_view bytes);
 
 // The code page 437 form of UTF-8 text, or nothing when it has none: a character outside the
 // code page, or bytes that are not well-formed UTF-8 (overlong forms, surrogates, truncated

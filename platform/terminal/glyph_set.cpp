@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/host_text.h"
 
 namespace platform {
 
@@ -21,35 +22,6 @@ constexpr std::string_view kStandIns =
     "++++-++++++++=+++++++++++++#####"   // 0xC0: box lines and corners, blocks
     "asGpSsutFTOd8fen=+><()/~o..vn2# ";  // 0xE0: Greek, mathematics, square, blank
 static_assert(kStandIns.size() == 256);
-
-std::size_t utf8Length(std::uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-// The UTF-8 character `bytes` starts with: whole (Kind::character), begun (incomplete), or
-// malformed: a byte that starts none, or the bytes of one that the next byte cuts short (an
-// overlong form, a surrogate and a point beyond Unicode are cut short at their second byte).
-GlyphSet::Typed utf8Start(std::string_view bytes) {
-  using Kind = GlyphSet::Typed::Kind;
-  const auto lead = static_cast<std::uint8_t>(bytes[0]);
-  const std::size_t length = utf8Length(lead);
-  if (length == 0) return {Kind::malformed, 0, 1};
-  for (std::size_t k = 1; k < length; ++k) {
-    if (k == bytes.size()) return {Kind::incomplete, 0, k};
-    const auto next = static_cast<std::uint8_t>(bytes[k]);
-    std::uint8_t lowest = 0x80;
-    std::uint8_t highest = 0xBF;
-    if (k == 1 && lead == 0xE0) lowest = 0xA0;
-    if (k == 1 && lead == 0xED) highest = 0x9F;
-    if (k == 1 && lead == 0xF0) lowest = 0x90;
-    if (k == 1 && lead == 0xF4) highest = 0x8F;
-    if (next < lowest || next > highest) return {Kind::malformed, 0, k};
-  }
-  return {Kind::character, 0, length};
-}
 
 }  // namespace
 
@@ -110,16 +82,17 @@ GlyphSet::Typed GlyphSet::typed(std::string_view bytes) const {
   Typed result;
   if (bytes.empty()) return result;
   if (utf8() || tables_->asciiOnly) {
-    const Typed start = utf8Start(bytes);
-    if (start.kind != Typed::Kind::character) return start;
+    const Utf8Character start = utf8Character(bytes);
     result.length = start.length;
-    const std::string_view glyph = bytes.substr(0, start.length);
-    for (int c = 127; c <= 255; ++c) {
-      if (cp437Glyph(static_cast<std::uint8_t>(c)) == glyph) {
-        result.kind = Typed::Kind::character;
-        result.character = static_cast<std::uint8_t>(c);
-        break;
-      }
+    if (start.kind == Utf8Character::Kind::incomplete) {
+      result.kind = Typed::Kind::incomplete;
+    } else if (start.kind == Utf8Character::Kind::malformed) {
+      result.kind = Typed::Kind::malformed;
+    } else if (const std::optional<std::uint8_t> byte = cp437Byte(start.point);
+               byte && *byte >= 0x7F) {
+      // 127 and the upper half, typed as their glyphs.
+      result.kind = Typed::Kind::character;
+      result.character = *byte;
     }
     return result;
   }
