@@ -10,28 +10,15 @@
 #include <thread>
 #include <vector>
 
+#include "support/pipe.h"
+
 namespace {
 
 using platform::WakeDescriptor;
 using platform::writeDescriptor;
 using platform::WriteOutcome;
 using platform::WriteRule;
-
-// A pipe whose ends close with it.
-struct Pipe {
-  int ends[2] = {-1, -1};
-  explicit Pipe(int flags = 0) { EXPECT_EQ(::pipe2(ends, O_CLOEXEC | flags), 0); }
-  ~Pipe() {
-    for (int fd : ends) {
-      if (fd >= 0) ::close(fd);
-    }
-  }
-  int read() const { return ends[0]; }
-  int write() const { return ends[1]; }
-  // A stop request: the wake descriptor of this pipe becomes readable.
-  void raise() const { ASSERT_EQ(::write(ends[1], "x", 1), 1); }
-  std::size_t capacity() const { return static_cast<std::size_t>(::fcntl(ends[1], F_GETPIPE_SZ)); }
-};
+using testing_support::Pipe;
 
 // What the stand-in write(2) does, call by call: store up to `bytes` of what it is given, or
 // fail with `error` (bytes < 0).
@@ -115,9 +102,9 @@ TEST(DescriptorWriter, ShortWritesInterruptionsAndRefusalsByTheRule) {
     gNext = 0;
     gStored.clear();
     Pipe wake;
-    if (c.stopRequested) wake.raise();
+    if (c.stopRequested) wake.put();
     const WriteOutcome outcome =
-        writeDescriptor(-1, "0123456789", WakeDescriptor(wake.read()), c.rule, scriptedWrite);
+        writeDescriptor(-1, "0123456789", WakeDescriptor(wake.readEnd()), c.rule, scriptedWrite);
     EXPECT_EQ(outcome.written, c.written);
     EXPECT_EQ(gStored, std::string("0123456789").substr(0, c.written));
     EXPECT_EQ(outcome.error, c.error);
@@ -151,11 +138,11 @@ TEST(DescriptorWriter, AReaderThatTakesNothingGetsTheGraceAfterAStopRequest) {
     SCOPED_TRACE(c.what);
     Pipe out(O_NONBLOCK);
     Pipe wake;
-    if (c.stopRequested) wake.raise();
+    if (c.stopRequested) wake.put();
     const std::string bytes(out.capacity() + 4096, 'a');
     const Clock::time_point start = Clock::now();
     const WriteOutcome outcome =
-        writeDescriptor(out.write(), bytes, WakeDescriptor(wake.read()), c.rule);
+        writeDescriptor(out.writeEnd(), bytes, WakeDescriptor(wake.readEnd()), c.rule);
     EXPECT_GE(millisecondsSince(start), c.rule.graceMs);
     EXPECT_TRUE(outcome.gaveUp);
     EXPECT_EQ(outcome.error, 0);
@@ -168,7 +155,7 @@ TEST(DescriptorWriter, AReaderThatTakesNothingGetsTheGraceAfterAStopRequest) {
 TEST(DescriptorWriter, AReaderThatGoesOnReadingGetsEverything) {
   Pipe out(O_NONBLOCK);
   Pipe wake;
-  wake.raise();
+  wake.put();
   const std::size_t size = out.capacity() * 4;
   std::string received;
   std::atomic<bool> written{false};
@@ -176,13 +163,13 @@ TEST(DescriptorWriter, AReaderThatGoesOnReadingGetsEverything) {
     char chunk[4096];
     for (;;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      const ssize_t n = ::read(out.read(), chunk, sizeof chunk);
+      const ssize_t n = ::read(out.readEnd(), chunk, sizeof chunk);
       if (n > 0) received.append(chunk, static_cast<std::size_t>(n));
       if (n <= 0 && written) return;
     }
   });
   const WriteOutcome outcome =
-      writeDescriptor(out.write(), std::string(size, 'b'), WakeDescriptor(wake.read()), {});
+      writeDescriptor(out.writeEnd(), std::string(size, 'b'), WakeDescriptor(wake.readEnd()), {});
   written = true;
   reader.join();
   EXPECT_FALSE(outcome.gaveUp);
@@ -197,9 +184,9 @@ TEST(DescriptorWriter, WithoutAStopRequestAFullDescriptorIsWaitedFor) {
   std::thread reader([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     char chunk[4096];
-    EXPECT_GT(::read(out.read(), chunk, sizeof chunk), 0);
+    EXPECT_GT(::read(out.readEnd(), chunk, sizeof chunk), 0);
   });
-  const WriteOutcome outcome = writeDescriptor(out.write(), std::string(size, 'c'), {}, {});
+  const WriteOutcome outcome = writeDescriptor(out.writeEnd(), std::string(size, 'c'), {}, {});
   reader.join();
   EXPECT_FALSE(outcome.gaveUp);
   EXPECT_EQ(outcome.written, size);

@@ -18,6 +18,7 @@
 
 #include "runtime/message_table.h"
 #include "runtime/text_file.h"
+#include "support/pipe.h"
 #include "support/printers.h"
 #include "support/raised_error.h"
 #include "support/read_channel.h"
@@ -403,9 +404,8 @@ TEST_F(LinuxFiles, ASecondWriterIsRefusedAndTheFileIsNotTouched) {
 // A read that waits (a FIFO whose writer stays silent) ends when a stop request arrives.
 
 TEST_F(LinuxFiles, ASilentFifoIsReadUntilAStopRequest) {
-  int wake[2] = {-1, -1};
-  ASSERT_EQ(::pipe(wake), 0);
-  rebuild(Containment::kernel, wake[0]);
+  const testing_support::Pipe wake;
+  rebuild(Containment::kernel, wake.readEnd());
   ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
   const int writer = ::open((root / "pipe").c_str(), O_RDWR);  // a writer that stays silent
   ASSERT_GE(writer, 0);
@@ -416,7 +416,7 @@ TEST_F(LinuxFiles, ASilentFifoIsReadUntilAStopRequest) {
   EXPECT_EQ(host->read(opened.handle, buffer, sizeof buffer).count, 2u);  // data is data
   std::thread stop([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ(::write(wake[1], "s", 1), 1);
+    wake.put();
   });
   const platform::TransferResult cut = host->read(opened.handle, buffer, sizeof buffer);
   stop.join();
@@ -424,8 +424,6 @@ TEST_F(LinuxFiles, ASilentFifoIsReadUntilAStopRequest) {
   EXPECT_EQ(cut.failure, FileFailure::none);
   host->close(opened.handle);
   ::close(writer);
-  ::close(wake[0]);
-  ::close(wake[1]);
 }
 
 TEST(LinuxFailures, ErrnoTable) {

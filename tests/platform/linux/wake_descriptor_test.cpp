@@ -1,26 +1,17 @@
 #include "platform/linux/wake_descriptor.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <chrono>
+
+#include "support/pipe.h"
 
 namespace {
 
 using platform::WakeDescriptor;
+using testing_support::Pipe;
 using Waited = WakeDescriptor::Waited;
-
-struct Pipe {
-  int ends[2] = {-1, -1};
-  Pipe() { EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0); }
-  ~Pipe() {
-    ::close(ends[0]);
-    ::close(ends[1]);
-  }
-  void put() const { ASSERT_EQ(::write(ends[1], "x", 1), 1); }
-};
 
 // What a wait ends with: the descriptor, the stop request (first, where both have come), or
 // the time; a stop request that is not watched does not end it.
@@ -46,24 +37,24 @@ TEST(WakeDescriptor, AWaitEndsWithTheDescriptorTheStopRequestOrTheTime) {
     Pipe wake;
     if (c.data) input.put();
     if (c.stop) wake.put();
-    const WakeDescriptor descriptor(wake.ends[0]);
+    const WakeDescriptor descriptor(wake.readEnd());
     EXPECT_EQ(descriptor.raised(), c.stop);
-    EXPECT_EQ(descriptor.waitFor(input.ends[0], POLLIN, 10, c.watch), c.waited);
+    EXPECT_EQ(descriptor.waitFor(input.readEnd(), POLLIN, 10, c.watch), c.waited);
   }
   // None: never raised, and a wait ends with the descriptor or the time alone.
   Pipe input;
   const WakeDescriptor none;
   EXPECT_FALSE(none.raised());
-  EXPECT_EQ(none.waitFor(input.ends[0], POLLIN, 10), Waited::timedOut);
+  EXPECT_EQ(none.waitFor(input.readEnd(), POLLIN, 10), Waited::timedOut);
   input.put();
-  EXPECT_EQ(none.waitFor(input.ends[0], POLLIN, 10), Waited::ready);
+  EXPECT_EQ(none.waitFor(input.readEnd(), POLLIN, 10), Waited::ready);
 }
 
 TEST(WakeDescriptor, APauseEndsAtAStopRequest) {
   Pipe wake;
   wake.put();
   const auto start = std::chrono::steady_clock::now();
-  WakeDescriptor(wake.ends[0]).pause(30'000);
+  WakeDescriptor(wake.readEnd()).pause(30'000);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
