@@ -14,6 +14,7 @@
 #include "platform/memory/memory_file_system.h"
 #include "runtime/error_trap.h"
 #include "runtime/text_file.h"
+#include "support/read_channel.h"
 #include "support/test_host.h"
 
 namespace {
@@ -74,9 +75,7 @@ struct Rig {
     std::string bytes;
     const std::string diagnostic = run([&bytes](TextFile& text) {
       text.open("kamat\\kuka.dat", 1, Mode::input);
-      for (int b = text.readByte(1); b != TextFile::kEnd; b = text.readByte(1)) {
-        bytes.push_back(static_cast<char>(b));
-      }
+      bytes = testing_support::readChannel(text, 1);
       text.close(1);
     });
     return diagnostic.empty() ? bytes : diagnostic;
