@@ -29,10 +29,6 @@ namespace {
 // interrupts it, and is not taken up again.
 constexpr WriteRule kOutputRule{.giveUpWhenInterrupted = true};
 
-// writeAll()'s result for output given up because a stop request came while the reader took
-// nothing: no failure of the output (the run ends by the stop), only the rest not written.
-constexpr int kGivenUp = -1;
-
 }  // namespace
 
 PosixStreams::PosixStreams(WakeDescriptor wake, bool reserveAhead)
@@ -95,11 +91,6 @@ void PosixStreams::reserveFor(std::size_t size) {
   if (!reservation_->cover(outEnd_ + static_cast<off_t>(size))) reservation_->release();
 }
 
-int PosixStreams::writeAll(const char* data, std::size_t size) const {
-  const WriteOutcome outcome = writeDescriptor(outFd_, {data, size}, wake_, kOutputRule);
-  return outcome.gaveUp ? kGivenUp : outcome.error;
-}
-
 void PosixStreams::write(std::string_view bytes) {
   if (outputBroken_) return;
   if (outSize_ + bytes.size() > kBlock) {
@@ -122,18 +113,20 @@ void PosixStreams::flush() {
 
 void PosixStreams::writeOut(const char* data, std::size_t size) {
   if (reservation_) reserveFor(size);
-  const int error = writeAll(data, size);
-  if (error == 0) {
+  const WriteOutcome outcome = writeDescriptor(outFd_, {data, size}, wake_, kOutputRule);
+  if (outcome.error == 0 && !outcome.gaveUp) {
     outEnd_ += static_cast<off_t>(size);
     return;
   }
   if (reservation_ && !reservation_->stopped()) reservation_->release();
   outputBroken_ = true;
-  if (error == kGivenUp) return;
+  // Output given up because a stop request came while the reader took nothing is no failure
+  // of the output (the run ends by the stop), only the rest not written.
+  if (outcome.gaveUp) return;
   // A reader that has gone is a stop request of its own (SIGPIPE); only where that signal was
   // ignored does the broken pipe count as lost output.
-  if (error == EPIPE && wake_.raised()) return;
-  outputFailure_ = hostReason(error);
+  if (outcome.error == EPIPE && wake_.raised()) return;
+  outputFailure_ = hostReason(outcome.error);
 }
 
 std::optional<std::uint8_t> PosixStreams::readByte() {

@@ -52,11 +52,9 @@ class PosixStreams : public Streams {
   void beforeOutput(std::function<void()> routine) { beforeOutput_ = std::move(routine); }
 
  private:
-  // Writes all of `data` to standard output; on a refusal the output is broken from then on.
+  // Writes all of `data` to standard output; on a refusal, or the rest given up after a stop
+  // request, the output is broken from then on.
   void writeOut(const char* data, std::size_t size);
-  // The errno of a refusal, 0 when all went out, or a negative value when the rest was given
-  // up because a stop request came while the reader took nothing.
-  int writeAll(const char* data, std::size_t size) const;
   // Has the space for the next `size` bytes reserved, or the reservation ended.
   void reserveFor(std::size_t size);
   // No more is reserved; what was and is not used is given back where the file still ends at
