@@ -190,7 +190,7 @@ TEST(InstalledProcess, CmakeInstallPutsEverythingInItsPlace) {
     const fs::path installed = destdir + prefix;
     for (const std::string file :
          {"bin/quillborrow", "share/man/man6/quillborrow.6.gz", "share/doc/quillborrow/README.md",
-          "share/doc/quillborrow/LICENSE"}) {
+          "share/doc/quillborrow/MANUAL.md", "share/doc/quillborrow/LICENSE"}) {
       EXPECT_TRUE(fs::is_regular_file(installed / file)) << file;
     }
     for (const char* list : kListFiles) {
