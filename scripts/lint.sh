@@ -18,6 +18,24 @@ fi
 echo "lint: clang-format over ${#sources[@]} files"
 clang-format --dry-run -Werror "${sources[@]}"
 
+# Every unit test's suite is named after the unit it tests, so that `ctest -R <Unit>` finds its
+# tests: a suite in tests/<folder>/<unit>_test.cpp begins with <unit> in UpperCamelCase
+# (text_file_test.cpp: TextFile, TextFileHoldBack). The whole program's tests (tests/process,
+# tests/wine) are named after what they put the program through.
+echo "lint: the unit tests' suite names"
+misnamed=0
+while IFS= read -r file; do
+  unit=$(basename "$file" _test.cpp | sed -E 's/(^|_)([a-z0-9])/\U\2/g')
+  while IFS=: read -r line suite; do
+    if [[ "$suite" != "$unit"* ]]; then
+      echo "$file:$line: suite $suite is not named after its unit ($unit...)" >&2
+      misnamed=1
+    fi
+  done < <(grep -noE '^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\([A-Za-z0-9_]+' "$file" |
+    sed -E 's/^([0-9]+):[A-Z_]+\(/\1:/')
+done < <(git ls-files -- 'tests/*_test.cpp' ':!tests/process/' ':!tests/wine/')
+((misnamed == 0))
+
 cmake --preset tidy >/dev/null
 echo "lint: clang-tidy over the Linux build's sources"
 # The project's own sources (not GoogleTest's or the system's); the Windows host needs its

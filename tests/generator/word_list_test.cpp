@@ -15,7 +15,6 @@ namespace error = runtime::error;
 namespace {
 
 using generator::WordList;
-using generator::WordListSet;
 using testing_support::raisedError;
 
 std::string lines(int count, const std::string& last = "") {
@@ -25,13 +24,13 @@ std::string lines(int count, const std::string& last = "") {
   return text;
 }
 
-struct ListFixture : ::testing::Test {
+struct WordListSet : ::testing::Test {
   testing_support::TestHost rig;
   runtime::ErrorTrap trap{rig.host};
   runtime::StringStore strings{trap};
   runtime::TextFile files{rig.files, trap};
   runtime::ItemScanner scanner{files, strings, trap};
-  WordListSet lists{files, scanner, strings, trap};
+  generator::WordListSet lists{files, scanner, strings, trap};
 
   std::vector<std::string> entries(int number, int upTo) {
     std::vector<std::string> out;
@@ -41,24 +40,24 @@ struct ListFixture : ::testing::Test {
   }
 };
 
-TEST_F(ListFixture, LabelsAndFilesInTheirOrder) {
+TEST_F(WordListSet, LabelsAndFilesInTheirOrder) {
   const std::string_view labels[] = {"   KUKA.DAT...", "   TEKEE.DAT...", "   KOHDE.DAT...",
                                      "   MILLOIN.DAT...", "   MISSA.DAT..."};
   const std::string_view names[] = {"kamat\\kuka.dat", "kamat\\tekee.dat", "kamat\\kohde.dat",
                                     "kamat\\milloin.dat", "kamat\\missa.dat"};
-  for (int n = 1; n <= WordListSet::kLists; ++n) {
-    EXPECT_EQ(WordListSet::label(n), labels[n - 1]);
-    EXPECT_EQ(WordListSet::fileName(n), names[n - 1]);
+  for (int n = 1; n <= generator::WordListSet::kLists; ++n) {
+    EXPECT_EQ(generator::WordListSet::label(n), labels[n - 1]);
+    EXPECT_EQ(generator::WordListSet::fileName(n), names[n - 1]);
     EXPECT_EQ(lists.list(n).count(), 0.0f);
     EXPECT_EQ(lists.list(n).entry(0), "");
   }
-  EXPECT_EQ(WordListSet::label(6), "");
-  EXPECT_EQ(WordListSet::fileName(0), "");
+  EXPECT_EQ(generator::WordListSet::label(6), "");
+  EXPECT_EQ(generator::WordListSet::fileName(0), "");
   EXPECT_EQ(raisedError(trap, [&] { lists.load(0); }), error::subscriptOutOfRange);
   EXPECT_EQ(raisedError(trap, [&] { lists.load(6); }), error::subscriptOutOfRange);
 }
 
-TEST_F(ListFixture, LoadsAFileIntoItsList) {
+TEST_F(WordListSet, LoadsAFileIntoItsList) {
   struct Case {
     std::string contents;
     float count;
@@ -84,14 +83,14 @@ TEST_F(ListFixture, LoadsAFileIntoItsList) {
     lists.load(3);
     EXPECT_EQ(lists.list(3).count(), c.count);
     EXPECT_EQ(entries(3, static_cast<int>(c.entries.size())), c.entries);
-    EXPECT_FALSE(files.isOpen(WordListSet::kChannel));
+    EXPECT_FALSE(files.isOpen(generator::WordListSet::kChannel));
   }
   EXPECT_EQ(lists.list(3).entry(600), "w601");
   EXPECT_EQ(lists.list(3).entry(601), "");
   EXPECT_EQ(lists.list(3).entry(-1), "");
 }
 
-TEST(WordListSet, LoadFailures) {
+TEST(WordListSetLoad, FailsWithTheErrorOfWhatIsWrong) {
   using Files = platform::MemoryFileSystem;
   struct Case {
     const char* what;
@@ -124,19 +123,20 @@ TEST(WordListSet, LoadFailures) {
     runtime::StringStore strings{trap};
     runtime::TextFile files{host.files, trap};
     runtime::ItemScanner scanner{files, strings, trap};
-    WordListSet lists{files, scanner, strings, trap};
+    generator::WordListSet lists{files, scanner, strings, trap};
     c.setUp(host.files);
     EXPECT_EQ(raisedError(trap, [&] { lists.load(1); }), c.error);
   }
 }
 
-TEST_F(ListFixture, EntriesCountAgainstTheStringStore) {
+TEST_F(WordListSet, EntriesCountAgainstTheStringStore) {
   rig.files.addFile("kamat/missa.dat", "talossa\r\n\r\nmets\x84ss\x84\r\n");
   lists.load(5);
   EXPECT_EQ(strings.used(), 7u + 8u);
   for (int n = 1; n <= 4; ++n) {
-    rig.files.addFile(std::string("kamat/") + std::string(WordListSet::fileName(n)).substr(6),
-                      "x\r\n");
+    rig.files.addFile(
+        std::string("kamat/") + std::string(generator::WordListSet::fileName(n)).substr(6),
+        "x\r\n");
   }
   lists.load(1);
   EXPECT_EQ(strings.used(), 7u + 8u + 1u);
@@ -144,13 +144,13 @@ TEST_F(ListFixture, EntriesCountAgainstTheStringStore) {
   EXPECT_EQ(lists.list(1).entry(0), "x");
 }
 
-TEST_F(ListFixture, FiveListsOfLongPhrasesFitTheStore) {
+TEST_F(WordListSet, FiveListsOfLongPhrasesFitTheStore) {
   const std::string phrase(200, 'a');
   std::string text;
   for (int i = 0; i < WordList::kEntries; ++i) text += phrase + "\r\n";
-  for (int n = 1; n <= WordListSet::kLists; ++n) {
-    rig.files.addFile(std::string("kamat/") + std::string(WordListSet::fileName(n)).substr(6),
-                      text);
+  for (int n = 1; n <= generator::WordListSet::kLists; ++n) {
+    rig.files.addFile(
+        std::string("kamat/") + std::string(generator::WordListSet::fileName(n)).substr(6), text);
     lists.load(n);
     EXPECT_EQ(lists.list(n).count(), 601.0f);
   }

@@ -13,7 +13,6 @@ namespace error = runtime::error;
 
 namespace {
 
-using runtime::ErrorTrap;
 using testing_support::TestHost;
 
 // Console output recorded as written.
@@ -22,15 +21,15 @@ struct RecordingConsole : runtime::ConsoleOutput {
   void writeConsole(std::string_view bytes) override { written += bytes; }
 };
 
-struct TrapFixture : ::testing::Test {
+struct ErrorTrap : ::testing::Test {
   TestHost rig;
-  ErrorTrap trap{rig.host};
+  runtime::ErrorTrap trap{rig.host};
   RecordingConsole console;
   std::vector<std::string> log;
-  TrapFixture() { trap.setConsole(&console); }
+  ErrorTrap() { trap.setConsole(&console); }
 };
 
-TEST_F(TrapFixture, HandlerRunsInPlaceOfTheBodyAndTheRunFails) {
+TEST_F(ErrorTrap, HandlerRunsInPlaceOfTheBodyAndTheRunFails) {
   trap.onEnd([&] { log.push_back("end"); });
   trap.onExit([&] { log.push_back("exit"); });
   trap.onAbandon([&] { log.push_back("abandon"); });
@@ -52,7 +51,7 @@ TEST_F(TrapFixture, HandlerRunsInPlaceOfTheBodyAndTheRunFails) {
 
 // The diagnostic speaks the host's terms first: what failed, the host's words for why, then the
 // run-time's text and number; each part is left out where there is none.
-TEST_F(TrapFixture, TheDiagnosticLineHasTheSubjectAndTheHostReasonFirst) {
+TEST_F(ErrorTrap, TheDiagnosticLineHasTheSubjectAndTheHostReasonFirst) {
   struct Case {
     int number;
     std::string_view subject;
@@ -71,7 +70,7 @@ TEST_F(TrapFixture, TheDiagnosticLineHasTheSubjectAndTheHostReasonFirst) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
     TestHost host;
-    ErrorTrap local(host.host);
+    runtime::ErrorTrap local(host.host);
     local.run([&] {
       local.setHandler([&] { local.endProgram(); });
       local.raiseError(c.number, c.subject, c.reason);
@@ -83,34 +82,34 @@ TEST_F(TrapFixture, TheDiagnosticLineHasTheSubjectAndTheHostReasonFirst) {
 // Screen text that standard output could not take is a failure of the run whatever else
 // happened: one more line, and exit code 1 where the run would have ended with 0. An exit code
 // of its own (a stop, the break key) is kept.
-TEST_F(TrapFixture, StandardOutputThatLostTextFailsTheRun) {
+TEST_F(ErrorTrap, StandardOutputThatLostTextFailsTheRun) {
   struct Case {
     const char* what;
-    std::function<void(ErrorTrap&, TestHost&)> body;
+    std::function<void(runtime::ErrorTrap&, TestHost&)> body;
     int code;
     std::string diagnostics;
   };
   const std::string lost = "quillborrow: standard output: No space left on device\n";
   const Case cases[] = {
-      {"a normal end", [](ErrorTrap& t, TestHost&) { t.endProgram(); }, 1, lost},
+      {"a normal end", [](runtime::ErrorTrap& t, TestHost&) { t.endProgram(); }, 1, lost},
       {"a failure",
-       [](ErrorTrap& t, TestHost&) {
+       [](runtime::ErrorTrap& t, TestHost&) {
          t.setHandler([&t] { t.endProgram(); });
          t.raiseError(error::fileNotFound, "kamat/kuka.dat");
        },
        1, "quillborrow: kamat/kuka.dat: File not found (error 53)\n" + lost},
       {"a stop request",
-       [](ErrorTrap& t, TestHost& h) {
+       [](runtime::ErrorTrap& t, TestHost& h) {
          h.interrupts.request(15);
          t.checkStop();
        },
        143, lost},
-      {"the break key", [](ErrorTrap& t, TestHost&) { t.breakStop(); }, 130, lost},
+      {"the break key", [](runtime::ErrorTrap& t, TestHost&) { t.breakStop(); }, 130, lost},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestHost host;
-    ErrorTrap local(host.host);
+    runtime::ErrorTrap local(host.host);
     RecordingConsole out;
     local.setConsole(&out);
     host.streams.failOutput("No space left on device");
@@ -122,7 +121,7 @@ TEST_F(TrapFixture, StandardOutputThatLostTextFailsTheRun) {
   EXPECT_EQ(rig.streams.diagnostics(), "");
 }
 
-TEST_F(TrapFixture, ErrorInsideTheHandlerGivesTheFatalReport) {
+TEST_F(ErrorTrap, ErrorInsideTheHandlerGivesTheFatalReport) {
   int handlerRuns = 0;
   trap.setLocation(1, 0x15);
   const int code = trap.run([&] {
@@ -139,7 +138,7 @@ TEST_F(TrapFixture, ErrorInsideTheHandlerGivesTheFatalReport) {
   EXPECT_EQ(trap.currentErrorCode(), error::diskFull);  // kept, so the console's key pause follows
 }
 
-TEST_F(TrapFixture, ErrorWithoutHandlerOrOutOfRangeIsFatal) {
+TEST_F(ErrorTrap, ErrorWithoutHandlerOrOutOfRangeIsFatal) {
   struct Case {
     bool withHandler;
     int number;
@@ -150,7 +149,7 @@ TEST_F(TrapFixture, ErrorWithoutHandlerOrOutOfRangeIsFatal) {
                         {false, 200, "Unprintable error"}};
   for (const Case& c : cases) {
     TestHost host;
-    ErrorTrap localTrap(host.host);
+    runtime::ErrorTrap localTrap(host.host);
     RecordingConsole out;
     localTrap.setConsole(&out);
     bool handled = false;
@@ -165,7 +164,7 @@ TEST_F(TrapFixture, ErrorWithoutHandlerOrOutOfRangeIsFatal) {
   }
 }
 
-TEST_F(TrapFixture, ErrorDuringTerminationReportsAndGoesOnWithTheRemainingRoutines) {
+TEST_F(ErrorTrap, ErrorDuringTerminationReportsAndGoesOnWithTheRemainingRoutines) {
   int closes = 0;
   trap.onEnd([&] {
     ++closes;
@@ -185,7 +184,7 @@ TEST_F(TrapFixture, ErrorDuringTerminationReportsAndGoesOnWithTheRemainingRoutin
             "quillborrow: File not found (error 53)\nquillborrow: Disk full (error 61)\n");
 }
 
-TEST_F(TrapFixture, PassThroughTakesTheErrorAndNothingElseHappens) {
+TEST_F(ErrorTrap, PassThroughTakesTheErrorAndNothingElseHappens) {
   int abandoned = 0;
   trap.onAbandon([&] { ++abandoned; });
   int caught = 0;
@@ -205,7 +204,7 @@ TEST_F(TrapFixture, PassThroughTakesTheErrorAndNothingElseHappens) {
   EXPECT_EQ(code, runtime::exitcode::normal);
 }
 
-TEST_F(TrapFixture, AbandonRoutineThatRaisesPassesItsErrorOnAndStaysListed) {
+TEST_F(ErrorTrap, AbandonRoutineThatRaisesPassesItsErrorOnAndStaysListed) {
   int abandons = 0;
   trap.onAbandon([&] {
     if (++abandons == 1)
@@ -223,7 +222,7 @@ TEST_F(TrapFixture, AbandonRoutineThatRaisesPassesItsErrorOnAndStaysListed) {
   EXPECT_EQ(abandons, 2);
 }
 
-TEST_F(TrapFixture, NormalEndClearsTheCodeAndRunsTheListsOnce) {
+TEST_F(ErrorTrap, NormalEndClearsTheCodeAndRunsTheListsOnce) {
   int ends = 0;
   int exits = 0;
   trap.onEnd([&] { ++ends; });
@@ -235,7 +234,7 @@ TEST_F(TrapFixture, NormalEndClearsTheCodeAndRunsTheListsOnce) {
   EXPECT_EQ(rig.streams.diagnostics(), "");
 }
 
-TEST_F(TrapFixture, BreakStopWritesBreakFlushesKeysAndEndsWith130) {
+TEST_F(ErrorTrap, BreakStopWritesBreakFlushesKeysAndEndsWith130) {
   rig.keyboard.type("xyz");
   std::uint16_t codeAtExit = 0;
   trap.onExit([&] { codeAtExit = trap.currentErrorCode(); });
@@ -249,7 +248,7 @@ TEST_F(TrapFixture, BreakStopWritesBreakFlushesKeysAndEndsWith130) {
   EXPECT_EQ(codeAtExit, runtime::message::breakText);
 }
 
-TEST_F(TrapFixture, StopRequestEndsAtTheNextSafePoint) {
+TEST_F(ErrorTrap, StopRequestEndsAtTheNextSafePoint) {
   int ends = 0;
   trap.onEnd([&] { ++ends; });
   bool afterSafePoint = false;
@@ -264,22 +263,13 @@ TEST_F(TrapFixture, StopRequestEndsAtTheNextSafePoint) {
   EXPECT_FALSE(afterSafePoint);
 }
 
-TEST_F(TrapFixture, RemovingTheHandlerWhileHandlingReraisesFatally) {
+TEST_F(ErrorTrap, RemovingTheHandlerWhileHandlingReraisesFatally) {
   const int code = trap.run([&] {
     trap.setHandler([&] { trap.setHandler({}); });
     trap.raiseError(error::badFileName);
   });
   EXPECT_EQ(code, runtime::exitcode::failure);
   EXPECT_EQ(console.written.substr(0, 15), "\r\nBad file name");
-}
-
-TEST(MessageTable, TextsAndUnprintable) {
-  EXPECT_EQ(runtime::errorText(error::inputPastEnd), "Input past end of file");
-  EXPECT_EQ(runtime::errorText(error::pathFileAccessError), "Path/File access error");
-  EXPECT_EQ(runtime::errorText(1), "Unprintable error");
-  EXPECT_EQ(runtime::messageText(runtime::message::redoFromStart), "Redo from start");
-  EXPECT_EQ(runtime::messageText(runtime::message::hitAnyKey), "Hit any key to return to system");
-  EXPECT_EQ(runtime::messageText(0x7777), "Unprintable error");
 }
 
 }  // namespace

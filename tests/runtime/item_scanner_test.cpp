@@ -16,16 +16,15 @@ namespace error = runtime::error;
 namespace {
 
 using runtime::ItemKind;
-using runtime::ItemScanner;
 using runtime::StringValue;
 using testing_support::raisedError;
 
-struct ScannerFixture : ::testing::Test {
+struct ItemScanner : ::testing::Test {
   testing_support::TestHost rig;
   runtime::ErrorTrap trap{rig.host};
   runtime::StringStore strings{trap};
   runtime::TextFile files{rig.files, trap};
-  ItemScanner scanner{files, strings, trap};
+  runtime::ItemScanner scanner{files, strings, trap};
 
   void openWith(const std::string& contents) {
     files.close(1);
@@ -35,7 +34,7 @@ struct ScannerFixture : ::testing::Test {
 
   // One string item, as the word lists are read.
   std::string readString(int channel) { return readString(scanner, channel); }
-  static std::string readString(ItemScanner& from, int channel) {
+  static std::string readString(runtime::ItemScanner& from, int channel) {
     return std::get<std::string>(from.readItem(channel, ItemKind::string));
   }
 
@@ -50,7 +49,7 @@ struct ScannerFixture : ::testing::Test {
   }
 };
 
-TEST_F(ScannerFixture, StringItemsFromAFile) {
+TEST_F(ItemScanner, StringItemsFromAFile) {
   struct Case {
     std::string contents;
     std::vector<std::string> items;
@@ -104,14 +103,14 @@ TEST_F(ScannerFixture, StringItemsFromAFile) {
   }
 }
 
-TEST_F(ScannerFixture, ReadingAtTheEndRaises62AndConsumesNothingMore) {
+TEST_F(ItemScanner, ReadingAtTheEndRaises62AndConsumesNothingMore) {
   openWith("x\r\n");
   EXPECT_EQ(readString(1), "x");
   EXPECT_EQ(raisedError(trap, [&] { readString(1); }), error::inputPastEnd);
   EXPECT_EQ(raisedError(trap, [&] { readString(1); }), error::inputPastEnd);
 }
 
-TEST_F(ScannerFixture, EachStatementContinuesAfterTheLastByteConsumed) {
+TEST_F(ItemScanner, EachStatementContinuesAfterTheLastByteConsumed) {
   openWith("a,b\r\nc");
   EXPECT_EQ(readString(1), "a");
   EXPECT_EQ(files.readByte(1), 'b');  // the comma went with the first item
@@ -120,7 +119,7 @@ TEST_F(ScannerFixture, EachStatementContinuesAfterTheLastByteConsumed) {
   EXPECT_EQ(files.readByte(1), 'c');  // CR LF went with the second
 }
 
-TEST_F(ScannerFixture, NumericItemsCutAtBlanksAndKeepLineFeeds) {
+TEST_F(ItemScanner, NumericItemsCutAtBlanksAndKeepLineFeeds) {
   struct Case {
     std::string contents;
     std::vector<std::string> raw;
@@ -151,15 +150,15 @@ TEST_F(ScannerFixture, NumericItemsCutAtBlanksAndKeepLineFeeds) {
     return static_cast<float>(text.size()) + 0.5f;
   };
   EXPECT_EQ(std::get<float>(scanner.readItem(1, ItemKind::numeric, convert)), 2.5f);
-  const ItemScanner::Item item = scanner.readItem(1, ItemKind::numeric, convert);
+  const runtime::ItemScanner::Item item = scanner.readItem(1, ItemKind::numeric, convert);
   ASSERT_TRUE(std::holds_alternative<float>(item));
   EXPECT_EQ(std::get<float>(item), 2.5f);
   EXPECT_EQ(seen, (std::vector<std::string>{"12", "34"}));
 }
 
-TEST_F(ScannerFixture, AnItemThatDoesNotFitRaises14) {
+TEST_F(ItemScanner, AnItemThatDoesNotFitRaises14) {
   runtime::StringStore small{trap, 100};
-  ItemScanner tight{files, small, trap};
+  runtime::ItemScanner tight{files, small, trap};
   openWith(std::string(99, 'a') + "\r\n" + std::string(101, 'b') + "\r\n");
   EXPECT_EQ(readString(tight, 1).size(), 99u);
   EXPECT_EQ(raisedError(trap, [&] { readString(tight, 1); }), error::outOfStringSpace);
@@ -169,7 +168,7 @@ TEST_F(ScannerFixture, AnItemThatDoesNotFitRaises14) {
   EXPECT_EQ(raisedError(trap, [&] { readString(tight, 1); }), error::outOfStringSpace);
 }
 
-TEST(StringValue, CutsTheValueOutOfAText) {
+TEST(ItemScannerStringValue, CutsTheValueOutOfAText) {
   struct Case {
     std::string text;
     std::size_t pos;
@@ -194,14 +193,14 @@ TEST(StringValue, CutsTheValueOutOfAText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << "text=" << testing::PrintToString(c.text) << " pos=" << c.pos);
-    const StringValue got = ItemScanner::stringValue(c.text, c.pos);
+    const StringValue got = runtime::ItemScanner::stringValue(c.text, c.pos);
     EXPECT_EQ(got.value, c.expected.value);
     EXPECT_EQ(got.next, c.expected.next);
     EXPECT_EQ(got.terminator, c.expected.terminator);
   }
 }
 
-TEST(StringValue, PositionsStayInsideTheText) {
+TEST(ItemScannerStringValue, PositionsStayInsideTheText) {
   const std::string alphabet = "a ,\"\t\n\x84";
   std::mt19937 random(62);
   for (int n = 0; n < 20000; ++n) {
@@ -209,7 +208,7 @@ TEST(StringValue, PositionsStayInsideTheText) {
     const int length = static_cast<int>(random() % 16);
     for (int i = 0; i < length; ++i) text.push_back(alphabet[random() % alphabet.size()]);
     const std::size_t pos = random() % (text.size() + 2);
-    const StringValue got = ItemScanner::stringValue(text, pos);
+    const StringValue got = runtime::ItemScanner::stringValue(text, pos);
     SCOPED_TRACE(testing::PrintToString(text) + " at " + std::to_string(pos));
     ASSERT_LE(got.next, text.size());
     ASSERT_GE(got.terminator, got.next);

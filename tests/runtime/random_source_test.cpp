@@ -201,7 +201,7 @@ TEST(RandomSource, IndexTuplesOfTheSentences) {
   }
 }
 
-TEST(SecondsSinceMidnight, ReadsTheClockOnce) {
+TEST(RandomSource, SecondsSinceMidnightReadsTheClockOnce) {
   struct Case {
     platform::TimeOfDay time;
     float seconds;
@@ -223,7 +223,7 @@ TEST(SecondsSinceMidnight, ReadsTheClockOnce) {
             0x40E61E1900000000u);
 }
 
-TEST(FloorOf, RoundsTowardMinusInfinityInEachPrecision) {
+TEST(RandomSource, FloorOfRoundsTowardMinusInfinityInEachPrecision) {
   struct Case {
     long double x;
     long double floor;
@@ -240,7 +240,7 @@ TEST(FloorOf, RoundsTowardMinusInfinityInEachPrecision) {
   EXPECT_EQ(runtime::floorOf(justBelowTwo), 1.0L);
 }
 
-TEST(ToSubscript, RoundsHalfToEvenAndRaisesOverflowOutsideSixteenBits) {
+TEST(RandomSource, ToSubscriptRoundsHalfToEvenAndRaisesOverflowOutsideSixteenBits) {
   struct Case {
     float x;
     int subscript;  // or 0 with error 6

@@ -12,12 +12,12 @@ namespace {
 
 using testing_support::raisedError;
 
-struct StoreFixture : ::testing::Test {
+struct StringStore : ::testing::Test {
   testing_support::TestHost rig;
   runtime::ErrorTrap trap{rig.host};
 };
 
-TEST_F(StoreFixture, ClaimsBeyondTheBudgetRaise14AndTakeNothing) {
+TEST_F(StringStore, ClaimsBeyondTheBudgetRaise14AndTakeNothing) {
   runtime::StringStore store{trap, 1000};
   store.claim(600);
   EXPECT_EQ(raisedError(trap, [&] { store.claim(401); }), error::outOfStringSpace);
@@ -28,7 +28,7 @@ TEST_F(StoreFixture, ClaimsBeyondTheBudgetRaise14AndTakeNothing) {
   EXPECT_EQ(store.used(), 0u);
 }
 
-TEST_F(StoreFixture, StoredStringsGiveTheirBytesBack) {
+TEST_F(StringStore, StoredStringsGiveTheirBytesBack) {
   runtime::StringStore store{trap, 1000};
   {
     runtime::StoredString a{store};
@@ -46,7 +46,7 @@ TEST_F(StoreFixture, StoredStringsGiveTheirBytesBack) {
   EXPECT_EQ(store.used(), 0u);
 }
 
-TEST_F(StoreFixture, TheWholeBudgetCanBeUsedByteByByte) {
+TEST_F(StringStore, TheWholeBudgetCanBeUsedByteByByte) {
   runtime::StringStore store{trap, 130};
   runtime::StoredString s{store};
   for (int i = 0; i < 130; ++i) s.push_back('z');

@@ -20,14 +20,13 @@ namespace {
 
 using platform::FileFailure;
 using platform::MemoryFileSystem;
-using runtime::TextFile;
 using testing_support::raisedError;
 using Mode = runtime::TextFile::Mode;
 
-struct FileFixture : ::testing::Test {
+struct TextFile : ::testing::Test {
   testing_support::TestHost rig;
   runtime::ErrorTrap trap{rig.host};
-  TextFile files{rig.files, trap};
+  runtime::TextFile files{rig.files, trap};
 
   int error(const std::function<void()>& statement) { return raisedError(trap, statement); }
 
@@ -35,7 +34,7 @@ struct FileFixture : ::testing::Test {
   std::string readAll() { return testing_support::readChannel(files, 1); }
 };
 
-TEST_F(FileFixture, ReadsUpToTheEndRule) {
+TEST_F(TextFile, ReadsUpToTheEndRule) {
   struct Case {
     std::string contents;
     std::string bytes;  // what readByte delivers
@@ -58,12 +57,12 @@ TEST_F(FileFixture, ReadsUpToTheEndRule) {
     EXPECT_EQ(files.atEnd(1), c.bytes.empty());
     EXPECT_EQ(readAll(), c.bytes);
     EXPECT_TRUE(files.atEnd(1));
-    EXPECT_EQ(files.readByte(1), TextFile::kEnd);  // the end is final
+    EXPECT_EQ(files.readByte(1), runtime::TextFile::kEnd);  // the end is final
     files.close(1);
   }
 }
 
-TEST_F(FileFixture, AtEndNeverConsumesAndPutBackRepeatsTheByte) {
+TEST_F(TextFile, AtEndNeverConsumesAndPutBackRepeatsTheByte) {
   rig.files.addFile("f.txt", "xy");
   files.open("f.txt", 1, Mode::input);
   EXPECT_FALSE(files.atEnd(1));
@@ -75,7 +74,7 @@ TEST_F(FileFixture, AtEndNeverConsumesAndPutBackRepeatsTheByte) {
   EXPECT_TRUE(files.atEnd(1));
 }
 
-TEST_F(FileFixture, OneHostReadPer512BytesConsumed) {
+TEST_F(TextFile, OneHostReadPer512BytesConsumed) {
   rig.files.addFile("big.txt", std::string(1300, 'a'));
   files.open("big.txt", 1, Mode::input);
   for (int i = 0; i < 512; ++i) files.readByte(1);
@@ -86,7 +85,7 @@ TEST_F(FileFixture, OneHostReadPer512BytesConsumed) {
   EXPECT_EQ(rig.files.reads(), 4);  // 512, 512, 276, and the empty read at the end
 }
 
-TEST_F(FileFixture, WritesGoOutIn512ByteBlocksAndAtClose) {
+TEST_F(TextFile, WritesGoOutIn512ByteBlocksAndAtClose) {
   files.open("out.txt", 1, Mode::output);
   files.writeText(1, std::string(512, 'a'));
   EXPECT_EQ(rig.files.writes(), 0);
@@ -101,7 +100,7 @@ TEST_F(FileFixture, WritesGoOutIn512ByteBlocksAndAtClose) {
 // Bytes made in place in the buffer go out exactly as the same bytes written: room is given
 // only where writeText would take them without a host call, and never to a device, an input
 // channel or a channel that is not open.
-TEST_F(FileFixture, RoomInTheBufferIsFilledInPlace) {
+TEST_F(TextFile, RoomInTheBufferIsFilledInPlace) {
   EXPECT_EQ(files.outputRoom(1, 1), nullptr);
   files.open("out.txt", 1, Mode::output);
   std::string expected;
@@ -134,7 +133,7 @@ TEST_F(FileFixture, RoomInTheBufferIsFilledInPlace) {
   EXPECT_EQ(files.outputRoom(3, 1), nullptr);
 }
 
-TEST_F(FileFixture, LinesAreNeverBrokenAndNothingIsAppendedAtClose) {
+TEST_F(TextFile, LinesAreNeverBrokenAndNothingIsAppendedAtClose) {
   files.open("out.txt", 1, Mode::output);
   const std::string line(300, 'x');
   files.writeText(1, line.substr(0, 100));
@@ -145,7 +144,7 @@ TEST_F(FileFixture, LinesAreNeverBrokenAndNothingIsAppendedAtClose) {
   EXPECT_EQ(rig.files.contents("out.txt"), line + "\r\n\x1A\x84");
 }
 
-TEST_F(FileFixture, AnExistingFileIsReplaced) {
+TEST_F(TextFile, AnExistingFileIsReplaced) {
   rig.files.addFile("out.txt", std::string(2000, 'z'));
   files.open("out.txt", 1, Mode::output);
   files.writeText(1, "one line");
@@ -162,7 +161,7 @@ TEST_F(FileFixture, AnExistingFileIsReplaced) {
   EXPECT_EQ(rig.files.contents("out.txt"), "");
 }
 
-TEST_F(FileFixture, ClosingIsQuietForChannelsThatAreNotOpen) {
+TEST_F(TextFile, ClosingIsQuietForChannelsThatAreNotOpen) {
   files.close(1);
   files.close({1, 2, 255, 0, 300});
   files.closeAll();
@@ -174,7 +173,7 @@ TEST_F(FileFixture, ClosingIsQuietForChannelsThatAreNotOpen) {
   EXPECT_TRUE(files.isOpen(7));
 }
 
-TEST_F(FileFixture, OpeningChecksInTheirOrder) {
+TEST_F(TextFile, OpeningChecksInTheirOrder) {
   rig.files.addFile("kamat/kuka.dat", "x");
   rig.files.addFile("open.txt", "x");
   files.open("open.txt", 1, Mode::input);
@@ -219,7 +218,7 @@ TEST_F(FileFixture, OpeningChecksInTheirOrder) {
   EXPECT_EQ(rig.files.openHandles(), 2);
 }
 
-TEST_F(FileFixture, ChannelAndModeErrors) {
+TEST_F(TextFile, ChannelAndModeErrors) {
   rig.files.addFile("in.txt", "x");
   files.open("in.txt", 1, Mode::input);
   files.open("out.txt", 2, Mode::output);
@@ -247,7 +246,7 @@ TEST_F(FileFixture, ChannelAndModeErrors) {
   EXPECT_TRUE(files.isOpen(2));
 }
 
-TEST_F(FileFixture, HostFailuresMapThroughOneTable) {
+TEST_F(TextFile, HostFailuresMapThroughOneTable) {
   using Op = MemoryFileSystem::Operation;
   struct Case {
     Op operation;
@@ -298,7 +297,7 @@ TEST_F(FileFixture, HostFailuresMapThroughOneTable) {
                                     << " failure=" << testing::PrintToString(c.failure));
     testing_support::TestHost host;
     runtime::ErrorTrap localTrap{host.host};
-    TextFile local{host.files, localTrap};
+    runtime::TextFile local{host.files, localTrap};
     if (c.existing) host.files.addFile("f.txt", "abc");
     host.files.fail(c.operation, "f.txt", c.failure);
     const int got = raisedError(localTrap, [&] {
@@ -319,12 +318,12 @@ TEST_F(FileFixture, HostFailuresMapThroughOneTable) {
 // A host may hold written buffers back: a raised error has it store them before the error is
 // handled, and closing after the last buffer. A failure to store them is reported by the close,
 // and does not take the place of the error being raised.
-TEST(FileHoldBack, WhatTheHostHoldsBackIsStoredBeforeTheHandlerAndAtClose) {
+TEST(TextFileHoldBack, WhatTheHostHoldsBackIsStoredBeforeTheHandlerAndAtClose) {
   for (const bool storingFails : {false, true}) {
     SCOPED_TRACE(storingFails ? "storing fails" : "storing works");
     testing_support::TestHost host;
     runtime::ErrorTrap trap{host.host};
-    TextFile files{host.files, trap};
+    runtime::TextFile files{host.files, trap};
     if (storingFails) {
       host.files.fail(MemoryFileSystem::Operation::flush, "out.txt", FileFailure::deviceError);
     }
@@ -352,7 +351,7 @@ TEST(FileHoldBack, WhatTheHostHoldsBackIsStoredBeforeTheHandlerAndAtClose) {
   }
 }
 
-TEST_F(FileFixture, DiskFullFreesTheChannel) {
+TEST_F(TextFile, DiskFullFreesTheChannel) {
   rig.files.setSpaceLeft(700);
   files.open("out.txt", 1, Mode::output);
   files.writeText(1, std::string(1024, 'a'));  // the first block fits
@@ -366,7 +365,7 @@ TEST_F(FileFixture, DiskFullFreesTheChannel) {
   EXPECT_TRUE(files.isOpen(1));
 }
 
-TEST_F(FileFixture, LooksNamesUpWithoutRegardToCase) {
+TEST_F(TextFile, LooksNamesUpWithoutRegardToCase) {
   rig.files.addFile("Kamat/Kuka.DAT", "mixed");
   rig.files.addFile("MANY/x.dat", "upper");
   rig.files.addFile("MANY/X.DAT", "upper x");
@@ -392,7 +391,7 @@ TEST_F(FileFixture, LooksNamesUpWithoutRegardToCase) {
   }
 }
 
-TEST_F(FileFixture, OutputTakesItsHostNameFromTheNameAsTyped) {
+TEST_F(TextFile, OutputTakesItsHostNameFromTheNameAsTyped) {
   rig.files.addFile("Existing.Txt", "old");
   rig.files.addDirectory("Out");
   struct Case {
@@ -420,7 +419,7 @@ TEST_F(FileFixture, OutputTakesItsHostNameFromTheNameAsTyped) {
 // The name of a file to write is looked up and created under the lock of its directory, which
 // is given up once the file is open, and also when the open is refused: a lock left behind
 // would hold every later run up. Input takes no lock.
-TEST_F(FileFixture, OutputIsLookedUpAndCreatedUnderTheLockOfItsDirectory) {
+TEST_F(TextFile, OutputIsLookedUpAndCreatedUnderTheLockOfItsDirectory) {
   rig.files.addDirectory("Out");
   files.open("out\\new.txt", 1, Mode::output);
   EXPECT_FALSE(rig.files.directoryLocked());
@@ -440,7 +439,7 @@ TEST_F(FileFixture, OutputIsLookedUpAndCreatedUnderTheLockOfItsDirectory) {
   EXPECT_EQ(rig.files.underLock().size(), before);
 }
 
-TEST_F(FileFixture, CharacterDevicesAreReadByteByByteAndWrittenThroughTheBuffer) {
+TEST_F(TextFile, CharacterDevicesAreReadByteByByteAndWrittenThroughTheBuffer) {
   rig.files.addDevice("dev",
                       "ab\x1A"
                       "c");
@@ -467,7 +466,7 @@ TEST_F(FileFixture, CharacterDevicesAreReadByteByByteAndWrittenThroughTheBuffer)
   EXPECT_EQ(rig.files.writeSizes(), (std::vector<std::size_t>{512, 92}));
 }
 
-TEST_F(FileFixture, AbandonedStatementWritesTheDeviceOutputOnceAndEndClosesAll) {
+TEST_F(TextFile, AbandonedStatementWritesTheDeviceOutputOnceAndEndClosesAll) {
   rig.files.addDevice("dev");
   std::string shown;
   const int code = trap.run([&] {
@@ -492,47 +491,47 @@ TEST_F(FileFixture, AbandonedStatementWritesTheDeviceOutputOnceAndEndClosesAll) 
 // The diagnostic names a file by the path the host was given (its spelling found without regard
 // to case, the rest as typed), or by the name as typed when no host path was reached, and quotes
 // the host's reason for a refusal.
-TEST_F(FileFixture, TheDiagnosticNamesTheHostPathAndTheHostReason) {
+TEST_F(TextFile, TheDiagnosticNamesTheHostPathAndTheHostReason) {
   using Op = MemoryFileSystem::Operation;
   struct Case {
     const char* what;
     std::function<void(platform::MemoryFileSystem&)> prepare;
-    std::function<void(TextFile&)> statement;
+    std::function<void(runtime::TextFile&)> statement;
     std::string diagnostic;
   };
   const Case cases[] = {
       {"a missing directory", [](platform::MemoryFileSystem&) {},
-       [](TextFile& f) { f.open("Kamat\\Tekee.dat", 1, Mode::input); },
+       [](runtime::TextFile& f) { f.open("Kamat\\Tekee.dat", 1, Mode::input); },
        "quillborrow: Kamat/Tekee.dat: Path not found (error 76)\n"},
       {"a missing file in a directory spelt otherwise",
        [](platform::MemoryFileSystem& fs) { fs.addFile("KAMAT/kuka.dat", "x"); },
-       [](TextFile& f) { f.open("kamat\\tekee.dat", 1, Mode::input); },
+       [](runtime::TextFile& f) { f.open("kamat\\tekee.dat", 1, Mode::input); },
        "quillborrow: KAMAT/tekee.dat: File not found (error 53)\n"},
       {"a refusal in the host's words",
        [](platform::MemoryFileSystem& fs) {
          fs.addFile("kamat/kuka.dat", "x");
          fs.fail(Op::openRead, "kamat/kuka.dat", FileFailure::accessDenied, 0, "Permission denied");
        },
-       [](TextFile& f) { f.open("kamat\\kuka.dat", 1, Mode::input); },
+       [](runtime::TextFile& f) { f.open("kamat\\kuka.dat", 1, Mode::input); },
        "quillborrow: kamat/kuka.dat: Permission denied (Path/File access error, error 75)\n"},
       {"a full disk in the host's words",
        [](platform::MemoryFileSystem& fs) {
          fs.fail(Op::write, "OUT.TXT", FileFailure::noRoom, 0, "No space left on device");
        },
-       [](TextFile& f) {
+       [](runtime::TextFile& f) {
          f.open("OUT.TXT", 1, Mode::output);
          f.writeText(1, std::string(600, 'x'));
        },
        "quillborrow: OUT.TXT: No space left on device (Disk full, error 61)\n"},
       {"a name that is no name", [](platform::MemoryFileSystem&) {},
-       [](TextFile& f) { f.open("a?b", 1, Mode::output); },
+       [](runtime::TextFile& f) { f.open("a?b", 1, Mode::output); },
        "quillborrow: a?b: Bad file name (error 64)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testing_support::TestHost host;
     runtime::ErrorTrap localTrap(host.host);
-    TextFile local(host.files, localTrap);
+    runtime::TextFile local(host.files, localTrap);
     c.prepare(host.files);
     const int code = localTrap.run([&] {
       localTrap.setHandler([&] { localTrap.endProgram(); });
@@ -543,7 +542,7 @@ TEST_F(FileFixture, TheDiagnosticNamesTheHostPathAndTheHostReason) {
   }
 }
 
-TEST(FileErrorTable, EveryFailureHasANumberForEveryOperation) {
+TEST(TextFileErrorTable, EveryFailureHasANumberForEveryOperation) {
   using runtime::FileOperation;
   for (int op = 0; op <= static_cast<int>(FileOperation::truncate); ++op) {
     for (int f = 1; f <= static_cast<int>(FileFailure::other); ++f) {

@@ -35,7 +35,7 @@ using runtime::TextFile;
 using testing_support::raisedError;
 using Mode = runtime::TextFile::Mode;
 
-struct LinuxFiles : ::testing::Test {
+struct LinuxFileSystem : ::testing::Test {
   // The root is a directory of the scratch directory, so that there is room beside it.
   testing_support::ScratchDirectory scratch{"quillborrow-files"};
   fs::path root = scratch.path() / "start";
@@ -44,7 +44,7 @@ struct LinuxFiles : ::testing::Test {
   std::unique_ptr<platform::LinuxFileSystem> host;
   std::unique_ptr<TextFile> files;
 
-  LinuxFiles() {
+  LinuxFileSystem() {
     fs::create_directory(root);
     rebuild(platform::LinuxFileSystem::Containment::kernel);
   }
@@ -55,7 +55,7 @@ struct LinuxFiles : ::testing::Test {
         root.c_str(), platform::WakeDescriptor(wakeFd), containment);
     files = std::make_unique<TextFile>(*host, trap);
   }
-  ~LinuxFiles() override {
+  ~LinuxFileSystem() override {
     files.reset();
     host.reset();
   }
@@ -69,7 +69,7 @@ struct LinuxFiles : ::testing::Test {
   int error(const std::function<void()>& statement) { return raisedError(trap, statement); }
 };
 
-TEST_F(LinuxFiles, ReadsWithoutRegardToCase) {
+TEST_F(LinuxFileSystem, ReadsWithoutRegardToCase) {
   put("KAMAT/Kuka.DAT", "ab\r\n\x1Azz");
   for (const char* name :
        {"kamat\\kuka.dat", "KAMAT/KUKA.DAT", "\\Kamat\\kuka.dat", "c:kamat\\kuka.dat"}) {
@@ -80,7 +80,7 @@ TEST_F(LinuxFiles, ReadsWithoutRegardToCase) {
   }
 }
 
-TEST_F(LinuxFiles, ExactSpellingWinsThenByteOrder) {
+TEST_F(LinuxFileSystem, ExactSpellingWinsThenByteOrder) {
   put("dir/x.dat", "lower");
   put("dir/X.DAT", "upper");
   files->open("dir\\x.dat", 1, Mode::input);
@@ -90,7 +90,7 @@ TEST_F(LinuxFiles, ExactSpellingWinsThenByteOrder) {
   EXPECT_EQ(readChannel(1), "upper");
 }
 
-TEST_F(LinuxFiles, CreatesUnderTheNameAsTypedAfterTheShortNameRules) {
+TEST_F(LinuxFileSystem, CreatesUnderTheNameAsTypedAfterTheShortNameRules) {
   struct Case {
     const char* typed;
     const char* host;
@@ -107,7 +107,7 @@ TEST_F(LinuxFiles, CreatesUnderTheNameAsTypedAfterTheShortNameRules) {
   EXPECT_FALSE(fs::exists(root / "sentences"));
 }
 
-TEST_F(LinuxFiles, ReplacesAnExistingFileFoundWithoutRegardToCase) {
+TEST_F(LinuxFileSystem, ReplacesAnExistingFileFoundWithoutRegardToCase) {
   put("OUT.TXT", std::string(2000, 'z'));
   files->open("out.txt", 1, Mode::output);
   files->writeText(1, "short");
@@ -117,7 +117,7 @@ TEST_F(LinuxFiles, ReplacesAnExistingFileFoundWithoutRegardToCase) {
   EXPECT_FALSE(fs::exists(root / "out.txt"));
 }
 
-TEST_F(LinuxFiles, TruncationEmptiesAFileAndLeavesAnEmptyOneEmpty) {
+TEST_F(LinuxFileSystem, TruncationEmptiesAFileAndLeavesAnEmptyOneEmpty) {
   put("full.txt", "some bytes");
   put("empty.txt", "");
   for (const char* name : {"full.txt", "empty.txt"}) {
@@ -132,7 +132,7 @@ TEST_F(LinuxFiles, TruncationEmptiesAFileAndLeavesAnEmptyOneEmpty) {
   EXPECT_FALSE(host->truncate(-1).ok());
 }
 
-TEST_F(LinuxFiles, FailuresOfOpening) {
+TEST_F(LinuxFileSystem, FailuresOfOpening) {
   put("kamat/kuka.dat", "x");
   put("file.txt", "x");
   put("../outside.txt", "secret");  // beside the root, out of reach
@@ -168,7 +168,7 @@ TEST_F(LinuxFiles, FailuresOfOpening) {
 
 // A device elsewhere may be read through a link (the lists may live anywhere), but nothing is
 // written through a link that leads out.
-TEST_F(LinuxFiles, ADeviceOutsideIsReadThroughALinkButNotWritten) {
+TEST_F(LinuxFileSystem, ADeviceOutsideIsReadThroughALinkButNotWritten) {
   fs::create_symlink("/dev/null", root / "null");
   files->open("null", 1, Mode::input);
   EXPECT_TRUE(files->isCharacterDevice(1));
@@ -177,7 +177,7 @@ TEST_F(LinuxFiles, ADeviceOutsideIsReadThroughALinkButNotWritten) {
   EXPECT_EQ(error([&] { files->open("null", 1, Mode::output); }), error::pathFileAccessError);
 }
 
-TEST_F(LinuxFiles, AnUnpartneredFifoDoesNotHang) {
+TEST_F(LinuxFileSystem, AnUnpartneredFifoDoesNotHang) {
   ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
   files->open("pipe", 1, Mode::input);  // no writer: the open returns at once
   EXPECT_TRUE(files->isCharacterDevice(1));
@@ -187,7 +187,7 @@ TEST_F(LinuxFiles, AnUnpartneredFifoDoesNotHang) {
   EXPECT_EQ(error([&] { files->open("pipe", 1, Mode::output); }), error::deviceIoError);
 }
 
-TEST_F(LinuxFiles, ListingReportsDirectories) {
+TEST_F(LinuxFileSystem, ListingReportsDirectories) {
   put("d/f", "x");
   fs::create_directory(root / "d" / "sub");
   fs::create_directory_symlink(root / "d" / "sub", root / "d" / "link");
@@ -213,9 +213,10 @@ struct Escape {
   const char* written;
 };
 
-class LinuxContainment : public LinuxFiles, public testing::WithParamInterface<Containment> {};
+class LinuxFileSystemContainment : public LinuxFileSystem,
+                                   public testing::WithParamInterface<Containment> {};
 
-TEST_P(LinuxContainment, WritesNeverLeaveTheRootButLinksInsideWork) {
+TEST_P(LinuxFileSystemContainment, WritesNeverLeaveTheRootButLinksInsideWork) {
   const fs::path outside = root.parent_path() / "outside";
   const auto rel = [](const char* target, const fs::path& link) {
     fs::create_symlink(target, link);
@@ -311,7 +312,7 @@ TEST_P(LinuxContainment, WritesNeverLeaveTheRootButLinksInsideWork) {
 }
 
 // The words the host gives for a name refused for leading out.
-TEST_P(LinuxContainment, RefusalsSayWhy) {
+TEST_P(LinuxFileSystemContainment, RefusalsSayWhy) {
   fs::create_symlink("../x", root / "out.txt");
   rebuild(GetParam());
   const platform::OpenResult out = host->openWrite("out.txt");
@@ -331,7 +332,7 @@ TEST_P(LinuxContainment, RefusalsSayWhy) {
 // show names a place below the root: it says nothing of the file they lead to. Here the root is
 // this process's own /proc directory and the link one of its descriptors, open on a file there
 // (its text, /proc/<pid>/comm, is below the root).
-TEST_P(LinuxContainment, TheSystemsLinksToOpenFilesAreNotFollowed) {
+TEST_P(LinuxFileSystemContainment, TheSystemsLinksToOpenFilesAreNotFollowed) {
   const int open = ::open("/proc/self/comm", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(open, 0);
   platform::LinuxFileSystem proc("/proc/self", {}, GetParam());
@@ -346,14 +347,14 @@ std::string containmentName(const testing::TestParamInfo<Containment>& param) {
   return param.param == Containment::kernel ? "Kernel" : "ComponentWalk";
 }
 
-INSTANTIATE_TEST_SUITE_P(Lookups, LinuxContainment,
+INSTANTIATE_TEST_SUITE_P(Lookups, LinuxFileSystemContainment,
                          testing::Values(Containment::kernel, Containment::componentWalk),
                          containmentName);
 
 // ---------------------------------------------------------------------------------------------
 // Names: code page 437 in the program, UTF-8 on the host.
 
-TEST_F(LinuxFiles, NamesAreUtf8OnTheHost) {
+TEST_F(LinuxFileSystem, NamesAreUtf8OnTheHost) {
   files->open("p\x84\x84.txt", 1, Mode::output);
   files->writeText(1, "x");
   files->close(1);
@@ -380,7 +381,7 @@ TEST_F(LinuxFiles, NamesAreUtf8OnTheHost) {
 // ---------------------------------------------------------------------------------------------
 // One writer per file: the second is refused before anything is cut.
 
-TEST_F(LinuxFiles, ASecondWriterIsRefusedAndTheFileIsNotTouched) {
+TEST_F(LinuxFileSystem, ASecondWriterIsRefusedAndTheFileIsNotTouched) {
   put("SAME.TXT", "");
   files->open("same.txt", 1, Mode::output);
   // The first buffer is out, the file cut; what the host holds back is handed to the file.
@@ -403,7 +404,7 @@ TEST_F(LinuxFiles, ASecondWriterIsRefusedAndTheFileIsNotTouched) {
 // ---------------------------------------------------------------------------------------------
 // A read that waits (a FIFO whose writer stays silent) ends when a stop request arrives.
 
-TEST_F(LinuxFiles, ASilentFifoIsReadUntilAStopRequest) {
+TEST_F(LinuxFileSystem, ASilentFifoIsReadUntilAStopRequest) {
   const testing_support::Pipe wake;
   rebuild(Containment::kernel, wake.readEnd());
   ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
@@ -426,7 +427,7 @@ TEST_F(LinuxFiles, ASilentFifoIsReadUntilAStopRequest) {
   ::close(writer);
 }
 
-TEST(LinuxFailures, ErrnoTable) {
+TEST(LinuxFileSystemFailures, ErrnoTable) {
   struct Case {
     int error;
     FileFailure failure;

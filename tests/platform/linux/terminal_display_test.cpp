@@ -49,7 +49,7 @@ platform::TerminalProfile profile() {
 
 // The display on a pseudo-terminal of 80 x 50, paced by a clock the test moves, and a screen
 // of that size.
-struct DisplayOnTerminal : ::testing::Test {
+struct TerminalDisplay : ::testing::Test {
   PseudoTerminal term;
   platform::TerminalSession session{-1, term.slave()};
   platform::ManualFrameClock clock;
@@ -62,7 +62,7 @@ struct DisplayOnTerminal : ::testing::Test {
   }
 };
 
-TEST_F(DisplayOnTerminal, CoalescesStreamingFramesAndShowsCompleteOnes) {
+TEST_F(TerminalDisplay, CoalescesStreamingFramesAndShowsCompleteOnes) {
   display.present(screen, false);
   EXPECT_EQ(display.frames(), 1u);
   screen.put(5, 5, Cell{'x', 0x0B});
@@ -78,7 +78,7 @@ TEST_F(DisplayOnTerminal, CoalescesStreamingFramesAndShowsCompleteOnes) {
 
 // Bells ring with the frames: many asked for between two frames ring once, after that
 // frame's cells.
-TEST_F(DisplayOnTerminal, BellsRingOnceAFrame) {
+TEST_F(TerminalDisplay, BellsRingOnceAFrame) {
   display.present(screen, true);
   std::size_t before = term.received().size();
   auto bells = [this, &before] {
@@ -114,7 +114,7 @@ TEST_F(DisplayOnTerminal, BellsRingOnceAFrame) {
 
 // A terminal that stops reading: the frames wait (the program goes on), and once it reads
 // again a complete frame brings it up to date.
-TEST_F(DisplayOnTerminal, TerminalThatStopsReadingNeverHoldsTheProgramUp) {
+TEST_F(TerminalDisplay, TerminalThatStopsReadingNeverHoldsTheProgramUp) {
   display.present(screen, true);
   term.received();
 
@@ -170,7 +170,7 @@ TEST_F(DisplayOnTerminal, TerminalThatStopsReadingNeverHoldsTheProgramUp) {
 #endif
 }
 
-TEST_F(DisplayOnTerminal, FinishPutsTheTerminalBack) {
+TEST_F(TerminalDisplay, FinishPutsTheTerminalBack) {
   screen.reset(80, 25, 24, Cell{0x20, 0x07});
   screen.put(3, 1, Cell{'z', 0x07});
   screen.cursorShape = platform::CursorShape::lowerHalf;

@@ -27,7 +27,7 @@ std::string show(const Keys& keys) {
 }
 
 // UTF-8 is the glyph table as it is; by its name in any spelling.
-TEST(GlyphSet, Utf8IsUnicode) {
+TEST(TerminalEnvironment, Utf8IsUnicode) {
   for (const char* name : {"UTF-8", "utf8", "UTF8"}) {
     const GlyphSet set = platform::glyphsForCodeset(name);
     EXPECT_TRUE(set.utf8()) << name;
@@ -41,7 +41,7 @@ TEST(GlyphSet, Utf8IsUnicode) {
 
 // Another set: each glyph it has as a single byte, else the ASCII stand-in; never a control
 // byte, and never more than the one column a cell takes.
-TEST(GlyphSet, OtherSetsShowWhatTheyHaveAndStandInsForTheRest) {
+TEST(TerminalEnvironment, OtherSetsShowWhatTheyHaveAndStandInsForTheRest) {
   const struct {
     const char* codeset;
     std::uint8_t byte;
@@ -92,7 +92,7 @@ TEST(GlyphSet, OtherSetsShowWhatTheyHaveAndStandInsForTheRest) {
 }
 
 // The character set of the locale the environment names.
-TEST(GlyphSet, LocaleCodesetFromTheEnvironmentsNames) {
+TEST(TerminalEnvironment, LocaleCodesetFromTheEnvironmentsNames) {
   const struct {
     const char* lcAll;
     const char* lcCtype;
@@ -116,7 +116,7 @@ TEST(GlyphSet, LocaleCodesetFromTheEnvironmentsNames) {
 }
 
 // What the terminal sends for a typed character, in sets of one and of several bytes.
-TEST(GlyphSet, TypedCharacters) {
+TEST(TerminalEnvironment, TypedCharacters) {
   using Kind = GlyphSet::Typed::Kind;
   const struct {
     const char* codeset;
@@ -154,7 +154,7 @@ TEST(GlyphSet, TypedCharacters) {
 }
 
 // In a locale of another character set the terminal sends characters in that set.
-TEST(KeyDecoder, CharactersInTheLocalesSet) {
+TEST(TerminalEnvironment, KeysAreTypedInTheLocalesSet) {
   const struct {
     const char* codeset;
     std::string_view bytes;
@@ -191,7 +191,7 @@ TEST(KeyDecoder, CharactersInTheLocalesSet) {
 
 // A command line's text in the set, as code page 437: whole when every character has its
 // byte there, nothing otherwise.
-TEST(GlyphSet, ProgramTextOfACommandLine) {
+TEST(TerminalEnvironment, ProgramTextOfACommandLine) {
   const struct {
     const char* codeset;
     std::string_view bytes;

@@ -19,8 +19,8 @@ platform::TerminalProfile profile(platform::CursorStyle cursor = platform::Curso
 }
 
 // A 4 x 3 screen (rows 1-2 scroll) in a window of the same size.
-struct SmallScreen : ::testing::Test {
-  SmallScreen() : writer(profile()) {
+struct FrameWriterOnASmallScreen : ::testing::Test {
+  FrameWriterOnASmallScreen() : writer(profile()) {
     screen.reset(4, 3, 2, Cell{0x20, 0x07});
     writer.setWindow(3, 4);
     writer.start(first);
@@ -39,7 +39,7 @@ struct SmallScreen : ::testing::Test {
   std::string first;
 };
 
-TEST_F(SmallScreen, FirstFrameTakesOverAndPaintsEveryCell) {
+TEST_F(FrameWriterOnASmallScreen, FirstFrameTakesOverAndPaintsEveryCell) {
   EXPECT_EQ(first,
             "\x1b[?7l"       // autowrap off
             "\x1b[0m\n\n\n"  // the shell's lines scrolled up into the history
@@ -49,23 +49,25 @@ TEST_F(SmallScreen, FirstFrameTakesOverAndPaintsEveryCell) {
   EXPECT_EQ(frame(), "");  // nothing changed, nothing sent
 }
 
-TEST_F(SmallScreen, SendsOnlyTheChangedCells) {
+TEST_F(FrameWriterOnASmallScreen, SendsOnlyTheChangedCells) {
   struct Step {
     const char* what;
-    std::function<void(SmallScreen&)> change;
+    std::function<void(FrameWriterOnASmallScreen&)> change;
     const char* bytes;
   };
   const Step steps[] = {
-      {"one cell", [](SmallScreen& s) { s.text(2, 3, "x", 0x4F); }, "\x1b[2;3H\x1b[97;41mx"},
+      {"one cell", [](FrameWriterOnASmallScreen& s) { s.text(2, 3, "x", 0x4F); },
+       "\x1b[2;3H\x1b[97;41mx"},
       {"a short gap is rewritten, not skipped",
-       [](SmallScreen& s) {
+       [](FrameWriterOnASmallScreen& s) {
          s.text(1, 1, "a", 0x07);
          s.text(1, 3, "b", 0x07);
        },
        "\x1b[H\x1b[37;40ma b"},
-      {"next to the last write: no move", [](SmallScreen& s) { s.text(1, 4, "c", 0x07); }, "c"},
+      {"next to the last write: no move",
+       [](FrameWriterOnASmallScreen& s) { s.text(1, 4, "c", 0x07); }, "c"},
       {"column 1 of the same row: a carriage return",
-       [](SmallScreen& s) {
+       [](FrameWriterOnASmallScreen& s) {
          s.text(3, 2, "d", 0x07);
          s.text(3, 4, "e", 0x02);
        },
@@ -109,7 +111,7 @@ TEST(FrameWriter, ScrollsAreDrawnInPlace) {
   EXPECT_EQ(out, "\x1b[Hthree\x1b[2H   \x1b[3Hnew  ");
 }
 
-TEST_F(SmallScreen, ShowsAndShapesTheCursor) {
+TEST_F(FrameWriterOnASmallScreen, ShowsAndShapesTheCursor) {
   screen.cursorRow = 2;
   screen.cursorColumn = 2;
   screen.cursorShape = CursorShape::underline;
@@ -122,7 +124,7 @@ TEST_F(SmallScreen, ShowsAndShapesTheCursor) {
   EXPECT_EQ(frame(), "\x1b[?25l");
 }
 
-TEST_F(SmallScreen, FinishPutsModesBackAndLeavesTheCursorBelowTheLastUsedRow) {
+TEST_F(FrameWriterOnASmallScreen, FinishPutsModesBackAndLeavesTheCursorBelowTheLastUsedRow) {
   screen.cursorShape = CursorShape::underline;
   frame();
   text(2, 1, "bye", 0x07);

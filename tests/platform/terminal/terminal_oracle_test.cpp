@@ -266,7 +266,7 @@ TEST_P(TerminalOracle, EmulatorShowsTheModelAfterEveryFrame) {
   EXPECT_EQ(term.history.size(), 1u) << "rows went into the terminal's history";
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, TerminalOracle,
+INSTANTIATE_TEST_SUITE_P(WindowSizes, TerminalOracle,
                          ::testing::Values(OracleCase{50, 80, 1}, OracleCase{50, 80, 2},
                                            OracleCase{24, 80, 3}, OracleCase{60, 100, 4},
                                            OracleCase{20, 60, 5}, OracleCase{25, 80, 6},

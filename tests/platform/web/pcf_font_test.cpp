@@ -164,9 +164,9 @@ const std::vector<Drawn> kGlyphs = {
     {U'\u2302', 0, 10, 2, 0, {"#........#", ".########."}},
 };
 
-class PcfLayouts : public testing::TestWithParam<Layout> {};
+class PcfFontLayouts : public testing::TestWithParam<Layout> {};
 
-TEST_P(PcfLayouts, GlyphsReadBackPixelForPixel) {
+TEST_P(PcfFontLayouts, GlyphsReadBackPixelForPixel) {
   const PcfFont font = PcfFont::parse(PcfWriter(GetParam()).write(kGlyphs));
   for (const Drawn& drawn : kGlyphs) {
     const PcfFont::Glyph* glyph = font.glyph(drawn.point);
@@ -184,7 +184,7 @@ TEST_P(PcfLayouts, GlyphsReadBackPixelForPixel) {
   EXPECT_EQ(font.glyph(U'B'), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, PcfLayouts,
+INSTANTIATE_TEST_SUITE_P(Layouts, PcfFontLayouts,
                          testing::Values(Layout{}, Layout{false, false, 1, 1, false},
                                          Layout{false, true, 4, 1, true},
                                          Layout{true, false, 4, 4, true},
