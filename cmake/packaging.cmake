@@ -5,8 +5,8 @@
 #   lists in /usr/share/quillborrow/kamat/), its dependencies found by dpkg-shlibdeps from the
 #   program itself, with the copyright and changelog Debian wants;
 # - Windows: quillborrow-<version>-win64.zip, a folder with quillborrow.exe, kamat\, a README
-#   text in code page 437 with CR LF line ends (what a console's `type` shows right, its code
-#   page 437 or 850 alike) and LICENSE.txt.
+#   text and LICENSE.txt as Notepad reads them: CR LF line ends, the README in UTF-8 with a
+#   byte order mark.
 
 set(CPACK_PACKAGE_NAME quillborrow)
 set(CPACK_PACKAGE_VENDOR "the Quillborrow 2000 authors")
@@ -22,16 +22,20 @@ set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
-  # The README text, converted from its UTF-8 source when the Windows build is made.
+  # The README text and the license with Windows' line ends; the README, which has ä and ö,
+  # with the byte order mark by which Notepad knows UTF-8.
   set(QB_WINDOWS_README ${CMAKE_CURRENT_BINARY_DIR}/README.txt)
+  set(QB_WINDOWS_LICENSE ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt)
   add_custom_command(
-    OUTPUT ${QB_WINDOWS_README}
-    COMMAND sh -c "iconv -f UTF-8 -t CP437 \"$0\" | sed 's/$/\\r/' > \"$1\""
+    OUTPUT ${QB_WINDOWS_README} ${QB_WINDOWS_LICENSE}
+    COMMAND sh -c "{ printf '\\357\\273\\277'; sed 's/$/\\r/' \"$0\"; } > \"$1\" && sed 's/$/\\r/' \"$2\" > \"$3\""
             ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows/README.txt ${QB_WINDOWS_README}
+            ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${QB_WINDOWS_LICENSE}
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows/README.txt
-    COMMENT "Writing the Windows README in code page 437" VERBATIM)
-  add_custom_target(qb_windows_readme ALL DEPENDS ${QB_WINDOWS_README})
-  install(FILES ${QB_WINDOWS_README} DESTINATION .)
+            ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
+    COMMENT "Writing the Windows README and license with CR LF" VERBATIM)
+  add_custom_target(qb_windows_readme ALL DEPENDS ${QB_WINDOWS_README} ${QB_WINDOWS_LICENSE})
+  install(FILES ${QB_WINDOWS_README} ${QB_WINDOWS_LICENSE} DESTINATION .)
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME quillborrow-${PROJECT_VERSION}-win64)

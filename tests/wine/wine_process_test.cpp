@@ -273,10 +273,10 @@ TEST(WineProcess, FindsTheListsBesideTheExeUnlessTheStartupFolderHasItsOwn) {
 }
 
 // The zip as a user gets it (scripts/windows.sh makes it): one folder with quillborrow.exe,
-// kamat\, the README text and the license. The README is the source's text in code page 437
-// with CR LF line ends, in no more than 79 columns, its letters beyond ASCII among those code
-// pages 437 and 850 share (what a console's `type` shows right with either); the program,
-// started from another folder, reads the lists beside it and writes its file where it started.
+// kamat\, the README text and the license. Both as Notepad reads them: CR LF line ends (no LF
+// alone), the README the source's UTF-8 text after a byte order mark, in no more than 79
+// columns; the program, started from another folder, reads the lists beside it and writes its
+// file where it started.
 TEST(WineProcess, TheZipUnpackedRunsFromAnotherFolder) {
   const fs::path root = testing_support::makeTempDirectory();
   const std::string unpack =
@@ -289,36 +289,35 @@ TEST(WineProcess, TheZipUnpackedRunsFromAnotherFolder) {
     EXPECT_TRUE(fs::is_regular_file(folder / file)) << file;
   }
 
-  // Code page 437 bytes back to the UTF-8 of the source: the letters 437 and 850 share.
-  const std::pair<char, std::string> kShared[] = {
-      {'\x84', "\u00e4"}, {'\x94', "\u00f6"}, {'\x8e', "\u00c4"}, {'\x99', "\u00d6"},
-      {'\x86', "\u00e5"}, {'\x8f', "\u00c5"}, {'\x81', "\u00fc"}, {'\x82', "\u00e9"}};
+  // The text without its CRs, each of which must come before an LF, as every LF must follow one.
+  const auto withoutCrs = [](const std::string& bytes) {
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] == '\r') {
+        EXPECT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n') << "a CR without LF at " << i;
+        continue;
+      }
+      if (bytes[i] == '\n') {
+        EXPECT_TRUE(i > 0 && bytes[i - 1] == '\r') << "an LF alone at " << i;
+      }
+      text += bytes[i];
+    }
+    return text;
+  };
   const std::string readme = readFile((folder / "README.txt").string());
-  std::string text;
-  std::size_t column = 0;
-  for (std::size_t i = 0; i < readme.size(); ++i) {
-    const char c = readme[i];
-    if (c == '\r') {
-      ASSERT_TRUE(i + 1 < readme.size() && readme[i + 1] == '\n') << "a CR without LF at " << i;
-      continue;
-    }
-    if (c == '\n') {
-      ASSERT_TRUE(i > 0 && readme[i - 1] == '\r') << "an LF without CR at " << i;
-      text += c;
-      column = 0;
-      continue;
-    }
-    EXPECT_LE(++column, 79u) << "a line too long at " << i;
-    if (static_cast<unsigned char>(c) < 0x80) {
-      text += c;
-      continue;
-    }
-    const auto shared = std::find_if(std::begin(kShared), std::end(kShared),
-                                     [c](const auto& letter) { return letter.first == c; });
-    ASSERT_NE(shared, std::end(kShared)) << "byte " << static_cast<int>(c & 0xFF) << " at " << i;
-    text += shared->second;
-  }
+  ASSERT_TRUE(readme.starts_with("\xEF\xBB\xBF")) << "no byte order mark";
+  const std::string text = withoutCrs(readme.substr(3));
   EXPECT_EQ(text, readFile(QB_WINDOWS_README_SOURCE));
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      column = 0;
+    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      EXPECT_LE(++column, 79u) << "a line too long at " << i;
+    }
+  }
+  EXPECT_EQ(withoutCrs(readFile((folder / "LICENSE.txt").string())),
+            readFile(QB_SOURCE_DIR "/LICENSE"));
 
   fs::create_directory(root / "work");
   writeFile((folder / "kamat/kuka.dat").string(), "Purkaja\r\n");
