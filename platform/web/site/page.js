@@ -158,6 +158,7 @@ async function addDownload(message) {
   const link = document.createElement("a");
   link.href = url;
   link.download = message.name;
+  link.dataset.size = String(message.size);
   link.textContent = `${message.name} (${message.size.toLocaleString("en")} bytes)`;
   link.className = "download";
   $("downloads").prepend(link);

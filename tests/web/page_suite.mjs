@@ -1,8 +1,9 @@
-// The page in a real browser (Debian's chromium, headless), served on 127.0.0.1: what the
-// screen shows (the cells the page holds and the pixels of its canvas), the dialogue typed as
-// key events, the file as the user downloads it against the native program's file for the same
-// clock and answers, the end, a refused name, a full storage quota, the key bar, copying text,
-// lists of the user's own, and the page served without the cross-origin isolation headers.
+// The page in a real browser, served on 127.0.0.1, run in each engine by its own test file
+// (page.chromium.test.mjs, page.firefox.test.mjs): what the screen shows (the cells the page
+// holds and the pixels of its canvas), the dialogue typed as key events, the file as the user
+// downloads it against the native program's file for the same clock and answers, the end, a
+// refused name, a full storage quota, the key bar, copying text, lists of the user's own, and
+// the page served without the cross-origin isolation headers.
 import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -11,11 +12,13 @@ import { spawn } from "node:child_process";
 import { startServer } from "./lib/server.mjs";
 import { launchBrowser } from "./lib/browser.mjs";
 import { site, mustExist } from "./lib/paths.mjs";
-import { checkPrograms, run, temporaryDirectory, frozenTime } from "./lib/programs.mjs";
-import { shippedLists } from "./lib/paths.mjs";
+import { checkPrograms, temporaryDirectory, frozenTime } from "./lib/programs.mjs";
+import * as rig from "./lib/page_rig.mjs";
 
 const TIME = frozenTime.split(" ")[1];  // the page takes the time of day the native run reads
+const { row, cell, state, waitFor, waitForRow, screenText, pixel, download, typeAnswer, nativeFile } = rig;
 
+export function pageTests(engine) {
 let server;
 let browser;
 
@@ -23,102 +26,16 @@ before(async () => {
   mustExist(path.join(site, "quillborrow.wasm"), "build the page (scripts/web.sh)");
   checkPrograms();
   server = await startServer({});
-  browser = await launchBrowser();
+  browser = await launchBrowser(engine);
 });
 after(async () => {
   await browser?.close();
   await server?.close();
 });
 
-// A page of its own (a context of its own: storage, quota and downloads apart), with the
-// program started and waiting at its first question.
-async function openPage({ query = "", url = server.url, quota } = {}) {
-  const context = await browser.browser.createBrowserContext();
-  const page = await context.newPage();
-  const problems = [];
-  page.on("pageerror", (error) => problems.push(error.message));
-  const downloads = temporaryDirectory("downloads");
-  const cdp = await page.createCDPSession();
-  await cdp.send("Browser.setDownloadBehavior", {
-    behavior: "allow", downloadPath: downloads, eventsEnabled: true, browserContextId: context.id,
-  });
-  if (quota !== undefined) await cdp.send("Storage.overrideQuotaForOrigin", { origin: url, quotaSize: quota });
-  await page.goto(`${url}/${query}`);
-  await page.waitForFunction(() => window.quillborrow?.state.timings.firstPrompt, { timeout: 15000 });
-  const finish = async () => {
-    await context.close();
-    fs.rmSync(downloads, { recursive: true, force: true });
-  };
-  return { page, cdp, downloads, problems, finish };
-}
+const withPage = (options, test) => rig.withPage(browser, { url: server.url, ...options }, test);
 
-// Runs `test` with a page of its own, closed whatever the test does.
-async function withPage(options, test) {
-  const p = await openPage(options);
-  try {
-    await test(p);
-  } finally {
-    await p.finish();
-  }
-}
-
-const row = (page, r) => page.evaluate((r) => window.quillborrow.rowText(r), r);
-const cell = (page, r, c) => page.evaluate((r, c) => window.quillborrow.cell(r, c), r, c);
-const state = (page) => page.evaluate(() => window.quillborrow.state);
-// Waits for `test` to hold in the page; a wait that fails says what the screen showed.
-async function waitFor(page, test, arg, timeout = 15000) {
-  try {
-    await page.waitForFunction(test, { timeout }, arg);
-  } catch (error) {
-    error.message += `\nthe screen:\n${await screenText(page)}\nthe page: ${JSON.stringify(await state(page))}`;
-    throw error;
-  }
-}
-const waitForRow = (page, text) => waitFor(page, (text) => {
-  for (let r = 0; r < window.quillborrow.size().rows; r++) if (window.quillborrow.rowText(r).includes(text)) return true;
-  return false;
-}, text);
-const screenText = (page) => page.evaluate(() => {
-  const rows = [];
-  for (let r = 0; r < window.quillborrow.size().rows; r++) rows.push(window.quillborrow.rowText(r).trimEnd());
-  return rows.join("\n");
-});
-
-// The colour the canvas shows at pixel (x, y) of cell (row, column), once it has painted.
-const pixel = (page, r, c, x = 0, y = 0) => page.evaluate(async (r, c, x, y) => {
-  await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
-  const canvas = document.getElementById("screen");
-  return [...canvas.getContext("2d").getImageData(c * 8 + x, r * 16 + y, 1, 1).data.slice(0, 3)];
-}, r, c, x, y);
-
-// The file a download link names, downloaded as the user would.
-async function download(p, name) {
-  const done = new Promise((resolve) => p.cdp.on("Browser.downloadProgress", (e) => {
-    if (e.state !== "inProgress") resolve(e.state);
-  }));
-  await p.page.waitForSelector(`#downloads a[download="${name}"]`, { timeout: 30000 });
-  await p.page.click(`#downloads a[download="${name}"]`);
-  assert.equal(await done, "completed");
-  return fs.readFileSync(path.join(p.downloads, name));
-}
-
-async function typeAnswer(page, text) {
-  await page.keyboard.type(text);
-  await page.keyboard.press("Enter");
-}
-
-// The native program's file for the same time of day and answers.
-function nativeFile(answers, name) {
-  const dir = temporaryDirectory("native-page");
-  fs.cpSync(shippedLists, path.join(dir, "kamat"), { recursive: true });
-  const result = run("native", dir, answers);
-  assert.equal(result.code, 0, result.err.toString());
-  const bytes = fs.readFileSync(path.join(dir, name));
-  fs.rmSync(dir, { recursive: true, force: true });
-  return bytes;
-}
-
-describe("the page", () => {
+describe(`the page in ${engine}`, () => {
   it("starts with the title bar, white on red, in the cells and on the canvas", async () => {
     await withPage({}, async (p) => {
       const { page } = p;
@@ -210,7 +127,7 @@ describe("the page", () => {
       assert.equal(s.exitCode, 1);
       assert.deepEqual(s.diagnostics, ["quillborrow: out.txt: The browser's storage for the page is full (Disk full, error 61)"]);
       const kept = await download(p, "out.txt");
-      assert.ok(kept.length > 0 && kept.length <= quota, `${kept.length} bytes kept`);
+      assert.ok(kept.length > 0 && kept.length <= p.room, `${kept.length} bytes kept of ${p.room}`);
       assert.equal(kept.length % 512, 0, `whole buffers (${kept.length} bytes)`);
       assert.deepEqual(kept, nativeFile("out.txt\n1000\n\n", "out.txt").subarray(0, kept.length));
     });
@@ -260,7 +177,7 @@ describe("the page", () => {
       await page.click("#copy");
       assert.equal(await page.evaluate(() => window.quillborrow.state.copied), "Quillborrow 2000");
       // A double click takes a word; Ctrl-C copies it while text is selected.
-      await page.mouse.click(box.x + 8.5 * cellWidth, box.y + 9.5 * cellHeight, { clickCount: 2 });
+      await page.mouse.click(box.x + 8.5 * cellWidth, box.y + 9.5 * cellHeight, { count: 2 });
       assert.equal(await page.evaluate(() => window.quillborrow.selectedText()), "KOHDE.DAT...");
       await page.keyboard.down("Control");
       await page.keyboard.press("c", { commands: ["Copy"] });
@@ -352,7 +269,7 @@ describe("the page", () => {
   });
 });
 
-describe("the page served by python3 -m http.server, which sends no cross-origin isolation headers", () => {
+describe(`the page in ${engine} served by python3 -m http.server, which sends no cross-origin isolation headers`, () => {
   let python;
   let url;
   before(async () => {
@@ -383,3 +300,4 @@ describe("the page served by python3 -m http.server, which sends no cross-origin
     });
   });
 });
+}
