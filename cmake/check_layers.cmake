@@ -1,25 +1,34 @@
 # The direction of the layers, checked before anything is compiled: generator -> console ->
 # runtime -> platform. Within platform the host-neutral part (platform/*.h) is at the bottom;
 # above it the terminal layer (platform/terminal), which includes no operating system header
-# and no host; above those the hosts, each a folder of its own (platform/linux,
-# platform/windows, the in-memory test host platform/memory, any other folder of platform/),
-# which never include each other and which no layer above platform includes: the build links
-# the real host, and main reaches it through platform/real_host.h. Every include of a project
-# header (quoted or in angle brackets) is a path from the repository's root into a layer that
-# the including file may use; a relative path ("../x.h", "x.h") is refused too. Outside the
-# hosts, angle-bracket includes must be headers of the C++ standard library.
+# and no host, and what the hosts of a POSIX system share (platform/posix), which includes
+# the system's headers and no host; above those the hosts, each a folder of its own
+# (platform/linux, platform/windows, platform/web, the in-memory test host platform/memory,
+# any other folder of platform/), which never include each other and which no layer above
+# platform includes: the build links the real host, and main reaches it through
+# platform/real_host.h. Only the hosts named in posix_hosts include platform/posix.
+#
+# Every include of a project header (quoted or in angle brackets) is a path from the
+# repository's root into a layer that the including file may use; a relative path ("../x.h",
+# "x.h") is refused too. Outside the hosts and platform/posix, angle-bracket includes must be
+# headers of the C++ standard library.
 #
 #   cmake -DSOURCE_DIR=<repository> -DSTAMP=<file written when all is well> -P check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(allowed_platform "platform")
 set(allowed_platform/terminal "platform;platform/terminal")
+set(allowed_platform/posix "platform;platform/posix")
 set(allowed_runtime "platform;runtime")
 set(allowed_console "platform;runtime;console")
 set(allowed_generator "platform;runtime;console;generator")
 # A host (any other folder of platform/) may include the host-neutral part, the terminal
-# layer and itself.
+# layer and itself; a host of a POSIX system, named here, what those share too.
 set(allowed_host "platform;platform/terminal")
+set(posix_hosts platform/linux platform/web)
+# The layers that may include the operating system's headers (and other libraries'): the
+# hosts, and what the POSIX hosts share.
+set(system_layers platform/posix)
 
 # The C++ standard library's headers: the only angle-bracket includes of the layers that are
 # not hosts (an operating system's or another library's header belongs in a host).
@@ -53,12 +62,18 @@ file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}"
      "${SOURCE_DIR}/generator/*.h" "${SOURCE_DIR}/generator/*.cpp")
 foreach(file IN LISTS files)
   layer_of("${file}" layer)
-  set(host OFF)
+  set(system OFF)
+  if(layer IN_LIST system_layers)
+    set(system ON)
+  endif()
   if(DEFINED allowed_${layer})
     set(allowed "${allowed_${layer}}")
   else()
-    set(host ON)
+    set(system ON)
     set(allowed "${allowed_host};${layer}")
+    if(layer IN_LIST posix_hosts)
+      set(allowed "${allowed_host};platform/posix;${layer}")
+    endif()
   endif()
   file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   foreach(line IN LISTS lines)
@@ -73,7 +88,7 @@ foreach(file IN LISTS files)
       # A system header; a quoted one must name a project header from the root.
       if(quoted STREQUAL "\"")
         string(APPEND faults "  ${file}: #include ${spelt} is not a path from the root\n")
-      elseif(NOT host AND NOT included IN_LIST standard_headers)
+      elseif(NOT system AND NOT included IN_LIST standard_headers)
         string(APPEND faults
                "  ${file}: #include ${spelt}: ${layer} may include the C++ standard library's "
                "headers only; the operating system's belong in a host\n")

@@ -1,6 +1,5 @@
 #include "platform/linux/linux_file_system.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <linux/openat2.h>
@@ -25,6 +24,9 @@
 #include "platform/linux/descriptor_writer.h"
 #include "platform/linux/host_reason.h"
 #include "platform/linux/signal_stops.h"
+#include "platform/posix/directory_listing.h"
+#include "platform/posix/errno_failure.h"
+#include "platform/posix/path_components.h"
 #include "platform/refusal_reasons.h"
 
 namespace platform {
@@ -37,44 +39,6 @@ using reasons::kOnAnotherMount;
 using reasons::kOtherNames;
 using reasons::kReadByThisRun;
 using reasons::kStandardOutput;
-
-FileFailure failureFromErrno(int error) {
-  switch (error) {
-    case 0:
-      return FileFailure::none;
-    case ENOENT:
-      return FileFailure::notFound;
-    case ENOTDIR:
-    case ELOOP:
-      return FileFailure::pathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EXDEV:
-      return FileFailure::accessDenied;
-    case EROFS:
-    case EBUSY:
-    case ETXTBSY:
-    case EAGAIN:
-#if EWOULDBLOCK != EAGAIN
-    case EWOULDBLOCK:
-#endif
-      return FileFailure::locked;
-    case EMFILE:
-    case ENFILE:
-      return FileFailure::noFreeHandle;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return FileFailure::noRoom;
-    case EIO:
-    case ENXIO:
-    case ENODEV:
-      return FileFailure::deviceError;
-    default:
-      return FileFailure::other;
-  }
-}
 
 namespace {
 
@@ -96,9 +60,6 @@ constexpr int kCrossesMount = 4096 + 1;
 // interrupted write is taken up again. A disk file that stores nothing has no room.
 constexpr WriteRule kFileRule{.storedNothing = ENOSPC};
 
-// Links followed in one lookup at most, as the kernel counts them.
-constexpr int kMaxLinks = 40;
-
 FileStatus statusFromErrno(int error) {
   if (error == EXDEV) return {FileFailure::accessDenied, kLeadsOutside};
   if (error == kCrossesMount) return {FileFailure::accessDenied, kOnAnotherMount};
@@ -108,17 +69,6 @@ FileStatus statusFromErrno(int error) {
 // The host form of a path: UTF-8, and "." for the root itself.
 std::string hostPath(std::string_view path) {
   return path.empty() ? std::string(".") : hostText(path);
-}
-
-std::deque<std::string> components(std::string_view path) {
-  std::deque<std::string> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t slash = std::min(path.find('/', start), path.size());
-    parts.emplace_back(path.substr(start, slash - start));
-    start = slash + 1;
-  }
-  return parts;
 }
 
 // The mount an open descriptor lies on: its mount id where the kernel tells it (statx, or
@@ -180,11 +130,11 @@ LinuxFileSystem::LinuxFileSystem(const char* root, WakeDescriptor wake, Containm
   // Absolute names for the root, for links spelt as absolute paths that stay below it.
   const auto addPath = [this](const char* path) {
     if (path == nullptr || path[0] != '/') return;
-    std::deque<std::string> parts = components(path);
+    std::deque<std::string> parts = pathComponents(path);
     std::vector<std::string> kept;
     for (std::string& part : parts) {
       if (part == "..") return;  // not a plain name for it
-      if (!part.empty() && part != ".") kept.push_back(std::move(part));
+      if (part != ".") kept.push_back(std::move(part));
     }
     for (const auto& known : rootPaths_) {
       if (known == kept) return;
@@ -215,10 +165,10 @@ LinuxFileSystem::~LinuxFileSystem() {
 }
 
 bool LinuxFileSystem::belowRoot(const std::string& target, std::string& rest) const {
-  std::deque<std::string> parts = components(target);
+  std::deque<std::string> parts = pathComponents(target);
   std::vector<std::string> names;
   for (std::string& part : parts) {
-    if (!part.empty() && part != ".") names.push_back(std::move(part));
+    if (part != ".") names.push_back(std::move(part));
   }
   for (const auto& root : rootPaths_) {
     if (names.size() < root.size()) continue;
@@ -267,14 +217,14 @@ int LinuxFileSystem::openBeneath(const std::string& path, int flags, mode_t mode
 int LinuxFileSystem::walkBeneath(const std::string& path, int flags, mode_t mode) {
   // The directories entered, below the root; ".." leaves the last of them.
   Descriptors entered;
-  std::deque<std::string> pending = components(path);
+  std::deque<std::string> pending = pathComponents(path);
   int links = 0;
   while (!pending.empty()) {
     const std::string name = std::move(pending.front());
     pending.pop_front();
     const bool last = pending.empty();
     const char* opening = name.c_str();
-    if (name.empty() || name == ".") {
+    if (name == ".") {
       if (!last) continue;
       opening = ".";  // the directory reached is what is opened
     } else if (name == "..") {
@@ -325,7 +275,7 @@ int LinuxFileSystem::walkBeneath(const std::string& path, int flags, mode_t mode
       entered.clear();
       text = std::move(rest);
     }
-    std::deque<std::string> more = components(text);
+    std::deque<std::string> more = pathComponents(text);
     pending.insert(pending.begin(), more.begin(), more.end());
   }
   return -ENOENT;  // an empty path names nothing
@@ -343,45 +293,17 @@ ListResult LinuxFileSystem::list(std::string_view directory, Access access) {
   }
   if (fd < 0) {
     const int error = errno;
-    FileStatus status = statusFromErrno(error);
-    if (error == ENOENT) status.failure = FileFailure::pathNotFound;
-    return refused<ListResult>(status);
+    return refused<ListResult>(directoryRefusal(statusFromErrno(error), error));
   }
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    const FileStatus status = statusFromErrno(errno);
-    ::close(fd);
-    return refused<ListResult>(status);
-  }
+  DirectoryListing listing = readDirectory(fd);
+  if (listing.error != 0) return refused<ListResult>(statusFromErrno(listing.error));
   ListResult result;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view hostName = entry->d_name;
-    if (hostName == "." || hostName == "..") continue;
-    // A name the program could not spell cannot be matched either.
-    std::optional<std::string> spelt = programText(hostName);
-    if (!spelt) continue;
-    bool isDirectory = entry->d_type == DT_DIR;
-    if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-      struct stat st {};
-      isDirectory = ::fstatat(fd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-    }
-    result.entries.push_back({std::move(*spelt), isDirectory});
-  }
-  ::closedir(dir);
+  result.entries = std::move(listing.entries);
   return result;
 }
 
 FileStatus LinuxFileSystem::openFailure(const std::string& path, int error) const {
-  FileStatus status = statusFromErrno(error);
-  if (error != ENOENT) return status;
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return status;
-  struct stat st {};
-  const std::string parent = path.substr(0, slash);
-  if (::fstatat(root_, parent.c_str(), &st, 0) != 0 || !S_ISDIR(st.st_mode)) {
-    status.failure = FileFailure::pathNotFound;
-  }
-  return status;
+  return openRefusal(statusFromErrno(error), error, root_, path);
 }
 
 OpenResult LinuxFileSystem::openRead(std::string_view path) {

@@ -13,9 +13,6 @@
 
 namespace platform {
 
-// The host's failure reason for an errno value: the one table from POSIX codes to FileFailure.
-FileFailure failureFromErrno(int error);
-
 // The real files, rooted at the directory the program was started in. Entries are reached from
 // the root's descriptor, so a later change of the working directory does not move the root.
 //

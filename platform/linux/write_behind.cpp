@@ -11,6 +11,7 @@
 #include "platform/linux/descriptor_writer.h"
 #include "platform/linux/host_reason.h"
 #include "platform/linux/linux_file_system.h"
+#include "platform/posix/errno_failure.h"
 
 namespace platform {
 

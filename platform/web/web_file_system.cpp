@@ -1,6 +1,5 @@
 #include "platform/web/web_file_system.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,9 @@
 #include <optional>
 
 #include "platform/host_text.h"
+#include "platform/posix/directory_listing.h"
+#include "platform/posix/errno_failure.h"
+#include "platform/posix/path_components.h"
 #include "platform/refusal_reasons.h"
 #include "platform/web/web_errors.h"
 
@@ -25,21 +27,7 @@ namespace {
 constexpr std::string_view kHandedOver = "Handed to the page for its download";
 constexpr std::string_view kNoPageFile = "No file of the page's left for it";
 
-// Links followed in one lookup at most, as a POSIX system counts them.
-constexpr int kMaxLinks = 40;
-
 FileStatus lastError() { return statusFromErrno(errno); }
-
-std::deque<std::string> componentsOf(std::string_view path) {
-  std::deque<std::string> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t slash = std::min(path.find('/', start), path.size());
-    if (slash > start) parts.emplace_back(path.substr(start, slash - start));
-    start = slash + 1;
-  }
-  return parts;
-}
 
 std::string joined(const std::string& root, const std::vector<std::string>& parts) {
   std::string path = root;
@@ -50,19 +38,9 @@ std::string joined(const std::string& root, const std::vector<std::string>& part
   return path;
 }
 
-// The refusal of an open of `path`: a name that is not there is the file's own absence only
-// where the directory above it is there.
+// The refusal of an open of the host path `path` that failed with `error`.
 FileStatus openFailure(const std::string& path, int error) {
-  FileStatus status = statusFromErrno(error);
-  if (error != ENOENT) return status;
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return status;
-  struct stat st {};
-  const std::string parent = path.substr(0, slash);
-  if (::stat(parent.empty() ? "/" : parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    status.failure = FileFailure::pathNotFound;
-  }
-  return status;
+  return openRefusal(statusFromErrno(error), error, AT_FDCWD, path);
 }
 
 // The open file's identity, or a failure.
@@ -96,7 +74,7 @@ std::string WebFileSystem::readPath(std::string_view path) const {
 
 WebFileSystem::Resolved WebFileSystem::resolve(std::string_view path) const {
   if (!rootFailure_.ok()) return {{}, rootFailure_};
-  std::deque<std::string> todo = componentsOf(hostText(path));
+  std::deque<std::string> todo = pathComponents(hostText(path));
   std::vector<std::string> done;
   int links = 0;
   // Whether the last component in `todo` came from a link's target.
@@ -145,7 +123,7 @@ WebFileSystem::Resolved WebFileSystem::resolve(std::string_view path) const {
       done.clear();
     }
     if (todo.empty()) lastFromLink = true;
-    std::deque<std::string> spliced = componentsOf(target);
+    std::deque<std::string> spliced = pathComponents(target);
     todo.insert(todo.begin(), spliced.begin(), spliced.end());
   }
   return {joined(root_, done), {}};
@@ -176,26 +154,15 @@ ListResult WebFileSystem::list(std::string_view directory, Access access) {
     if (!resolved.status.ok()) return refused<ListResult>(resolved.status);
     host = std::move(resolved.path);
   }
-  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(host.c_str()), ::closedir);
-  if (!dir) {
-    FileStatus status = lastError();
-    if (errno == ENOENT) status.failure = FileFailure::pathNotFound;
-    return refused<ListResult>(status);
+  const int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) {
+    const int error = errno;
+    return refused<ListResult>(directoryRefusal(statusFromErrno(error), error));
   }
+  DirectoryListing listing = readDirectory(fd);
+  if (listing.error != 0) return refused<ListResult>(statusFromErrno(listing.error));
   ListResult result;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    std::optional<std::string> programName = programText(name);
-    if (!programName) continue;
-    bool isDirectory = entry->d_type == DT_DIR;
-    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-      struct stat st {};
-      const std::string full = host + "/" + std::string(name);
-      isDirectory = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    }
-    result.entries.push_back({std::move(*programName), isDirectory});
-  }
+  result.entries = std::move(listing.entries);
   return result;
 }
 

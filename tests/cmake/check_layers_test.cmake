@@ -32,7 +32,10 @@ put(platform/host.h "#include <string>")
 put(platform/terminal/frame_writer.h "#include \"platform/host.h\"" "#include <vector>")
 put(platform/linux/linux_host.cpp "#include <unistd.h>" "#include \"platform/terminal/frame_writer.h\""
     "#include \"platform/linux/linux_host.h\"")
-put(platform/web/web_host.cpp "#include <emscripten.h>" "#include \"platform/host.h\"")
+put(platform/web/web_host.cpp "#include <emscripten.h>" "#include \"platform/host.h\""
+    "#include \"platform/posix/directory_listing.h\"")
+put(platform/posix/directory_listing.cpp "#include <dirent.h>" "#include \"platform/host_text.h\""
+    "#include \"platform/posix/directory_listing.h\"")
 put(platform/memory/memory_display.cpp "#include \"platform/memory/memory_display.h\"")
 put(runtime/text_file.cpp "#include \"platform/host.h\"" "#include <cstdio>")
 put(console/text_screen.cpp "#include \"runtime/text_file.h\"")
@@ -44,8 +47,14 @@ set(faults
     "platform/terminal/bad.cpp|#include <unistd.h>|platform/terminal may include the C++ standard library's headers only"
     "platform/terminal/bad.cpp|#include \"platform/linux/linux_host.h\"|platform/terminal may include platform, platform/terminal"
     "platform/bad.cpp|#include \"platform/terminal/frame_writer.h\"|platform may include platform"
-    "platform/linux/bad.cpp|#include \"platform/windows/win32.h\"|platform/linux may include platform, platform/terminal, platform/linux"
-    "platform/web/bad.cpp|#include \"platform/memory/memory_display.h\"|platform/web may include platform, platform/terminal, platform/web"
+    "platform/linux/bad.cpp|#include \"platform/windows/win32.h\"|platform/linux may include platform, platform/terminal, platform/posix, platform/linux"
+    "platform/web/bad.cpp|#include \"platform/memory/memory_display.h\"|platform/web may include platform, platform/terminal, platform/posix, platform/web"
+    "platform/windows/bad.cpp|#include \"platform/posix/path_components.h\"|platform/windows may include platform, platform/terminal, platform/windows"
+    "platform/memory/bad.cpp|#include \"platform/posix/path_components.h\"|platform/memory may include platform, platform/terminal, platform/memory"
+    "platform/terminal/bad.cpp|#include \"platform/posix/path_components.h\"|platform/terminal may include platform, platform/terminal"
+    "runtime/bad.cpp|#include \"platform/posix/errno_failure.h\"|runtime may include platform, runtime"
+    "platform/posix/bad.cpp|#include \"platform/linux/linux_host.h\"|platform/posix may include platform, platform/posix"
+    "platform/posix/bad.cpp|#include \"platform/terminal/frame_writer.h\"|platform/posix may include platform, platform/posix"
     "runtime/bad.cpp|#include \"console/text_screen.h\"|runtime may include platform, runtime"
     "console/bad.cpp|#include <windows.h>|console may include the C++ standard library's headers only"
     "generator/bad.cpp|#include \"platform/linux/linux_host.h\"|generator may include platform, runtime, console, generator"

@@ -427,37 +427,4 @@ TEST_F(LinuxFileSystem, ASilentFifoIsReadUntilAStopRequest) {
   ::close(writer);
 }
 
-TEST(LinuxFileSystemFailures, ErrnoTable) {
-  struct Case {
-    int error;
-    FileFailure failure;
-  };
-  const Case cases[] = {
-      {0, FileFailure::none},
-      {ENOENT, FileFailure::notFound},
-      {ENOTDIR, FileFailure::pathNotFound},
-      {ELOOP, FileFailure::pathNotFound},
-      {EACCES, FileFailure::accessDenied},
-      {EPERM, FileFailure::accessDenied},
-      {EISDIR, FileFailure::accessDenied},
-      {EROFS, FileFailure::locked},
-      {EBUSY, FileFailure::locked},
-      {ETXTBSY, FileFailure::locked},
-      {EAGAIN, FileFailure::locked},
-      {EMFILE, FileFailure::noFreeHandle},
-      {ENFILE, FileFailure::noFreeHandle},
-      {ENOSPC, FileFailure::noRoom},
-      {EDQUOT, FileFailure::noRoom},
-      {EFBIG, FileFailure::noRoom},
-      {EIO, FileFailure::deviceError},
-      {ENXIO, FileFailure::deviceError},
-      {ENODEV, FileFailure::deviceError},
-      {EXDEV, FileFailure::accessDenied},
-      {EINVAL, FileFailure::other},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(platform::failureFromErrno(c.error), c.failure) << c.error;
-  }
-}
-
 }  // namespace
