@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/host_text.h"
 #include "platform/linux/descriptor_writer.h"
@@ -35,7 +34,11 @@ PosixStreams::PosixStreams(WakeDescriptor wake, bool reserveAhead)
     : wake_(wake),
       inputConsole_(::isatty(0) == 1),
       outputConsole_(::isatty(1) == 1),
-      out_(std::make_unique_for_overwrite<Block>()) {
+      out_(kBlock, [this](std::string_view bytes) {
+        // What the files hold back goes out before the text that follows it.
+        if (beforeOutput_) beforeOutput_();
+        return writeOut(bytes);
+      }) {
   // A pipe gets a description of its own to write through without waiting (the shell's stays
   // as it is), so that a reader that stops reading cannot hold up a stop request.
   struct stat st {};
@@ -91,42 +94,31 @@ void PosixStreams::reserveFor(std::size_t size) {
   if (!reservation_->cover(outEnd_ + static_cast<off_t>(size))) reservation_->release();
 }
 
-void PosixStreams::write(std::string_view bytes) {
-  if (outputBroken_) return;
-  if (outSize_ + bytes.size() > kBlock) {
-    flush();
-    if (bytes.size() >= kBlock) {
-      writeOut(bytes.data(), bytes.size());
-      return;
-    }
-  }
-  std::memcpy(out_->bytes + outSize_, bytes.data(), bytes.size());
-  outSize_ += bytes.size();
-}
+void PosixStreams::write(std::string_view bytes) { out_.write(bytes); }
 
 void PosixStreams::flush() {
   // Also with nothing to write: a flush comes before every wait for input.
-  if (beforeOutput_) beforeOutput_();
-  if (outSize_ != 0 && !outputBroken_) writeOut(out_->bytes, outSize_);
-  outSize_ = 0;
+  if (out_.empty() && beforeOutput_) beforeOutput_();
+  out_.flush();
 }
 
-void PosixStreams::writeOut(const char* data, std::size_t size) {
-  if (reservation_) reserveFor(size);
-  const WriteOutcome outcome = writeDescriptor(outFd_, {data, size}, wake_, kOutputRule);
+bool PosixStreams::writeOut(std::string_view bytes) {
+  if (reservation_) reserveFor(bytes.size());
+  const WriteOutcome outcome = writeDescriptor(outFd_, bytes, wake_, kOutputRule);
   if (outcome.error == 0 && !outcome.gaveUp) {
-    outEnd_ += static_cast<off_t>(size);
-    return;
+    outEnd_ += static_cast<off_t>(bytes.size());
+    return true;
   }
   if (reservation_ && !reservation_->stopped()) reservation_->release();
   outputBroken_ = true;
   // Output given up because a stop request came while the reader took nothing is no failure
   // of the output (the run ends by the stop), only the rest not written.
-  if (outcome.gaveUp) return;
+  if (outcome.gaveUp) return false;
   // A reader that has gone is a stop request of its own (SIGPIPE); only where that signal was
   // ignored does the broken pipe count as lost output.
-  if (outcome.error == EPIPE && wake_.raised()) return;
+  if (outcome.error == EPIPE && wake_.raised()) return false;
   outputFailure_ = hostReason(outcome.error);
+  return false;
 }
 
 std::optional<std::uint8_t> PosixStreams::readByte() {

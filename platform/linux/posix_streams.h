@@ -1,12 +1,12 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/linux/space_reservation.h"
 #include "platform/linux/wake_descriptor.h"
+#include "platform/output_block.h"
 #include "platform/streams.h"
 #include "platform/terminal/glyph_set.h"
 
@@ -52,9 +52,9 @@ class PosixStreams : public Streams {
   void beforeOutput(std::function<void()> routine) { beforeOutput_ = std::move(routine); }
 
  private:
-  // Writes all of `data` to standard output; on a refusal, or the rest given up after a stop
-  // request, the output is broken from then on.
-  void writeOut(const char* data, std::size_t size);
+  // Writes all of `bytes` to standard output; on a refusal, or the rest given up after a stop
+  // request, the output is broken from then on (false).
+  bool writeOut(std::string_view bytes);
   // Has the space for the next `size` bytes reserved, or the reservation ended.
   void reserveFor(std::size_t size);
   // No more is reserved; what was and is not used is given back where the file still ends at
@@ -62,13 +62,8 @@ class PosixStreams : public Streams {
   void endReservation();
 
   // Larger writes cost the kernel less per byte of a disk file (measured: 512 KiB blocks take
-  // 3 to 4 % off a run with its screen text to a file, against 256 KiB); the block is touched
-  // only as far as it is filled, so a short run does not pay for it.
+  // 3 to 4 % off a run with its screen text to a file, against 256 KiB).
   static constexpr std::size_t kBlock = 512 * 1024;
-  // Aligned to a cache line, as the file buffers are: the kernel copies it faster.
-  struct alignas(64) Block {
-    char bytes[kBlock];
-  };
   WakeDescriptor wake_;
   std::function<void()> beforeOutput_;
   GlyphSet textGlyphs_;
@@ -80,8 +75,7 @@ class PosixStreams : public Streams {
   std::optional<SpaceReservation> reservation_;
   off_t outEnd_ = 0;  // where the next write to standard output lands, while space is reserved
   bool inputEnded_ = false;
-  std::unique_ptr<Block> out_;
-  std::size_t outSize_ = 0;
+  OutputBlock out_;
   char in_[4096] = {};
   std::size_t inPos_ = 0;
   std::size_t inLen_ = 0;

@@ -1,5 +1,7 @@
 #include "platform/web/node_streams.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -9,33 +11,27 @@
 
 namespace platform {
 
-namespace {
-
-// Large blocks cost Node's synchronous writes less per byte.
-constexpr std::size_t kBlock = 64 * 1024;
-
-}  // namespace
-
-NodeStreams::NodeStreams() { std::setvbuf(stdout, nullptr, _IOFBF, kBlock); }
+NodeStreams::NodeStreams()
+    : out_(kBlock, [this](std::string_view bytes) { return writeOut(bytes); }) {}
 
 NodeStreams::~NodeStreams() { flush(); }
 
-void NodeStreams::refused() {
-  outputBroken_ = true;
-  outputFailure_ = errnoWords(errno != 0 ? errno : EIO);
+bool NodeStreams::writeOut(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(1, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      outputFailure_ = errnoWords(n < 0 && errno != 0 ? errno : EIO);
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
-void NodeStreams::write(std::string_view bytes) {
-  if (outputBroken_ || bytes.empty()) return;
-  errno = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) refused();
-}
+void NodeStreams::write(std::string_view bytes) { out_.write(bytes); }
 
-void NodeStreams::flush() {
-  if (outputBroken_) return;
-  errno = 0;
-  if (std::fflush(stdout) != 0) refused();
-}
+void NodeStreams::flush() { out_.flush(); }
 
 std::optional<std::uint8_t> NodeStreams::readByte() {
   flush();

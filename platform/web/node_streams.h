@@ -3,16 +3,19 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/output_block.h"
 #include "platform/streams.h"
 
 namespace platform {
 
 // Standard input, output and error of the program under Node (the web build's piped form):
-// always redirected, since the console of the web host is the page. Both go through the C
-// library's buffered streams (output in large blocks, written out before every read of input
-// and at the end); a standard output that refuses a write drops further output and keeps the
-// refusal as its failure. Diagnostics are code page 437 like the rest of the program's text and
-// go to standard error in UTF-8.
+// always redirected, since the console of the web host is the page. Output is gathered in a
+// large block (OutputBlock) and written out when it is full, before every read of input and at
+// the end, as the native host writes it: each of Node's writes costs about as much for a few
+// bytes as for a block. A standard output that refuses a write drops further output and keeps
+// the refusal as its failure. Input is read through the C library's buffered stream.
+// Diagnostics are code page 437 like the rest of the program's text and go to standard error in
+// UTF-8.
 class NodeStreams : public Streams {
  public:
   NodeStreams();
@@ -31,9 +34,12 @@ class NodeStreams : public Streams {
   void writeDiagnostic(std::string_view line) override;
 
  private:
-  void refused();
+  // Writes all of `bytes` to standard output; false, with the refusal kept, when it refuses.
+  bool writeOut(std::string_view bytes);
 
-  bool outputBroken_ = false;
+  // As the native host's block.
+  static constexpr std::size_t kBlock = 512 * 1024;
+  OutputBlock out_;
   std::string_view outputFailure_;
 };
 

@@ -107,7 +107,7 @@ WindowsStreams::WindowsStreams(ConsoleControl& control)
       error_(standardHandle(STD_ERROR_HANDLE)),
       inputConsole_(isConsole(input_)),
       outputConsole_(isConsole(output_)),
-      out_(std::make_unique<char[]>(kBlock)),
+      out_(kBlock, [this](std::string_view bytes) { return writeOut(bytes); }),
       in_(std::make_unique<char[]>(kChunk)) {
   // A disk file never keeps a read waiting; anything else may. A pipe may keep a write waiting.
   inputOnThread_ = input_ != nullptr && !inputConsole_ && GetFileType(input_) != FILE_TYPE_DISK;
@@ -143,36 +143,23 @@ DWORD WindowsStreams::writeOnThread(const char* data, std::size_t size) {
   return writer_->error;
 }
 
-void WindowsStreams::writeOut(const char* data, std::size_t size) {
-  const DWORD error = writeAll(data, size);
-  if (error == 0) return;
+bool WindowsStreams::writeOut(std::string_view bytes) {
+  const DWORD error = writeAll(bytes.data(), bytes.size());
+  if (error == 0) return true;
   outputBroken_ = true;
-  if (error == kGivenUp) return;
+  if (error == kGivenUp) return false;
   // A reader that has gone is a stop request of its own, as SIGPIPE is on Linux.
   if (readerGone(error)) {
     control_.requestStop(stopsignal::brokenPipe);
-    return;
+    return false;
   }
   outputFailure_ = statusFromWin32(error).reason;
+  return false;
 }
 
-void WindowsStreams::write(std::string_view bytes) {
-  if (outputBroken_) return;
-  if (outSize_ + bytes.size() > kBlock) {
-    flush();
-    if (bytes.size() >= kBlock) {
-      writeOut(bytes.data(), bytes.size());
-      return;
-    }
-  }
-  std::memcpy(out_.get() + outSize_, bytes.data(), bytes.size());
-  outSize_ += bytes.size();
-}
+void WindowsStreams::write(std::string_view bytes) { out_.write(bytes); }
 
-void WindowsStreams::flush() {
-  if (outSize_ != 0 && !outputBroken_) writeOut(out_.get(), outSize_);
-  outSize_ = 0;
-}
+void WindowsStreams::flush() { out_.flush(); }
 
 bool WindowsStreams::fill() {
   if (!inputOnThread_) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/output_block.h"
 #include "platform/streams.h"
 #include "platform/windows/console_control.h"
 #include "platform/windows/win32.h"
@@ -53,8 +54,9 @@ class WindowsStreams : public Streams {
   // How long a reader that takes nothing may hold up the end once a stop request has come.
   static constexpr DWORD kStopGraceMs = 50;
 
-  // Writes all of `data` to standard output; on a refusal the output is broken from then on.
-  void writeOut(const char* data, std::size_t size);
+  // Writes all of `bytes` to standard output; on a refusal the output is broken from then on
+  // (false).
+  bool writeOut(std::string_view bytes);
   // The Win32 error of a refusal, 0 when everything went out, kGivenUp when the rest was given
   // up because a stop request came while the reader took nothing.
   DWORD writeAll(const char* data, std::size_t size);
@@ -74,8 +76,7 @@ class WindowsStreams : public Streams {
   bool outputBroken_ = false;
   std::string_view outputFailure_;
   bool inputEnded_ = false;
-  std::unique_ptr<char[]> out_;
-  std::size_t outSize_ = 0;
+  OutputBlock out_;
   std::unique_ptr<char[]> in_;
   std::size_t inPos_ = 0;
   std::size_t inLen_ = 0;
