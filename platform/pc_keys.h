@@ -1,8 +1,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
+#include <string_view>
 
 #include "platform/keyboard.h"
 
@@ -119,17 +122,56 @@ constexpr std::optional<KeyPress> altCharacter(std::uint8_t ascii) {
   return std::nullopt;
 }
 
-// The cursor and editing keys, by the order of the tables below.
-enum class Block { up, down, left, right, home, end, insert, del, pageUp, pageDown };
+// The cursor and editing keys, in the order of kBlockCodes; `count` is how many there are.
+enum class Block { up, down, left, right, home, end, insert, del, pageUp, pageDown, count };
+
+// The codes of the cursor and editing keys, one row a key in the order of Block: alone (Shift
+// leaves the code as it is), with Ctrl and with Alt.
+struct BlockCodes {
+  Block key;
+  std::string_view name;
+  std::uint8_t plain, ctrl, alt;
+};
+inline constexpr BlockCodes kBlockCodes[] = {
+    {Block::up, "Up", 72, 141, 152},       {Block::down, "Down", 80, 145, 160},
+    {Block::left, "Left", 75, 115, 155},   {Block::right, "Right", 77, 116, 157},
+    {Block::home, "Home", 71, 119, 151},   {Block::end, "End", 79, 117, 159},
+    {Block::insert, "Ins", 82, 146, 162},  {Block::del, "Del", 83, 147, 163},
+    {Block::pageUp, "PgUp", 73, 132, 153}, {Block::pageDown, "PgDn", 81, 118, 161},
+};
+inline constexpr std::size_t kBlockKeyCount = static_cast<std::size_t>(Block::count);
+static_assert(std::size(kBlockCodes) == kBlockKeyCount, "a row of kBlockCodes for every Block");
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < kBlockKeyCount; ++i) {
+        if (kBlockCodes[i].key != static_cast<Block>(i)) return false;
+      }
+      return true;
+    }(),
+    "kBlockCodes in the order of Block");
 
 // A key of the cursor and editing block with a modifier (Shift leaves the code as it is).
 constexpr KeyPress blockKey(Block key, Modifier modifier) {
-  //                                         up  down left right home end ins del pgup pgdn
-  constexpr std::uint8_t plain[] = {72, 80, 75, 77, 71, 79, 82, 83, 73, 81};
-  constexpr std::uint8_t ctrl[] = {141, 145, 115, 116, 119, 117, 146, 147, 132, 118};
-  constexpr std::uint8_t alt[] = {152, 160, 155, 157, 151, 159, 162, 163, 153, 161};
-  const auto i = static_cast<std::size_t>(key);
-  return {0, modifier == Modifier::alt ? alt[i] : modifier == Modifier::ctrl ? ctrl[i] : plain[i]};
+  const BlockCodes& codes = kBlockCodes[static_cast<std::size_t>(key)];
+  return {0, modifier == Modifier::alt    ? codes.alt
+             : modifier == Modifier::ctrl ? codes.ctrl
+                                          : codes.plain};
+}
+
+// Whether a host's tables of the block's keys (arrays of rows with a member `key`) together
+// name every key of the block. Each host's key map asserts it of its tables, so that a key
+// added to Block without its row there fails to build.
+template <typename... Tables>
+constexpr bool namesEveryBlockKey(const Tables&... tables) {
+  bool named[kBlockKeyCount] = {};
+  const auto mark = [&named](const auto& table) {
+    for (const auto& row : table) named[static_cast<std::size_t>(row.key)] = true;
+  };
+  (mark(tables), ...);
+  for (bool n : named) {
+    if (!n) return false;
+  }
+  return true;
 }
 
 // Function key F`n` (1 to 12) with a modifier.
@@ -164,5 +206,59 @@ inline constexpr KeyPress kF1 = functionKey(1, Modifier::none);
 inline constexpr KeyPress kF10 = functionKey(10, Modifier::none);
 inline constexpr KeyPress kF11 = functionKey(11, Modifier::none);
 inline constexpr KeyPress kF12 = functionKey(12, Modifier::none);
+
+// A key this header names, with the name the tests give it.
+struct NamedKey {
+  std::string_view name;
+  KeyPress key;
+};
+
+// Every key named above, once: each key of the block alone (from kBlockCodes, so that a new one
+// is here by itself) and every constant of a key. Each host's key map test checks that its host
+// makes every one of these it can, and says which it cannot and why; a new constant above
+// belongs here too.
+inline constexpr auto kNamedKeys = [] {
+  constexpr NamedKey kConstants[] = {
+      {"Esc", kEsc},
+      {"Backspace", kBackspace},
+      {"Ctrl-Backspace", kCtrlBackspace},
+      {"Alt-Backspace", kAltBackspace},
+      {"Tab", kTab},
+      {"Shift-Tab", kShiftTab},
+      {"Ctrl-Tab", kCtrlTab},
+      {"Enter", kEnter},
+      {"Ctrl-Enter", kCtrlEnter},
+      {"Alt-Enter", kAltEnter},
+      {"Alt-Minus", kAltMinus},
+      {"Alt-Equals", kAltEquals},
+      {"Ctrl-2", kCtrl2},
+      {"Ctrl-Backslash", kCtrlBackslash},
+      {"Ctrl-RightBracket", kCtrlRightBracket},
+      {"Ctrl-6", kCtrl6},
+      {"Ctrl-Minus", kCtrlMinus},
+      {"Ctrl-PrintScreen", kCtrlPrintScreen},
+      {"Ctrl-C", kCtrlC},
+      {"Ctrl-T", kCtrlT},
+      {"Ctrl-Break", kCtrlBreak},
+      {"Ctrl-Up", kCtrlUp},
+      {"Ctrl-Left", kCtrlLeft},
+      {"Ctrl-Right", kCtrlRight},
+      {"Ctrl-Home", kCtrlHome},
+      {"Ctrl-End", kCtrlEnd},
+      {"Ctrl-PgUp", kCtrlPgUp},
+      {"Ctrl-PgDn", kCtrlPgDn},
+      {"F1", kF1},
+      {"F10", kF10},
+      {"F11", kF11},
+      {"F12", kF12},
+  };
+  std::array<NamedKey, kBlockKeyCount + std::size(kConstants)> all{};
+  std::size_t n = 0;
+  for (const BlockCodes& codes : kBlockCodes) {
+    all[n++] = {codes.name, blockKey(codes.key, Modifier::none)};
+  }
+  for (const NamedKey& named : kConstants) all[n++] = named;
+  return all;
+}();
 
 }  // namespace platform::keys

@@ -74,23 +74,19 @@ void reportedCharacter(int code, Modifiers m, std::deque<KeyPress>& out) {
 }
 
 // The cursor keys by the final byte of their CSI and SS3 sequences.
+struct FinalBlockKey {
+  char final;
+  Block key;
+};
+constexpr FinalBlockKey kFinalBlockKeys[] = {
+    {'A', Block::up},   {'B', Block::down}, {'C', Block::right},
+    {'D', Block::left}, {'H', Block::home}, {'F', Block::end},
+};
 std::optional<Block> cursorKey(char final) {
-  switch (final) {
-    case 'A':
-      return Block::up;
-    case 'B':
-      return Block::down;
-    case 'C':
-      return Block::right;
-    case 'D':
-      return Block::left;
-    case 'H':
-      return Block::home;
-    case 'F':
-      return Block::end;
-    default:
-      return std::nullopt;
+  for (const FinalBlockKey& row : kFinalBlockKeys) {
+    if (row.final == final) return row.key;
   }
+  return std::nullopt;
 }
 
 // rxvt's arrows with a modifier, by their lower-case final byte.
@@ -110,6 +106,9 @@ constexpr NumberedBlockKey kNumberedBlockKeys[] = {
     {1, Block::home},   {2, Block::insert},   {3, Block::del},  {4, Block::end},
     {5, Block::pageUp}, {6, Block::pageDown}, {7, Block::home}, {8, Block::end},
 };
+// Every key of the block has a sequence: by its final byte or by its number.
+static_assert(keys::namesEveryBlockKey(kFinalBlockKeys, kNumberedBlockKeys),
+              "a key of the block without its sequence in kFinalBlockKeys or kNumberedBlockKeys");
 struct NumberedFunctionKey {
   int number;
   int function;

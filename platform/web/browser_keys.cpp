@@ -1,7 +1,5 @@
 #include "platform/web/browser_keys.h"
 
-#include <array>
-
 #include "platform/cp437.h"
 #include "platform/pc_keys.h"
 
@@ -17,18 +15,13 @@ struct NamedBlockKey {
   Block key;
 };
 
-constexpr std::array<NamedBlockKey, 10> kBlockKeys = {{
-    {u"ArrowUp", Block::up},
-    {u"ArrowDown", Block::down},
-    {u"ArrowLeft", Block::left},
-    {u"ArrowRight", Block::right},
-    {u"Home", Block::home},
-    {u"End", Block::end},
-    {u"Insert", Block::insert},
-    {u"Delete", Block::del},
-    {u"PageUp", Block::pageUp},
+constexpr NamedBlockKey kBlockKeys[] = {
+    {u"ArrowUp", Block::up},        {u"ArrowDown", Block::down}, {u"ArrowLeft", Block::left},
+    {u"ArrowRight", Block::right},  {u"Home", Block::home},      {u"End", Block::end},
+    {u"Insert", Block::insert},     {u"Delete", Block::del},     {u"PageUp", Block::pageUp},
     {u"PageDown", Block::pageDown},
-}};
+};
+static_assert(keys::namesEveryBlockKey(kBlockKeys), "a key of the block without its browser name");
 
 // The one code point of a key value that is a character, or 0 (a name, or several).
 char32_t characterOf(std::u16string_view key) {

@@ -23,6 +23,7 @@ constexpr BlockKey kBlockKeys[] = {
     {VK_INSERT, Block::insert}, {VK_DELETE, Block::del}, {VK_PRIOR, Block::pageUp},
     {VK_NEXT, Block::pageDown},
 };
+static_assert(keys::namesEveryBlockKey(kBlockKeys), "a key of the block without its virtual key");
 
 // The keys with a character that have codes of their own with the modifiers. Alt-Tab and
 // Alt-Esc only reach a console program as what the terminal under it made of Esc Tab and

@@ -5,8 +5,10 @@
 #include <cctype>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/pc_keys.h"
+#include "support/named_keys.h"
 #include "support/printers.h"
 
 namespace {
@@ -38,7 +40,17 @@ TEST_P(BrowserKeys, BecomeThePcsKeyPresses) {
 
 const Case kCases[] = {
     // The cursor and editing keys, with the PC's codes for each modifier.
+    {"up", u"ArrowUp", u"ArrowUp", 0, keys::kUp},
+    {"down", u"ArrowDown", u"ArrowDown", 0, keys::kDown},
     {"left", u"ArrowLeft", u"ArrowLeft", 0, keys::kLeft},
+    {"right", u"ArrowRight", u"ArrowRight", 0, keys::kRight},
+    {"end", u"End", u"End", 0, keys::kEnd},
+    {"page up", u"PageUp", u"PageUp", 0, keys::kPgUp},
+    {"ctrl up", u"ArrowUp", u"ArrowUp", kCtrl, keys::kCtrlUp},
+    {"ctrl right", u"ArrowRight", u"ArrowRight", kCtrl, keys::kCtrlRight},
+    {"ctrl home", u"Home", u"Home", kCtrl, keys::kCtrlHome},
+    {"ctrl page up", u"PageUp", u"PageUp", kCtrl, keys::kCtrlPgUp},
+    {"ctrl page down", u"PageDown", u"PageDown", kCtrl, keys::kCtrlPgDn},
     {"shift left is left", u"ArrowLeft", u"ArrowLeft", kShift, keys::kLeft},
     {"ctrl left", u"ArrowLeft", u"ArrowLeft", kCtrl, keys::kCtrlLeft},
     {"alt before ctrl", u"ArrowUp", u"ArrowUp", kCtrl | kAlt,
@@ -49,6 +61,9 @@ const Case kCases[] = {
     {"page down", u"PageDown", u"PageDown", 0, keys::kPgDn},
     {"the keypad's home without num lock", u"Home", u"Numpad7", 0, keys::kHome},
     {"F1", u"F1", u"F1", 0, keys::kF1},
+    {"F10", u"F10", u"F10", 0, keys::kF10},
+    {"F11", u"F11", u"F11", 0, keys::kF11},
+    {"F12", u"F12", u"F12", 0, keys::kF12},
     {"shift F10", u"F10", u"F10", kShift, keys::functionKey(10, Modifier::shift)},
     {"alt F12", u"F12", u"F12", kAlt, keys::functionKey(12, Modifier::alt)},
     {"no F13", u"F13", u"F13", 0, std::nullopt},
@@ -67,6 +82,8 @@ const Case kCases[] = {
     {"ctrl break as browsers name it", u"Cancel", u"Pause", kCtrl, keys::kCtrlBreak},
     {"ctrl pause", u"Pause", u"Pause", kCtrl, keys::kCtrlBreak},
     {"pause alone is no key", u"Pause", u"Pause", 0, std::nullopt},
+    {"ctrl print screen", u"PrintScreen", u"PrintScreen", kCtrl, keys::kCtrlPrintScreen},
+    {"print screen alone is no key", u"PrintScreen", u"PrintScreen", 0, std::nullopt},
     // Characters, in code page 437, with their key's scan code where they are ASCII.
     {"a letter", u"a", u"KeyA", 0, KeyPress{'a', 30}},
     {"a capital", u"Q", u"KeyQ", kShift, KeyPress{'Q', 16}},
@@ -106,6 +123,18 @@ const Case kCases[] = {
     {"a key the PC lacks", u"AudioVolumeUp", u"AudioVolumeUp", 0, std::nullopt},
     {"unidentified", u"Unidentified", u"", 0, std::nullopt},
 };
+
+// A key named for the program has a case here (and a way in the key map), or is one that no
+// browser reports.
+TEST(BrowserKeysCases, MakeEveryNamedKey) {
+  std::vector<KeyPress> made;
+  for (const Case& c : kCases) {
+    if (const std::optional<KeyPress> key = platform::pcKeyOf({c.key, c.code, c.modifiers})) {
+      made.push_back(*key);
+    }
+  }
+  EXPECT_EQ(testing_support::namedKeysAmiss(made, {}), std::vector<std::string>{});
+}
 
 INSTANTIATE_TEST_SUITE_P(Presses, BrowserKeys, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& named) {
