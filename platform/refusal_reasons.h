@@ -20,6 +20,10 @@ inline constexpr std::string_view kBlockDevice = "A block device";
 inline constexpr std::string_view kLocked = "Locked by another writer";
 // A file for writing that standard output is redirected to.
 inline constexpr std::string_view kStandardOutput = "The file standard output goes to";
+// A file for writing that standard error is redirected to.
+inline constexpr std::string_view kStandardError = "The file standard error goes to";
+// A file for writing that standard input is read from.
+inline constexpr std::string_view kStandardInput = "The file standard input comes from";
 // A file for writing that the run has read (a word list).
 inline constexpr std::string_view kReadByThisRun = "Read as input by this run";
 

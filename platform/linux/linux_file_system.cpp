@@ -18,6 +18,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host_text.h"
@@ -38,6 +39,8 @@ using reasons::kLocked;
 using reasons::kOnAnotherMount;
 using reasons::kOtherNames;
 using reasons::kReadByThisRun;
+using reasons::kStandardError;
+using reasons::kStandardInput;
 using reasons::kStandardOutput;
 
 namespace {
@@ -59,6 +62,13 @@ constexpr int kCrossesMount = 4096 + 1;
 // has come. Its descriptor never waits inside write() (it is opened without blocking), so an
 // interrupted write is taken up again. A disk file that stores nothing has no room.
 constexpr WriteRule kFileRule{.storedNothing = ENOSPC};
+
+// The standard streams, each with the words that refuse its file for writing.
+constexpr std::pair<int, std::string_view> kStandardStreams[] = {
+    {STDOUT_FILENO, kStandardOutput},
+    {STDERR_FILENO, kStandardError},
+    {STDIN_FILENO, kStandardInput},
+};
 
 FileStatus statusFromErrno(int error) {
   if (error == EXDEV) return {FileFailure::accessDenied, kLeadsOutside};
@@ -349,16 +359,20 @@ OpenResult LinuxFileSystem::openWrite(std::string_view path) {
     ::close(fd);
     return refused<OpenResult>({FileFailure::accessDenied, kBlockDevice});
   }
-  // One writer at a time, in every sense: not the file standard output is redirected to, not a
-  // file this run has read (a word list: the file is known by its identity, whatever name it
-  // was read by), not a file another writer holds. All of it is decided before the file is cut
-  // (the file service truncates it at its first write), so a second writer's file is never
-  // touched.
-  struct stat out {};
-  if (!S_ISCHR(st.st_mode) && ::fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == st.st_dev &&
-      out.st_ino == st.st_ino) {
-    ::close(fd);
-    return refused<OpenResult>({FileFailure::locked, kStandardOutput});
+  // One writer at a time, in every sense: not the file a standard stream is redirected to
+  // (standard output's, standard error's, standard input's), not a file this run has read (a
+  // word list: the file is known by its identity, whatever name it was read by), not a file
+  // another writer holds. All of it is decided before the file is cut (the file service
+  // truncates it at its first write), so a second writer's file is never touched.
+  if (!S_ISCHR(st.st_mode)) {
+    for (const auto& [descriptor, reason] : kStandardStreams) {
+      struct stat standard {};
+      if (::fstat(descriptor, &standard) == 0 && standard.st_dev == st.st_dev &&
+          standard.st_ino == st.st_ino) {
+        ::close(fd);
+        return refused<OpenResult>({FileFailure::locked, reason});
+      }
+    }
   }
   if (S_ISREG(st.st_mode) &&
       std::find(read_->begin(), read_->end(), Identity{st.st_dev, st.st_ino}) != read_->end()) {

@@ -34,9 +34,9 @@ namespace platform {
 //
 // A file opened for writing is locked (an open-file-description lock on the whole file and an
 // flock, never waited for): a second writer, in this process or another, is refused as locked,
-// and so are the file standard output goes to and every file this file system has opened for
-// reading. Reads of a FIFO or a device that has no data yet wait for it, or for `wake` (a stop
-// request).
+// and so are the files the standard streams are redirected to (output, error and input) and
+// every file this file system has opened for reading. Reads of a FIFO or a device that has no
+// data yet wait for it, or for `wake` (a stop request).
 //
 // A FIFO whose reader has gone is a failure of its writes (EPIPE) and no stop request (see
 // PipeWriteOwned), while standard output's stays a stop request.

@@ -682,10 +682,11 @@ struct OtherWriter {
   // Makes the files of the run directory that the other writer needs.
   std::function<void(const std::string& run)> plant;
   Hold hold;  // of held.txt, by this process
-  // Where standard output goes (a file in the run directory, opened with `outputFlags`), or
-  // nullptr for the usual capture.
-  const char* standardOutput;
-  int outputFlags;
+  // The standard stream redirected to a file in the run directory (`redirectedFile`, opened
+  // with `redirectedFlags`), or nullptr for the usual ones.
+  int redirected;
+  const char* redirectedFile;
+  int redirectedFlags;
   const char* err;
 };
 
@@ -708,23 +709,38 @@ const auto kFileToHold = [](const std::string& run) {
 };
 const auto kNothing = [](const std::string&) {};
 
+// The answers of a run naming `name` as its output and asking for five sentences, as a file.
+const auto kAnswersNaming = [](const char* name) {
+  return [name](const std::string& run) {
+    testing_support::writeFile(run + "/" + name, std::string(name) + "\n5\n\n");
+  };
+};
+
 const OtherWriter kOtherWriters[] = {
     {"StandardOutputsFile", "o.txt",
      [](const std::string& run) { testing_support::writeFile(run + "/o.txt", ""); }, Hold::none,
-     "o.txt", O_TRUNC,
+     STDOUT_FILENO, "o.txt", O_TRUNC,
      "quillborrow: o.txt: The file standard output goes to (Permission denied, error 70)\n"},
     {"StandardOutputAppendedTo", "O.TXT",
      [](const std::string& run) { testing_support::writeFile(run + "/o.txt", "before\r\n"); },
-     Hold::none, "o.txt", O_APPEND,
+     Hold::none, STDOUT_FILENO, "o.txt", O_APPEND,
      "quillborrow: o.txt: The file standard output goes to (Permission denied, error 70)\n"},
-    {"FlockHolder", "held.txt", kFileToHold, Hold::wholeFileLock, nullptr, 0,
+    // The line on standard error goes to the file itself, after what it held.
+    {"StandardErrorsFile", "e.txt",
+     [](const std::string& run) { testing_support::writeFile(run + "/e.txt", "before\r\n"); },
+     Hold::none, STDERR_FILENO, "e.txt", O_APPEND,
+     "quillborrow: e.txt: The file standard error goes to (Permission denied, error 70)\n"},
+    // The answers themselves come from the file named.
+    {"StandardInputsFile", "a.txt", kAnswersNaming("a.txt"), Hold::none, STDIN_FILENO, "a.txt", 0,
+     "quillborrow: a.txt: The file standard input comes from (Permission denied, error 70)\n"},
+    {"FlockHolder", "held.txt", kFileToHold, Hold::wholeFileLock, -1, nullptr, 0,
      "quillborrow: held.txt: Locked by another writer (Permission denied, error 70)\n"},
-    {"RecordLockHolder", "held.txt", kFileToHold, Hold::recordLock, nullptr, 0,
+    {"RecordLockHolder", "held.txt", kFileToHold, Hold::recordLock, -1, nullptr, 0,
      "quillborrow: held.txt: Locked by another writer (Permission denied, error 70)\n"},
-    {"LoadedList", "kamat\\kuka.dat", kNothing, Hold::none, nullptr, 0,
+    {"LoadedList", "kamat\\kuka.dat", kNothing, Hold::none, -1, nullptr, 0,
      "quillborrow: kamat/kuka.dat: Read as input by this run (Permission denied, error 70)\n"},
     // 8.3 cuts the extension to "dat".
-    {"LoadedListCutTo83", "KAMAT\\KUKA.DATXYZ", kNothing, Hold::none, nullptr, 0,
+    {"LoadedListCutTo83", "KAMAT\\KUKA.DATXYZ", kNothing, Hold::none, -1, nullptr, 0,
      "quillborrow: kamat/kuka.dat: Read as input by this run (Permission denied, error 70)\n"},
     // The list read through a link: the same file by another name.
     {"LoadedListByAnotherName", "listat\\kuka.dat",
@@ -733,7 +749,7 @@ const OtherWriter kOtherWriters[] = {
        fs::rename(run + "/kamat/kuka.dat", run + "/listat/kuka.dat");
        fs::create_symlink("../listat/kuka.dat", run + "/kamat/kuka.dat");
      },
-     Hold::none, nullptr, 0,
+     Hold::none, -1, nullptr, 0,
      "quillborrow: listat/kuka.dat: Read as input by this run (Permission denied, error 70)\n"},
 };
 
@@ -747,15 +763,16 @@ TEST_P(OtherWriterOfTheFile, IsRefusedBeforeTheFileIsCut) {
   writer.plant(dir.path());
   ChildOptions options;
   options.input = std::string(writer.typed) + "\n5\n\n";
-  std::string screenFile;
-  std::string screenBefore;
-  if (writer.standardOutput != nullptr) {
-    screenFile = dir / writer.standardOutput;
-    screenBefore = testing_support::readFile(screenFile);
-    const int flags = writer.outputFlags;
-    options.setup = [screenFile, flags] {
-      const int fd = ::open(screenFile.c_str(), O_WRONLY | flags);
-      if (fd < 0 || ::dup2(fd, 1) != 1) ::_exit(124);
+  std::string redirectedFile;
+  std::string redirectedBefore;
+  if (writer.redirectedFile != nullptr) {
+    redirectedFile = dir / writer.redirectedFile;
+    redirectedBefore = testing_support::readFile(redirectedFile);
+    const int stream = writer.redirected;
+    const int flags = (stream == STDIN_FILENO ? O_RDONLY : O_WRONLY) | writer.redirectedFlags;
+    options.setup = [redirectedFile, stream, flags] {
+      const int fd = ::open(redirectedFile.c_str(), flags);
+      if (fd < 0 || ::dup2(fd, stream) != stream) ::_exit(124);
     };
   }
   const std::vector<std::string> before = snapshot(dir.path());
@@ -766,15 +783,22 @@ TEST_P(OtherWriterOfTheFile, IsRefusedBeforeTheFileIsCut) {
   ASSERT_FALSE(result.timedOut);
   ASSERT_NE(result.exitCode, 124);
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, writer.err);
-  const std::string screen =
-      screenFile.empty() ? result.out : testing_support::readFile(screenFile);
-  if (!screenFile.empty()) {
+  std::string screen = result.out;
+  if (writer.redirected == STDOUT_FILENO) {
     // The screen text follows what the file held, with the failure and without a sentence.
-    EXPECT_TRUE(screen.starts_with(screenBefore + testing_support::kStartupScreen)) << screen;
-    EXPECT_EQ(screen.find(testing_support::kGenerating), std::string::npos);
-    testing_support::writeFile(screenFile, screenBefore);  // for the comparison below
+    screen = testing_support::readFile(redirectedFile);
+    EXPECT_TRUE(screen.starts_with(redirectedBefore + testing_support::kStartupScreen)) << screen;
+    testing_support::writeFile(redirectedFile, redirectedBefore);  // for the comparison below
   }
+  if (writer.redirected == STDERR_FILENO) {
+    // The line follows what the file held, and nothing else reached it.
+    EXPECT_EQ(testing_support::readFile(redirectedFile), redirectedBefore + writer.err);
+    EXPECT_EQ(result.err, "");
+    testing_support::writeFile(redirectedFile, redirectedBefore);
+  } else {
+    EXPECT_EQ(result.err, writer.err);
+  }
+  EXPECT_EQ(screen.find(testing_support::kGenerating), std::string::npos);
   EXPECT_NE(screen.find(kFailureMessage), std::string::npos);
   EXPECT_EQ(changes(before, snapshot(dir.path())), std::vector<std::string>{});
   // A next run reads the lists as they were.
