@@ -332,6 +332,7 @@ OpenResult LinuxFileSystem::openRead(std::string_view path) {
     return refused<OpenResult>({FileFailure::accessDenied, hostReason(EISDIR)});
   }
   if (S_ISREG(st.st_mode)) read_->push_back({st.st_dev, st.st_ino});
+  if (S_ISFIFO(st.st_mode)) fifoReads_.push_back(fd);
   OpenResult result;
   result.handle = fd;
   return result;
@@ -432,11 +433,13 @@ TransferResult LinuxFileSystem::read(FileHandle handle, char* buffer, std::size_
   TransferResult result;
   for (;;) {
     const ssize_t n = ::read(handle, buffer, size);
-    if (n >= 0) {
+    // The end of a FIFO that no writer has opened yet is no end: it waits for one as for data.
+    const bool noWriterYet = n == 0 && size > 0 && awaitsWriter(handle);
+    if (n >= 0 && !noWriterYet) {
       result.count = static_cast<std::size_t>(n);
       return result;
     }
-    const int error = errno;
+    const int error = noWriterYet ? EAGAIN : errno;
     // A stop request cuts a wait short: the read comes back empty.
     if (error == EINTR) {
       if (wake_.raised()) return result;
@@ -453,6 +456,14 @@ TransferResult LinuxFileSystem::read(FileHandle handle, char* buffer, std::size_
     }
     return refused<TransferResult>(statusFromErrno(error));
   }
+}
+
+bool LinuxFileSystem::awaitsWriter(FileHandle handle) const {
+  if (std::find(fifoReads_.begin(), fifoReads_.end(), handle) == fifoReads_.end()) return false;
+  // A FIFO read without a writer reads as its end whether a writer has been and gone or none
+  // has come yet; only the first is the end. A writer gone since the open is a hang-up.
+  pollfd ready{handle, POLLIN, 0};
+  return ::poll(&ready, 1, 0) == 0;
 }
 
 TransferResult LinuxFileSystem::write(FileHandle handle, const char* bytes, std::size_t size) {
@@ -505,6 +516,7 @@ FileStatus LinuxFileSystem::truncate(FileHandle handle) {
 void LinuxFileSystem::close(FileHandle handle) {
   retire(handle);
   std::erase(pipes_, handle);
+  std::erase(fifoReads_, handle);
   ::close(handle);
 }
 

@@ -36,7 +36,8 @@ namespace platform {
 // flock, never waited for): a second writer, in this process or another, is refused as locked,
 // and so are the files the standard streams are redirected to (output, error and input) and
 // every file this file system has opened for reading. Reads of a FIFO or a device that has no
-// data yet wait for it, or for `wake` (a stop request).
+// data yet wait for it, or for `wake` (a stop request); a FIFO that no writer has opened yet
+// waits for one (it has not ended).
 //
 // A FIFO whose reader has gone is a failure of its writes (EPIPE) and no stop request (see
 // PipeWriteOwned), while standard output's stays a stop request.
@@ -102,6 +103,9 @@ class LinuxFileSystem : public FileSystem {
   // The rest of an absolute link target below the root, or false when it names a place
   // outside.
   bool belowRoot(const std::string& target, std::string& rest) const;
+  // Whether a read of `handle` that found no writer must wait for one: a FIFO that no writer
+  // has opened since it was opened here.
+  bool awaitsWriter(FileHandle handle) const;
   // The failure for an open of `hostPath` that failed with `error`: a missing entry whose
   // directory is missing too is a missing path.
   FileStatus openFailure(const std::string& hostPath, int error) const;
@@ -123,8 +127,9 @@ class LinuxFileSystem : public FileSystem {
   // Every disk file opened for reading, by this file system and those it shares the record
   // with.
   std::shared_ptr<std::vector<Identity>> read_ = std::make_shared<std::vector<Identity>>();
-  int directoryLock_ = -1;         // the directory locked by lockDirectory(), or -1
-  std::vector<FileHandle> pipes_;  // the handles open for writing to a FIFO or a socket
+  int directoryLock_ = -1;             // the directory locked by lockDirectory(), or -1
+  std::vector<FileHandle> pipes_;      // the handles open for writing to a FIFO or a socket
+  std::vector<FileHandle> fifoReads_;  // the handles open for reading a FIFO
   // The root as absolute paths (its real path, and the shell's name for it when that differs),
   // each split into its components.
   std::vector<std::vector<std::string>> rootPaths_;

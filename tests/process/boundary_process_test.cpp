@@ -415,6 +415,14 @@ const EndlessList kEndlessLists[] = {
        return ::open(list.c_str(), O_RDWR | O_CLOEXEC);  // a writer that never writes
      },
      SIGHUP},
+    // No writer at all: the load waits for one, as long as the stop request lets it.
+    {"FifoWithoutWriterSigterm",
+     [](const std::string& list) {
+       fs::remove(list);
+       ::mkfifo(list.c_str(), 0644);
+       return -1;
+     },
+     SIGTERM},
     {"SparseTwoGigabytesSigint",
      [](const std::string& list) {
        fs::resize_file(list, std::uintmax_t{2} << 30);
@@ -461,6 +469,69 @@ std::string endlessName(const testing::TestParamInfo<EndlessList>& param) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, StopWhileLoading, testing::ValuesIn(kEndlessLists), endlessName);
+
+// A FIFO as a word list whose writer comes only after the program has opened it: the load
+// waits for the writer and reads what it writes (no writer yet is no empty list), in the
+// dialogue (kamat/) and in the batch mode (--lists).
+TEST(FifoList, WaitsForAWriterThatComesLater) {
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string input;
+    const char* list;
+  } cases[] = {
+      {"dialogue", {}, "lauseet.txt\n3\n\n", "kamat/kuka.dat"},
+      {"batch mode", {"-n", "3", "--lists", "omat"}, "", "omat/kuka.dat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunDirectory dir;
+    fs::copy(dir / "kamat", dir / "omat");
+    const std::string list = dir / c.list;
+    fs::remove(list);
+    ASSERT_EQ(::mkfifo(list.c_str(), 0644), 0);
+    const std::string opened = fs::canonical(list).string();
+    ChildOptions options;
+    options.input = c.input;
+    options.arguments = c.arguments;
+    Child child(dir.path(), options);
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return holdsOpen(child.pid(), opened) || !running(child.pid()); }, 30s));
+    std::this_thread::sleep_for(300ms);  // the program has found no writer by now
+    ASSERT_TRUE(running(child.pid())) << "took the FIFO without a writer for an empty list";
+    {
+      const int writer = ::open(list.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(writer, 0) << "the program does not hold the FIFO open for reading";
+      const std::string entries = "AAA\r\nBBB\r\n";
+      EXPECT_EQ(::write(writer, entries.data(), entries.size()),
+                static_cast<ssize_t>(entries.size()));
+      ::close(writer);
+    }
+    const ChildResult result = child.wait(30s);
+    ASSERT_FALSE(result.timedOut) << "went on waiting after the writer had gone";
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const std::string text =
+        c.arguments.empty() ? testing_support::readFile(dir / "lauseet.txt") : result.out;
+    bool whole = false;
+    std::vector<std::string> lines = testing_support::splitLines(text, whole);
+    if (c.arguments.empty()) {
+      ASSERT_EQ(lines.size(), 5u) << text;  // and the notice after an empty line
+      lines.resize(3);
+    } else {
+      // The batch mode's lines end with LF alone.
+      lines.clear();
+      for (std::size_t at = 0, end = 0; (end = text.find('\n', at)) != std::string::npos;
+           at = end + 1) {
+        lines.push_back(text.substr(at, end - at));
+      }
+    }
+    ASSERT_EQ(lines.size(), 3u) << text;
+    for (const std::string& line : lines) {
+      EXPECT_TRUE(line.starts_with("AAA ") || line.starts_with("BBB ")) << line;
+    }
+  }
+}
 
 TEST(StopWhileLoading, OnATerminalPutsTheModesBack) {
   RunDirectory dir;

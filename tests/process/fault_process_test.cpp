@@ -279,16 +279,25 @@ TEST(ListFileFault, NoFreeFileHandleFailsAsFileNotFound) {
   EXPECT_NE(result.err.find("error 53)"), std::string::npos) << result.err;
 }
 
-// A FIFO that nobody writes to reads as a list without data: the program must not wait for a
-// writer.
-TEST(ListFileFault, AFifoWithoutWriterDoesNotHang) {
+// A FIFO list is read to the end its writer makes: one that no writer has opened yet is waited
+// for (a stop request ends that wait, tests/process/boundary_process_test.cpp), and one whose
+// writer opens it and goes without writing a byte is an empty list.
+TEST(ListFileFault, AFifoWhoseWriterWritesNothingIsAnEmptyList) {
   RunDirectory dir;
-  fs::remove(dir / "kamat/kohde.dat");
-  ASSERT_EQ(::mkfifo((dir / "kamat/kohde.dat").c_str(), 0644), 0);
+  const std::string list = dir / "kamat/kohde.dat";
+  fs::remove(list);
+  ASSERT_EQ(::mkfifo(list.c_str(), 0644), 0);
   ChildOptions options;
   options.input = "lauseet.txt\n0\n\n";
-  const ChildResult result = testing_support::runChild(dir.path(), options, 30s);
-  ASSERT_FALSE(result.timedOut) << "waited for a writer";
+  Child child(dir.path(), options);
+  // A writer can open the FIFO once the program holds it open for reading.
+  int writer = -1;
+  ASSERT_TRUE(testing_support::waitUntil(
+      [&] { return (writer = ::open(list.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; }, 30s))
+      << "the program never opened the list";
+  ::close(writer);
+  const ChildResult result = child.wait(30s);
+  ASSERT_FALSE(result.timedOut) << "waited on after the writer had gone";
   ASSERT_TRUE(result.exited);
   if (result.exitCode == 0) {
     EXPECT_NE(result.out.find("   KOHDE.DAT... OK.     (found 0 words)\r\n"), std::string::npos)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -181,7 +182,17 @@ TEST_F(LinuxFileSystem, AnUnpartneredFifoDoesNotHang) {
   ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
   files->open("pipe", 1, Mode::input);  // no writer: the open returns at once
   EXPECT_TRUE(files->isCharacterDevice(1));
+  // No writer yet is no end: the read waits for a writer, and ends when it has come and gone.
+  std::atomic<bool> came{false};
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    came = true;
+    const int fd = ::open((root / "pipe").c_str(), O_WRONLY | O_NONBLOCK);
+    ::close(fd);
+  });
   EXPECT_TRUE(files->atEnd(1));
+  EXPECT_TRUE(came) << "the end came before the writer did";
+  writer.join();
   files->close(1);
   // No reader: a device that nobody serves.
   EXPECT_EQ(error([&] { files->open("pipe", 1, Mode::output); }), error::deviceIoError);
