@@ -63,7 +63,8 @@ static_assert((runtime::StringStore::kCapacity +
               0xFFFFFFFFu);
 
 // The five lists made ready: each entry followed by a blank, the last list's by the line end;
-// with `text`, every entry and what follows it in the host's text form instead.
+// with `text`, every entry in the host's text form instead (the blank and the line end stay
+// as they are: an entry's own bytes never make a line end of the text).
 struct PreparedLists {
   PreparedLists(const WordListSet& set, std::string_view lineEnd,
                 const platform::Streams* text = nullptr);
@@ -103,7 +104,7 @@ PreparedLists::PreparedLists(const WordListSet& set, std::string_view lineEnd,
   for (int number = 1; number <= WordListSet::kLists; ++number) {
     const WordList& list = set.list(number);
     PreparedList& prepared = lists[static_cast<std::size_t>(number - 1)];
-    const std::string after = form(number < WordListSet::kLists ? " " : lineEnd);
+    const std::string_view after = number < WordListSet::kLists ? " " : lineEnd;
     prepared.after = static_cast<std::uint32_t>(after.size());
     for (int i = 0; i < WordList::kEntries; ++i) {
       const std::string entry = form(list.entry(i));

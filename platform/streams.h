@@ -31,28 +31,30 @@ class Streams {
   // One line of diagnostics on standard error (the line end is added). The line is code page
   // 437 like every string of the program; the host writes it in its own encoding.
   virtual void writeDiagnostic(std::string_view line) = 0;
-  // Code page 437 text as a reader of standard output takes text: in the host's encoding of
-  // text (on Linux the character set of the locale), by default UTF-8. Byte by byte: the text
-  // of a string is the texts of its bytes one after the other, so that pieces made text can be
-  // joined. Bytes below 128 stay as they are.
+  // Code page 437 text as a reader of standard output takes text: each byte as the glyph the
+  // screen shows for it, in the host's encoding of text (on Linux the character set of the
+  // locale), by default UTF-8. Printable ASCII stays as it is; a control byte (0-31), 127 and
+  // the upper half are their glyphs, so that no byte of the text reaches the reader as a
+  // control character (a terminal's escape, a line end of its own). Byte by byte: the text of
+  // a string is the texts of its bytes one after the other, so that pieces made text can be
+  // joined.
   virtual std::string outputText(std::string_view cp437) const {
-    // In the upper half a byte's character is its glyph.
     return byteWiseText(cp437, [](std::uint8_t byte) { return cp437Glyph(byte); });
   }
 
  protected:
-  // Code page 437 text made byte by byte: bytes below 128 as they are, the others as `upper`
-  // gives them.
-  template <typename UpperForm>
-  static std::string byteWiseText(std::string_view cp437, const UpperForm& upper) {
+  // Code page 437 text made byte by byte: printable ASCII (32-126) as it is, every other byte
+  // as `glyph` gives it.
+  template <typename GlyphForm>
+  static std::string byteWiseText(std::string_view cp437, const GlyphForm& glyph) {
     std::string text;
     text.reserve(cp437.size());
     for (char c : cp437) {
       const auto byte = static_cast<std::uint8_t>(c);
-      if (byte < 0x80) {
+      if (byte >= 0x20 && byte < 0x7F) {
         text += c;
       } else {
-        text += upper(byte);
+        text += glyph(byte);
       }
     }
     return text;

@@ -15,7 +15,7 @@ class MemoryStreams : public Streams {
       : inputConsole_(inputIsConsole), outputConsole_(outputIsConsole) {}
 
   void setInput(std::string_view bytes) { input_ = bytes; }
-  // The text form of a byte of 128 or above (outputText); without one, UTF-8.
+  // The text form of a byte that is not printable ASCII (outputText); without one, UTF-8.
   void setTextForm(std::function<std::string(std::uint8_t)> form) { textForm_ = std::move(form); }
   // From now on standard output reports this failure (the host's words for it).
   void failOutput(std::string_view reason) { outputFailure_ = reason; }

@@ -97,7 +97,8 @@ TEST(BatchRun, TextAndFileAreTheDialoguesSentences) {
       if (line.empty()) break;  // the notice: not part of the text
       for (char c : line) {
         const auto byte = static_cast<std::uint8_t>(c);
-        expected += byte < 0x80 ? std::string(1, c) : "<" + std::to_string(byte) + ">";
+        expected +=
+            byte >= 0x20 && byte < 0x7F ? std::string(1, c) : "<" + std::to_string(byte) + ">";
       }
       expected += '\n';
     }

@@ -119,11 +119,13 @@ TEST(SentenceOutput, WithoutAScreenWritesTheSameFileAndShowsNothing) {
   EXPECT_EQ(g.rig.streams.output(), "");
 }
 
-// print(): the file's sentences, from the same seeding and draws, as text: each byte in the
-// host's text form, a line feed after each sentence, no notice, no file.
+// print(): the file's sentences, from the same seeding and draws, as text: each byte that is
+// not printable ASCII (the upper half, a control byte, 127) in the host's text form, a line
+// feed after each sentence, no notice, no file.
 TEST(SentenceOutput, PrintGivesTheFileSentencesAsText) {
   const std::vector<std::string> lists = {"K\x84\r\nk1\r\n", listOf("t", 4),
-                                          "\x94o\r\no1\r\no2\r\n", "", listOf("p", 6)};
+                                          "\x94o\r\no\x1b[?25l\x07\r\no\x7f\r\n", "",
+                                          listOf("p", 6)};
   for (float count : {0.0f, 1.0f, 2.5f, 700.0f}) {
     SCOPED_TRACE(count);
     Generation file(lists);
@@ -136,6 +138,8 @@ TEST(SentenceOutput, PrintGivesTheFileSentencesAsText) {
           expected += "<a>";
         } else if (c == '\x94') {
           expected += "<o>";
+        } else if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') {
+          expected += "<" + std::to_string(c) + ">";
         } else {
           expected += c;
         }
@@ -145,7 +149,10 @@ TEST(SentenceOutput, PrintGivesTheFileSentencesAsText) {
 
     Generation text(lists);
     text.rig.streams.setTextForm([](std::uint8_t byte) {
-      return byte == 0x84 ? std::string("<a>") : byte == 0x94 ? std::string("<o>") : "?";
+      return byte == 0x84   ? std::string("<a>")
+             : byte == 0x94 ? std::string("<o>")
+             : byte < 0x80  ? "<" + std::to_string(byte) + ">"
+                            : "?";
     });
     ASSERT_EQ(testing_support::raisedError(
                   text.trap, [&] { text.output.print(text.lists, count, text.rig.streams); }),

@@ -97,6 +97,12 @@ ChildResult runBatch(const RunDirectory& dir, std::vector<std::string> arguments
   return testing_support::runChild(dir.path(), options, 60s);
 }
 
+// One-entry lists whose entries hold control bytes: escapes that would hide the cursor and
+// set the window's title, a bell and DEL; a quoted entry with line ends in it; the screen's
+// cursor up and a tab.
+const std::string kHostileEntries[5] = {"Evil\x1b[?25l\x1b]2;pwned\x07\x7f", "tekee",
+                                        "\"\r\nA\r\nB\"", "milloin\x1e", "missa\t"};
+
 // What one case of the table finds, and what it checks.
 struct BatchRunResult {
   const RunDirectory& dir;
@@ -115,6 +121,21 @@ struct BatchCase {
   std::string err{};  // the whole of standard error
   std::function<void(const BatchRunResult&)> check{};
 };
+
+const auto kHostileLists = [](RunDirectory& dir) {
+  testing_support::writeLists(dir / "kamat", kHostileEntries);
+  return std::string();
+};
+
+// The same run with -o writes the entries' bytes as they are, as the dialogue does.
+void expectFileKeepsTheBytes(const BatchRunResult& run) {
+  const ChildResult toFile = runBatch(run.dir, {"-n", "3", "-o", "c.txt"});
+  ASSERT_EQ(toFile.exitCode, 0) << toFile.err;
+  const std::string line =
+      "Evil\x1b[?25l\x1b]2;pwned\x07\x7f tekee \r\nA\r\nB milloin\x1e missa\t\r\n";
+  EXPECT_EQ(testing_support::readFile(run.dir / "c.txt"),
+            line + line + line + "\r\n" + testing_support::kNotice + "\r\n");
+}
 
 const std::vector<BatchCase>& batchCases() {
   static const std::vector<BatchCase> cases = {
@@ -314,6 +335,29 @@ const std::vector<BatchCase>& batchCases() {
              EXPECT_EQ(converted(utf8.out, "UTF-8", "ISO-8859-1"), run.result.out);
              EXPECT_NE(run.result.out.find('\xe4'), std::string::npos);
              expectSentenceLines(run.result.out, "ISO-8859-1", 300);
+           }},
+      // Entries with control bytes (a terminal's escapes, a bell, DEL, a quoted line end): each
+      // byte as the glyph the screen shows, in the locale's set, one line a sentence; the file
+      // keeps the bytes.
+      {.name = "ControlBytesAsGlyphsInUtf8",
+       .arguments = {"-n", "3"},
+       .fault = kHostileLists,
+       .check =
+           [](const BatchRunResult& run) {
+             const std::string line =
+                 "Evil\u2190[?25l\u2190]2;pwned\u2022\u2302 tekee \u266a\u25d9A\u266a\u25d9B "
+                 "milloin\u25b2 missa\u25cb\n";
+             EXPECT_EQ(run.result.out, line + line + line);
+             expectFileKeepsTheBytes(run);
+           }},
+      {.name = "ControlBytesAsGlyphsInTheCLocale",
+       .arguments = {"-n", "3"},
+       .setup = inLocale("C"),
+       .fault = kHostileLists,
+       .check =
+           [](const BatchRunResult& run) {
+             const std::string line = "Evil<[?25l<]2;pwned*^ tekee *#A*#B milloin^ missao\n";
+             EXPECT_EQ(run.result.out, line + line + line);
            }},
   };
   return cases;
