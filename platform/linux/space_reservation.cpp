@@ -38,7 +38,15 @@ std::optional<SpaceReservation> SpaceReservation::start(int fd, off_t position,
 bool SpaceReservation::cover(off_t end) {
   if (stopped_) return false;
   if (end <= reservedEnd_) return true;
-  const off_t length = std::min(settings_.stepBytes, cap_ - reservedEnd_);
+  // No further than a step past the file's end (or than `end`, where the writes to be covered
+  // reach further): what stays reserved when the program is killed is at most that.
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
+    stopped_ = true;
+    return false;
+  }
+  const off_t lead = std::max(end, st.st_size + settings_.stepBytes);
+  const off_t length = std::min({settings_.stepBytes, cap_ - reservedEnd_, lead - reservedEnd_});
   if (length <= 0 || reservedEnd_ + length < end || !roomBeside(length)) {
     stopped_ = true;
     return false;

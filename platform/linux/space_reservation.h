@@ -13,6 +13,9 @@ namespace platform {
 // No reservation reaches past the file-size limit (rounded down to whole 512-byte units from
 // where the reservation started) or is made while the file system would keep less than
 // `spareBytes` free beside it, so that nobody else meets a full disk sooner than without it.
+// Nor does it reach more than a step past the file's end as it is when the step is taken
+// (unless the writes to be covered reach further): whatever stops the program before it gives
+// back what it did not use (SIGKILL) leaves at most that much allocated past the file's end.
 // Once a reservation cannot be made, for whatever reason, none is made again: the writes go
 // to the host as they would without one.
 class SpaceReservation {

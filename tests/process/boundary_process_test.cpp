@@ -1123,6 +1123,61 @@ TEST(StopAtTheEnd, ATerminalThatNeverAnswersDoesNotHoldUpTheStop) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// SIGKILL cannot be caught: what is reserved ahead of the writes stays with the files. It is
+// never more than a MiB past the end of each file, whenever the kill comes.
+
+// Whether the process has stopped (SIGSTOP), looked at without waiting for it.
+bool stopped(pid_t pid) {
+  const std::string stat = testing_support::readFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t name = stat.rfind(')');
+  return name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'T';
+}
+
+TEST(Killed, LeavesAtMostAMebibyteReservedPastTheEndOfEachFile) {
+  // A MiB from a file's end that lies inside a block of the disk reaches into one block more.
+  const auto pastTheEnd = [](const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return 0LL;
+    return (blocksPastTheEnd(path) - 1) * static_cast<long long>(st.st_blksize);
+  };
+  constexpr long long kPromised = 1 << 20;
+  RunDirectory dir;
+  const std::string file = dir / "lauseet.txt";
+  const std::string screen = dir / "screen.txt";
+  ChildOptions options;
+  options.input = kLongRun;
+  options.outputPath = screen;  // the screen text to a file, which is reserved ahead too
+  Child child(dir.path(), options);
+  // The run stopped at many points, each as a kill there would leave it, then killed.
+  long long most[2] = {0, 0};
+  int samples = 0;
+  unsigned next = 12345;
+  while (samples < 300 && running(child.pid())) {
+    next = next * 1103515245u + 12345u;
+    std::this_thread::sleep_for(std::chrono::microseconds(next >> 22));  // up to a millisecond
+    child.signal(SIGSTOP);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return stopped(child.pid()); }, 30s));
+    most[0] = std::max(most[0], pastTheEnd(file));
+    most[1] = std::max(most[1], pastTheEnd(screen));
+    ++samples;
+    child.signal(SIGCONT);
+  }
+  child.signal(SIGKILL);
+  const ChildResult result = child.wait(30s);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 128 + SIGKILL) << "the run ended before the kill";
+  most[0] = std::max(most[0], pastTheEnd(file));
+  most[1] = std::max(most[1], pastTheEnd(screen));
+  EXPECT_LE(most[0], kPromised) << "past the end of the output file";
+  EXPECT_LE(most[1], kPromised) << "past the end of the screen text";
+  // Space was reserved ahead at all: otherwise the bounds say nothing.
+  EXPECT_GT(most[0], 0);
+  EXPECT_GT(most[1], 0);
+  std::cout << "[ killed   ] " << samples << " stops: at most " << most[0] << " bytes past the end "
+            << "of the file, " << most[1] << " of the screen text\n";
+}
+
+// ---------------------------------------------------------------------------------------------
 // A file-size limit with SIGXFSZ at its default: a failure the program reports, not its death.
 
 TEST(FileSizeLimit, WithTheSignalAtItsDefaultFailsAsADiskFull) {
