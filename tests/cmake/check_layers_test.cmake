@@ -49,7 +49,7 @@ set(faults
     "platform/bad.cpp|#include \"platform/terminal/frame_writer.h\"|platform may include platform"
     "platform/linux/bad.cpp|#include \"platform/windows/win32.h\"|platform/linux may include platform, platform/terminal, platform/posix, platform/linux"
     "platform/web/bad.cpp|#include \"platform/memory/memory_display.h\"|platform/web may include platform, platform/terminal, platform/posix, platform/web"
-    "platform/windows/bad.cpp|#include \"platform/posix/path_components.h\"|platform/windows may include platform, platform/terminal, platform/windows"
+    "platform/windows/bad.cpp|#include \"platform/posix/path_components.h\"|platform/windows may include platform, platform/terminal, platform/windows (the hosts named in posix_hosts in cmake/check_layers.cmake may)"
     "platform/memory/bad.cpp|#include \"platform/posix/path_components.h\"|platform/memory may include platform, platform/terminal, platform/memory"
     "platform/terminal/bad.cpp|#include \"platform/posix/path_components.h\"|platform/terminal may include platform, platform/terminal"
     "runtime/bad.cpp|#include \"platform/posix/errno_failure.h\"|runtime may include platform, runtime"

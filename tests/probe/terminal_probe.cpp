@@ -5,16 +5,18 @@
 //   x  an uncaught exception                        k       a crash (SIGSEGV)
 //   n  300 lines streamed through the text area     t       the text area's bottom row
 #include <csignal>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "console/text_screen.h"
-#include "platform/linux/linux_host.h"
+#include "platform/real_host.h"
 #include "runtime/error_trap.h"
 
 int main() {
-  platform::LinuxHost linuxHost;
-  platform::Host& host = linuxHost.host();
+  const std::unique_ptr<platform::RealHost> realHost =
+      platform::startRealHost(platform::ListSource::search());
+  platform::Host& host = realHost->host();
   runtime::ErrorTrap trap(host);
   console::TextScreen screen(host, trap);
   return trap.run([&] {

@@ -22,10 +22,6 @@
 #include "platform/viewport.h"
 #include "runtime/text_file.h"
 
-#if !defined(_WIN32)
-#include "platform/linux/linux_file_system.h"
-#endif
-
 namespace testing_support {
 
 template <typename Enum>
@@ -165,18 +161,6 @@ inline void PrintTo(GlyphSet::Typed::Kind value, std::ostream* os) {
   };
   testing_support::printEnum(value, kNames, os);
 }
-
-#if !defined(_WIN32)
-inline void PrintTo(LinuxFileSystem::Containment value, std::ostream* os) {
-  using E = LinuxFileSystem::Containment;
-  static constexpr testing_support::EnumName<E> kNames[] = {
-      {E::kernel, "kernel"},
-      {E::componentWalk, "componentWalk"},
-  };
-  testing_support::printEnum(value, kNames, os);
-}
-
-#endif
 
 }  // namespace platform
 

@@ -26,6 +26,20 @@
 #include "support/scratch_directory.h"
 #include "support/test_host.h"
 
+namespace platform {
+
+// The host's own enumeration, printed by name as the shared ones are (support/printers.h).
+inline void PrintTo(LinuxFileSystem::Containment value, std::ostream* os) {
+  using E = LinuxFileSystem::Containment;
+  static constexpr testing_support::EnumName<E> kNames[] = {
+      {E::kernel, "kernel"},
+      {E::componentWalk, "componentWalk"},
+  };
+  testing_support::printEnum(value, kNames, os);
+}
+
+}  // namespace platform
+
 namespace error = runtime::error;
 
 namespace {
