@@ -431,20 +431,6 @@ void TextScreen::present(bool complete) {
 
 void TextScreen::exitRoutine() {
   host_.streams.flush();
-  if (trap_.currentErrorCode() != 0 && host_.streams.inputIsConsole() &&
-      host_.streams.outputIsConsole()) {
-    writeConsole("\r\n");
-    writeConsole(runtime::messageText(runtime::message::hitAnyKey));
-    present(true);
-    // Keys typed ahead, and those that come within the pause (a key held down), do not answer
-    // the question. A stop request cuts each step short.
-    for (int waited = 0; waited < kKeyPauseMs; waited += kKeyPauseStepMs) {
-      host_.keyboard.awaitKey(kKeyPauseStepMs);
-      host_.keyboard.flush();
-    }
-    host_.keyboard.waitKey();
-    writeConsole("\r\n");
-  }
   if (bottomRowInUse_) writeBottomRow(1, {}, attribute_);
   restoreStartup();
   host_.keyboard.restoreBreakChecking();

@@ -20,8 +20,9 @@ namespace console {
 // The cells live in a platform::ScreenBuffer that the display shows. When standard output
 // was redirected at start, printed text goes there instead (line ends as CR LF) and the cells
 // are left alone; sizes, clears and colours still act on the display. Refusals raise Illegal
-// function call through the error trap. The screen registers the console's routine of the exit list
-// (key pause, screen put back, break handling restored) and is the trap's console output.
+// function call through the error trap. The screen registers the console's routine of the exit
+// list (the screen put back, break handling restored) and is the trap's console output, where
+// the trap's key pause after a failure is shown.
 //
 // Lines that stream through the bottom of the text area (a statement that fits on the row, at
 // its first column, with its line end) are kept as bytes while the display would not show a
@@ -29,11 +30,6 @@ namespace console {
 // before anything else touches the screen or looks at it, and before any frame.
 class TextScreen : public runtime::ConsoleOutput {
  public:
-  // How long the key pause of the exit list discards the keys that come in, before it waits
-  // for the key that answers it; it looks at the keyboard in steps of kKeyPauseStepMs.
-  static constexpr int kKeyPauseMs = 200;
-  static constexpr int kKeyPauseStepMs = 10;
-
   TextScreen(platform::Host& host, runtime::ErrorTrap& trap);
   TextScreen(const TextScreen&) = delete;
   TextScreen& operator=(const TextScreen&) = delete;
@@ -64,6 +60,8 @@ class TextScreen : public runtime::ConsoleOutput {
 
   // Console output of single bytes (teletype style at the cursor, or standard output).
   void writeConsole(std::string_view bytes) override;
+  bool isScreen() const override { return true; }
+  void showNow() override { present(true); }
 
   // Shows what changed; with `complete` a whole frame now (before any wait for a key).
   void present(bool complete);

@@ -116,6 +116,7 @@ void ErrorTrap::terminate(int exitCode) {
   // A routine is taken off its list before it runs, so an error raised inside one (its fatal
   // report ends the program again) goes on with the routines after it, never the same twice.
   runList(endList_);
+  keyPause();
   runList(exitList_);
   if (failed_) {
     for (const Failure& failure : failures_) host_.streams.writeDiagnostic(diagnostic(failure));
@@ -128,6 +129,24 @@ void ErrorTrap::terminate(int exitCode) {
     if (exitCode == exitcode::normal) exitCode = exitcode::failure;
   }
   throw ProgramEnd{exitCode};
+}
+
+void ErrorTrap::keyPause() {
+  if (errorCode_ == 0 || console_ == nullptr || !console_->isScreen() ||
+      !host_.streams.inputIsConsole() || !host_.streams.outputIsConsole()) {
+    return;
+  }
+  writeConsole("\r\n");
+  writeConsole(messageText(message::hitAnyKey));
+  console_->showNow();
+  // Keys typed ahead, and those that come within the pause (a key held down), do not answer
+  // the question. A stop request cuts each step short.
+  for (int waited = 0; waited < kKeyPauseMs; waited += kKeyPauseStepMs) {
+    host_.keyboard.awaitKey(kKeyPauseStepMs);
+    host_.keyboard.flush();
+  }
+  host_.keyboard.waitKey();
+  writeConsole("\r\n");
 }
 
 std::string ErrorTrap::diagnostic(const Failure& failure) {

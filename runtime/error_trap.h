@@ -38,7 +38,9 @@ inline constexpr int signalBase = 128;  // + the signal number of a stop request
 // the one place that catches them: the body runs until an error reaches the registered
 // handler, which then runs in the body's place. Every end of the program (endProgram(),
 // breakStop(), a fatal report, a stop request) runs termination exactly once: the end list,
-// then the exit list, then the diagnostic on standard error; run() then returns the exit code.
+// the key pause (after an error, at a console whose output is a screen: "Hit any key to return
+// to system" and a key), the exit list, then the diagnostic on standard error; run() then
+// returns the exit code.
 // Errors raised while the handler runs or while the program ends reach no handler: they get
 // the fatal report.
 //
@@ -51,6 +53,12 @@ inline constexpr int signalBase = 128;  // + the signal number of a stop request
 class ErrorTrap {
  public:
   using Routine = std::function<void()>;
+
+  // How long the key pause discards the keys that come in (typed ahead, or a key held down)
+  // before it waits for the key that answers it; it looks at the keyboard in steps of
+  // kKeyPauseStepMs.
+  static constexpr int kKeyPauseMs = 200;
+  static constexpr int kKeyPauseStepMs = 10;
 
   explicit ErrorTrap(platform::Host& host);
   ErrorTrap(const ErrorTrap&) = delete;
@@ -115,6 +123,7 @@ class ErrorTrap {
   static std::string diagnostic(const Failure& failure);
   [[noreturn]] void fatalReport(int number);
   [[noreturn]] void terminate(int exitCode);
+  void keyPause();
   void writeConsole(std::string_view bytes);
   static void runList(std::vector<Routine>& list);
 

@@ -471,9 +471,10 @@ TEST(TextScreen, BottomRowWritesAndBlanks) {
   EXPECT_EQ(s.attr(50, 10), 0x17);
 }
 
-// The console's routine of the exit list: the key pause only while an error code is set (a
-// fatal report), and only when neither stream is redirected.
-TEST(TextScreen, KeyPauseOnlyForAnErrorAtTheConsole) {
+// The trap's key pause on the screen, the screen's routine of the exit list after it: the pause
+// only while an error code is set (a fatal report), and only when neither stream is
+// redirected; the screen is put back either way.
+TEST(TextScreen, ShowsTheKeyPauseOnlyForAnErrorAtTheConsole) {
   struct Case {
     bool input;
     bool output;
@@ -496,9 +497,9 @@ TEST(TextScreen, KeyPauseOnlyForAnErrorAtTheConsole) {
     });
     EXPECT_EQ(rig.keyboard.waits(), c.pause ? 1 : 0);
     // The pause waits on the keyboard, discarding what comes, before the key that answers it.
-    const int steps = TextScreen::kKeyPauseMs / TextScreen::kKeyPauseStepMs;
+    const int steps = runtime::ErrorTrap::kKeyPauseMs / runtime::ErrorTrap::kKeyPauseStepMs;
     EXPECT_EQ(rig.keyboard.awaits(), c.pause ? steps : 0);
-    EXPECT_EQ(rig.keyboard.lastAwaitMs(), c.pause ? TextScreen::kKeyPauseStepMs : 0);
+    EXPECT_EQ(rig.keyboard.lastAwaitMs(), c.pause ? runtime::ErrorTrap::kKeyPauseStepMs : 0);
     EXPECT_EQ(rig.keyboard.flushes(), c.pause ? steps : 0);
     EXPECT_EQ(rig.keyboard.waiting(), c.pause ? 0u : 1u);
     bool shown = false;

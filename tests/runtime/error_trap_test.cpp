@@ -272,4 +272,62 @@ TEST_F(ErrorTrap, RemovingTheHandlerWhileHandlingReraisesFatally) {
   EXPECT_EQ(console.written.substr(0, 15), "\r\nBad file name");
 }
 
+// After an error, at a console whose output is a screen, termination waits for a key between
+// the end list (the files closed) and the exit list (the screen put back): the screen is shown
+// first, the keys that come within the pause are discarded, then one key answers. No pause
+// without an error, with either stream redirected, or where the console output is no screen
+// (the batch mode's).
+TEST(ErrorTrapKeyPause, OnlyAfterAnErrorAtAConsoleWhoseOutputIsAScreen) {
+  struct ScreenConsole : RecordingConsole {
+    bool screen = true;
+    std::vector<std::string>* log = nullptr;
+    const platform::ScriptedKeyboard* keyboard = nullptr;
+    bool isScreen() const override { return screen; }
+    void showNow() override {
+      log->push_back("shown after " + std::to_string(keyboard->awaits()) + " looks");
+    }
+  };
+  struct Case {
+    const char* what;
+    bool input, output, screen, error;
+    bool pause;
+  };
+  const Case cases[] = {
+      {"an error at the console", true, true, true, true, true},
+      {"a normal end", true, true, true, false, false},
+      {"standard input redirected", false, true, true, true, false},
+      {"standard output redirected", true, false, true, true, false},
+      {"no screen (the batch mode)", true, true, false, true, false},
+  };
+  const int steps = runtime::ErrorTrap::kKeyPauseMs / runtime::ErrorTrap::kKeyPauseStepMs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestHost host(platform::DisplayClass::vga, c.input, c.output);
+    runtime::ErrorTrap trap(host.host);
+    std::vector<std::string> log;
+    ScreenConsole console;
+    console.screen = c.screen;
+    console.log = &log;
+    console.keyboard = &host.keyboard;
+    trap.setConsole(&console);
+    trap.onEnd([&] { log.push_back("end"); });
+    trap.onExit([&] { log.push_back("exit"); });
+    host.keyboard.type("k");
+    trap.run([&] {
+      if (c.error) trap.raiseError(error::badFileName);
+    });
+    const std::vector<std::string> expected =
+        c.pause ? std::vector<std::string>{"end", "shown after 0 looks", "exit"}
+                : std::vector<std::string>{"end", "exit"};
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(console.written.find("\r\nHit any key to return to system\r\n") != std::string::npos,
+              c.pause);
+    EXPECT_EQ(host.keyboard.waits(), c.pause ? 1 : 0);
+    EXPECT_EQ(host.keyboard.awaits(), c.pause ? steps : 0);
+    EXPECT_EQ(host.keyboard.lastAwaitMs(), c.pause ? runtime::ErrorTrap::kKeyPauseStepMs : 0);
+    EXPECT_EQ(host.keyboard.flushes(), c.pause ? steps : 0);
+    EXPECT_EQ(host.keyboard.waiting(), c.pause ? 0u : 1u);
+  }
+}
+
 }  // namespace
