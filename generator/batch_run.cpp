@@ -5,37 +5,33 @@ namespace generator {
 BatchRun::BatchRun(platform::Host& host, Settings settings)
     : host_(host),
       settings_(std::move(settings)),
-      trap_(host),
-      strings_(trap_),
-      files_(host.files, trap_),
-      scanner_(files_, strings_, trap_),
-      lists_(files_, scanner_, strings_, trap_),
-      output_(files_, random_, host.clock, trap_) {
-  trap_.setConsole(this);
+      services_(host),
+      output_(services_.files, services_.random, host.clock, services_.trap) {
+  services_.trap.setConsole(this);
   if (settings_.seed) output_.seedWith(*settings_.seed);
 }
 
 int BatchRun::run() {
-  return trap_.run([this] {
+  return services_.trap.run([this] {
     // No message of its own: the error's line on standard error says what failed.
-    trap_.setHandler([this] { trap_.endProgram(); });
+    services_.trap.setHandler([this] { services_.trap.endProgram(); });
     steps();
   });
 }
 
 void BatchRun::steps() {
   for (int number = 1; number <= WordListSet::kLists; ++number) {
-    trap_.checkStop();
-    lists_.load(number);
+    services_.trap.checkStop();
+    services_.lists.load(number);
   }
-  trap_.checkStop();
+  services_.trap.checkStop();
   if (settings_.output) {
     output_.createFile(*settings_.output);
-    output_.generate(lists_, settings_.count);
+    output_.generate(services_.lists, settings_.count);
   } else {
-    output_.print(lists_, settings_.count, host_.streams);
+    output_.print(services_.lists, settings_.count, host_.streams);
   }
-  trap_.endProgram();
+  services_.trap.endProgram();
 }
 
 }  // namespace generator

@@ -4,16 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "generator/run_services.h"
 #include "generator/sentence_output.h"
-#include "generator/word_list.h"
 #include "platform/clock.h"
 #include "platform/host.h"
 #include "runtime/console_output.h"
-#include "runtime/error_trap.h"
-#include "runtime/item_scanner.h"
-#include "runtime/random_source.h"
-#include "runtime/string_store.h"
-#include "runtime/text_file.h"
 
 namespace generator {
 
@@ -46,12 +41,7 @@ class BatchRun : private runtime::ConsoleOutput {
 
   platform::Host& host_;
   Settings settings_;
-  runtime::ErrorTrap trap_;
-  runtime::StringStore strings_;
-  runtime::TextFile files_;
-  runtime::ItemScanner scanner_;
-  WordListSet lists_;
-  runtime::RandomSource random_;
+  RunServices services_;
   SentenceOutput output_;
 };
 

@@ -18,25 +18,21 @@ float withNotice(float count) { return static_cast<float>(static_cast<long doubl
 
 MainFlow::MainFlow(platform::Host& host)
     : host_(host),
-      trap_(host),
-      screen_(host, trap_),
-      input_(host, screen_, trap_),
-      strings_(trap_),
-      files_(host.files, trap_),
-      scanner_(files_, strings_, trap_),
-      lists_(files_, scanner_, strings_, trap_),
-      output_(files_, screen_, random_, host.clock, trap_) {}
+      services_(host),
+      screen_(host, services_.trap),
+      input_(host, screen_, services_.trap),
+      output_(services_.files, screen_, services_.random, host.clock, services_.trap) {}
 
 int MainFlow::run() {
-  return trap_.run([this] {
-    trap_.setHandler([this] { onFailure(); });
+  return services_.trap.run([this] {
+    services_.trap.setHandler([this] { onFailure(); });
     steps();
   });
 }
 
 void MainFlow::step(std::uint16_t number) {
-  trap_.setLocation(1, number);
-  trap_.checkStop();
+  services_.trap.setLocation(1, number);
+  services_.trap.checkStop();
 }
 
 void MainFlow::print(std::string_view text) { screen_.printItem(text); }
@@ -140,7 +136,7 @@ void MainFlow::generateSentences() {
 
   step(17);
   screen_.setColour(11, 0);
-  output_.generate(lists_, sentenceCount_);
+  output_.generate(services_.lists, sentenceCount_);
 
   step(18);
   screen_.setColour(7, 0);
@@ -158,7 +154,7 @@ void MainFlow::waitForKey() {
   // The poll gives the empty text while no key waits.
   constexpr std::string_view kNoKey;
   while (console::LineInput::compareText(input_.pollKey(), kNoKey) == 0) {
-    trap_.checkStop();
+    services_.trap.checkStop();
     input_.awaitKey();
   }
 }
@@ -185,15 +181,15 @@ void MainFlow::showFarewell() {
   printLine(" Uusimmat versiot: https://quillborrow.example/");
 
   step(22);
-  trap_.endProgram();
+  services_.trap.endProgram();
 }
 
 void MainFlow::loadWordLists() {
   for (int number = 1; number <= WordListSet::kLists; ++number) {
     print(WordListSet::label(number));
-    lists_.load(number);
+    services_.lists.load(number);
     print(" OK.     (found");
-    console::number_text::printNumber(screen_, lists_.list(number).count(), false);
+    console::number_text::printNumber(screen_, services_.lists.list(number).count(), false);
     printLine("words)");
   }
 }
@@ -204,7 +200,7 @@ void MainFlow::onFailure() {
   printLine(" Jokin tiedosto puuttuu/on lukukelvoton/vaurioitunut tai");
   printLine(" sanoja oli tiedostoissa liikaa !!!");
   printLine(" Asenna ohjelma uudelleen tai tarkasta KAMAT hakemiston tiedostot !");
-  trap_.endProgram();
+  services_.trap.endProgram();
 }
 
 }  // namespace generator

@@ -6,13 +6,9 @@
 
 #include "console/line_input.h"
 #include "console/text_screen.h"
+#include "generator/run_services.h"
 #include "generator/sentence_output.h"
-#include "generator/word_list.h"
 #include "platform/host.h"
-#include "runtime/error_trap.h"
-#include "runtime/item_scanner.h"
-#include "runtime/string_store.h"
-#include "runtime/text_file.h"
 
 namespace generator {
 
@@ -53,14 +49,9 @@ class MainFlow {
   void loadWordLists();
 
   platform::Host& host_;
-  runtime::ErrorTrap trap_;
+  RunServices services_;
   console::TextScreen screen_;
   console::LineInput input_;
-  runtime::StringStore strings_;
-  runtime::TextFile files_;
-  runtime::ItemScanner scanner_;
-  WordListSet lists_;
-  runtime::RandomSource random_;
   SentenceOutput output_;
 
   // The answers of the dialogue, kept for the whole run: the file name exactly as typed and
