@@ -19,7 +19,10 @@ export function run(program, directory, input, output, args = []) {
     env: { ...process.env, TZ: "UTC", FAKETIME_DONT_FAKE_MONOTONIC: "1", LC_ALL: "C.UTF-8" },
   });
   if (output) fs.closeSync(stdout);
-  if (result.error) throw result.error;
+  // A program that ends before it has read all its input (a run refused at its start) leaves
+  // the rest unwritten: the run is what it did, not a failure of the runner.
+  const unread = result.error?.code === "EPIPE" && (result.status !== null || result.signal);
+  if (result.error && !unread) throw result.error;
   return { out: result.stdout ?? Buffer.alloc(0), err: result.stderr, code: result.status ?? 128 + (os.constants.signals[result.signal] ?? 0) };
 }
 
