@@ -29,7 +29,9 @@ void BatchRun::steps() {
     output_.createFile(*settings_.output);
     output_.generate(services_.lists, settings_.count);
   } else {
-    output_.print(services_.lists, settings_.count, host_.streams);
+    output_.print(
+        services_.lists, settings_.count, host_.streams,
+        settings_.fileBytes ? SentenceOutput::Form::fileBytes : SentenceOutput::Form::text);
   }
   services_.trap.endProgram();
 }

@@ -24,6 +24,8 @@ class BatchRun : private runtime::ConsoleOutput {
     float count = 0.0f;                 // as the dialogue converts a typed count
     std::optional<std::string> output;  // the file to write, code page 437; none: the text
     std::optional<platform::TimeOfDay> seed;
+    // Without `output`: standard output gets the bytes the file would hold (-o -), not text.
+    bool fileBytes = false;
   };
 
   BatchRun(platform::Host& host, Settings settings);

@@ -225,9 +225,10 @@ void SentenceOutput::generate(const WordListSet& lists, float sentenceCount) {
 }
 
 void SentenceOutput::print(const WordListSet& lists, float sentenceCount,
-                           platform::Streams& streams) {
+                           platform::Streams& streams, Form form) {
   seed();
-  const PreparedLists prepared(lists, "\n", &streams);
+  const bool text = form == Form::text;
+  const PreparedLists prepared(lists, text ? "\n" : "\r\n", text ? &streams : nullptr);
   // The lines are made in a block of their own and handed over a block at a time.
   constexpr std::size_t kBlock = 256 * 1024;
   std::string block(kBlock, '\0');
@@ -254,6 +255,11 @@ void SentenceOutput::print(const WordListSet& lists, float sentenceCount,
     return true;
   });
   if (!refused) handOver();
+  if (!refused && !text) {
+    streams.write("\r\n");
+    streams.write(kNotice);
+    streams.write("\r\n");
+  }
   streams.flush();
 }
 

@@ -47,7 +47,11 @@ class SentenceOutput {
   // entry in the host's text form (Streams::outputText), the entries joined by blanks, a line
   // feed after each sentence, and nothing else (no notice, no file). Ends early, with what went
   // out, when standard output refuses its text (its failure is then the stream's to report).
-  void print(const WordListSet& lists, float sentenceCount, platform::Streams& streams);
+  // As Form::fileBytes, the bytes the file would get instead: the entries as they are, CR LF
+  // after each sentence, and the notice.
+  enum class Form { text, fileBytes };
+  void print(const WordListSet& lists, float sentenceCount, platform::Streams& streams,
+             Form form = Form::text);
 
  private:
   template <bool kEcho>

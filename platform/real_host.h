@@ -18,6 +18,10 @@ namespace platform {
 // Makes the process's standard streams safe to use, before anything else is opened.
 void prepareStandardStreams();
 
+// Installs the catalogue of the language the user chose (platform/translation.h), where the
+// host knows it and has one; English stays otherwise.
+void chooseLanguage();
+
 enum class StandardStream { output, error };
 
 // Writes `text` to standard output or error at once, unbuffered, before any host is started
@@ -43,6 +47,11 @@ std::vector<std::string> commandArguments(int argc, char** argv);
 // host reads typed text (on Linux in the locale's character set); nothing when a character
 // has no code page 437 form.
 std::optional<std::string> commandName(std::string_view argument);
+
+// An argument of the command line as a diagnostic line shows it: each control character as
+// its glyph (or \xNN), a character without a code page 437 form and bytes that are no text of
+// the host's character set as \xNN, by the rule of every diagnostic (shownHostText).
+std::string shownArgument(std::string_view argument);
 
 // Starts the host, with the word lists read from where `lists` says. Without `screen` (the
 // batch mode) a terminal or console on standard input or output is left as it is: nothing is

@@ -9,6 +9,7 @@
 #include "platform/linux/terminal_display.h"
 #include "platform/linux/terminal_environment.h"
 #include "platform/linux/terminal_keyboard.h"
+#include "platform/terminal/diagnostic_text.h"
 
 #ifndef QB_LISTS_FROM_EXECUTABLE
 #define QB_LISTS_FROM_EXECUTABLE "../share/quillborrow/kamat"
@@ -89,6 +90,10 @@ std::vector<std::string> commandArguments(int argc, char** argv) {
 
 std::optional<std::string> commandName(std::string_view argument) {
   return glyphsForCodeset(environmentCodeset()).programText(argument);
+}
+
+std::string shownArgument(std::string_view argument) {
+  return shownHostText(argument, glyphsForCodeset(environmentCodeset()));
 }
 
 std::unique_ptr<RealHost> startRealHost(const ListSource& lists, bool screen) {

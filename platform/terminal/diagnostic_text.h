@@ -12,4 +12,10 @@ namespace platform {
 // locale's set `glyphs`, or as \xNN where the set lacks it, never as itself.
 std::string hostDiagnostic(std::string_view cp437, const GlyphSet& glyphs);
 
+// Text the host gave (an argument of the command line, in the set of `glyphs`) as a diagnostic
+// line shows it, by the same rule: each character that has a code page 437 form as
+// hostDiagnostic() shows that form, and every other byte (of a character the code page lacks,
+// or one that is no character of the set) as \xNN.
+std::string shownHostText(std::string_view text, const GlyphSet& glyphs);
+
 }  // namespace platform

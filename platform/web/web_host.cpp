@@ -7,6 +7,7 @@
 
 #include "platform/headless_display.h"
 #include "platform/host_text.h"
+#include "platform/terminal/diagnostic_text.h"
 #include "platform/web/node_streams.h"
 #include "platform/web/page_bridge.h"
 #include "platform/web/page_display.h"
@@ -115,6 +116,10 @@ std::vector<std::string> commandArguments(int argc, char** argv) {
 
 // The web host's text is UTF-8 (Node's arguments; the page has none).
 std::optional<std::string> commandName(std::string_view argument) { return programText(argument); }
+
+std::string shownArgument(std::string_view argument) { return shownHostText(argument, GlyphSet()); }
+
+void chooseLanguage() {}
 
 // Under Node the program never has a screen: standard output takes the screen text or, in the
 // batch mode, the sentences as text.

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "platform/headless_display.h"
+#include "platform/terminal/diagnostic_text.h"
 #include "platform/windows/console_display.h"
 #include "platform/windows/wide_text.h"
 
@@ -133,6 +134,11 @@ std::vector<std::string> commandArguments(int, char**) {
 std::optional<std::string> commandName(std::string_view argument) {
   return narrowName(wideText(argument));
 }
+
+std::string shownArgument(std::string_view argument) { return shownHostText(argument, GlyphSet()); }
+
+// The program speaks English on Windows.
+void chooseLanguage() {}
 
 std::unique_ptr<RealHost> startRealHost(const ListSource& lists, bool screen) {
   return std::make_unique<WindowsHost>(WindowsHostOptions{lists, screen});

@@ -173,6 +173,158 @@ TEST(CommandLine, RefusedValuesSayWhy) {
             "-n: a count longer than a typed line (255 characters)");
 }
 
+// "--" ends the options; the program takes no operands, so anything after it is refused.
+TEST(CommandLine, DoubleDashEndsTheOptions) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    Action action;
+    const char* refused;
+  } cases[] = {
+      {{"--"}, Action::run, ""},
+      {{"-n", "3", "--"}, Action::run, ""},
+      {{"--", "-n", "3"}, Action::refuse, "-n"},
+      {{"--", "--help"}, Action::refuse, "--help"},
+      {{"--", "--"}, Action::refuse, "--"},
+      {{"--help", "--", "x"}, Action::refuse, "x"},
+      {{"-n", "--"}, Action::refuse, "-n"},  // the value of -n, which is no count
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const CommandLine line = CommandLine::parse(c.arguments);
+    EXPECT_EQ(line.action, c.action);
+    EXPECT_EQ(line.refused, c.refused);
+  }
+  const std::vector<std::string_view> operand = {"--", "-n", "3"};
+  EXPECT_EQ(CommandLine::parse(operand).problem,
+            "unexpected operand '-n' after '--' (the program takes no operands)");
+}
+
+// -o - is standard output, and only with -n.
+TEST(CommandLine, DashOutputIsStandardOutput) {
+  const std::vector<std::string_view> dash = {"-n", "3", "-o", "-"}, joined = {"-n3", "-o-"},
+                                      file = {"-n", "3", "-o", "-x"}, alone = {"-o", "-"};
+  EXPECT_TRUE(CommandLine::parse(dash).outputToStandard());
+  EXPECT_TRUE(CommandLine::parse(joined).outputToStandard());
+  EXPECT_FALSE(CommandLine::parse(file).outputToStandard());
+  EXPECT_EQ(CommandLine::parse(alone).action, Action::refuse);
+}
+
+// --make-lists DIR and --check-lists [DIR]: what each takes, and what they refuse to go with.
+TEST(CommandLine, ListCommands) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    Action action;
+    const char* directory;
+    const char* problem;
+  } cases[] = {
+      {{"--make-lists", "omat"}, Action::makeLists, "omat", ""},
+      {{"--make-lists=omat"}, Action::makeLists, "omat", ""},
+      {{"--check-lists"}, Action::checkLists, "", ""},
+      {{"--check-lists", "omat"}, Action::checkLists, "omat", ""},
+      {{"--check-lists=-x"}, Action::checkLists, "-x", ""},
+      {{"--lists", "omat", "--check-lists"}, Action::checkLists, "omat", ""},
+      {{"--check-lists", "--lists", "omat"}, Action::checkLists, "omat", ""},
+      {{"--help", "--make-lists", "x"}, Action::help, "x", ""},
+      {{"--make-lists"}, Action::refuse, "", "option '--make-lists' needs a value"},
+      {{"--make-lists="}, Action::refuse, "", "--make-lists: no directory"},
+      {{"--check-lists="}, Action::refuse, "", "--check-lists: no directory"},
+      {{"--make-lists", "a", "-n", "3"},
+       Action::refuse,
+       "a",
+       "option '--make-lists' goes with no other option"},
+      {{"--make-lists", "a", "--lists", "b"},
+       Action::refuse,
+       "a",
+       "option '--make-lists' goes with no other option"},
+      {{"--check-lists", "-n", "3"},
+       Action::refuse,
+       "",
+       "option '--check-lists' goes with no other option but --lists DIR (without a DIR of its "
+       "own)"},
+      {{"--check-lists", "a", "--lists", "b"},
+       Action::refuse,
+       "a",
+       "option '--check-lists' goes with no other option but --lists DIR (without a DIR of its "
+       "own)"},
+      {{"--make-lists", "a", "--check-lists"},
+       Action::refuse,
+       "a",
+       "options '--make-lists' and '--check-lists' do not go together"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const CommandLine line = CommandLine::parse(c.arguments);
+    EXPECT_EQ(line.action, c.action) << line.refusal();
+    EXPECT_EQ(line.problem, c.problem);
+    if (c.action != Action::refuse) {
+      EXPECT_EQ(line.listDirectory, c.directory);
+    }
+  }
+}
+
+// An unknown option close to a known one suggests it: those it begins, else those a slip or
+// two away; nothing for what is no option, or too far from every one.
+TEST(CommandLine, SuggestsTheOptionMeant) {
+  const struct {
+    std::string_view argument;
+    std::vector<std::string_view> suggested;
+  } cases[] = {
+      {"--he", {"--help"}},
+      {"--l", {"--lists"}},
+      {"--ver", {"--version"}},
+      {"--c", {"--count", "--check-lists"}},
+      {"--make", {"--make-lists"}},
+      {"--lits", {"--lists"}},
+      {"--sed", {"--seed"}},
+      {"--ouptut", {"--output"}},  // two letters swapped
+      {"--HELP", {"--help"}},
+      {"-help", {"--help"}},
+      {"--cuont=5", {"--count"}},  // the value aside
+      {"--make-list", {"--make-lists"}},
+      {"--bogus", {}},
+      {"-x", {}},
+      {"--", {}},
+      {"lauseet.txt", {}},
+      {"-", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    EXPECT_EQ(CommandLine::suggestionsFor(c.argument), c.suggested);
+  }
+  const std::vector<std::string_view> he = {"--he"}, c = {"--c"};
+  EXPECT_EQ(CommandLine::parse(he).refusal(),
+            "quillborrow: unknown argument '--he'\n"
+            "Did you mean '--help'?\n"
+            "Try 'quillborrow --help' for more information.\n");
+  EXPECT_EQ(CommandLine::parse(c).refusal(),
+            "quillborrow: unknown argument '--c'\n"
+            "Did you mean one of '--count', '--check-lists'?\n"
+            "Try 'quillborrow --help' for more information.\n");
+}
+
+// Every text of the user's that a refusal repeats goes through the host's rule for standard
+// error (here one that marks it), never as it was given.
+TEST(CommandLine, UserTextInARefusalIsShownByTheHostsRule) {
+  const CommandLine::Shown marked = [](std::string_view text) {
+    return "<" + std::string(text) + ">";
+  };
+  const struct {
+    std::vector<std::string_view> arguments;
+    const char* refusalStart;
+  } cases[] = {
+      {{"--bogus\x1b[?25l"}, "quillborrow: unknown argument '<--bogus\x1b[?25l>'\n"},
+      {{"-n", "1\x1b[?25l"}, "quillborrow: -n: '<1\x1b[?25l>' is not a count\n"},
+      {{"--count=\x07"}, "quillborrow: --count: '<\x07>' is not a count\n"},
+      {{"--seed", "x\x9b"}, "quillborrow: --seed: '<x\x9b>' is not a time of day"},
+      {{"--", "\x1b]2;t"}, "quillborrow: unexpected operand '<\x1b]2;t>' after '--'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const std::string refusal = CommandLine::parse(c.arguments, marked).refusal();
+    EXPECT_EQ(refusal.substr(0, std::string_view(c.refusalStart).size()), c.refusalStart);
+  }
+}
+
 TEST(CommandLine, Texts) {
   EXPECT_EQ(CommandLine::version(), std::string("Quillborrow 2000 ") + QB_VERSION + "\n");
   const std::vector<std::string_view> bogus = {"--bogus"};
@@ -180,12 +332,27 @@ TEST(CommandLine, Texts) {
             "quillborrow: unknown argument '--bogus'\n"
             "Try 'quillborrow --help' for more information.\n");
   const std::string usage = CommandLine::usage();
-  for (const char* part :
-       {"Usage: quillborrow", "kamat/", "Tiedosto, johon lauseet tallennetaan:",
-        "Lauseita generoidaan (kpl):", "printf 'lauseet.txt\\n10\\n\\n' | quillborrow", "page 437",
-        "iconv -f CP437 -t UTF-8", "\n  0 ", "\n  1 ", "\n  2 ", "\n  130 ", "128 + n",
-        "-n, --count COUNT", "-o, --output FILE", "--seed SECONDS", "--lists DIR",
-        "\n  quillborrow -n 5\n", "\n  quillborrow -n 1000 --seed 12345 -o lauseet.txt\n"}) {
+  for (const char* part : {"Usage: quillborrow",
+                           "kamat/",
+                           "Tiedosto, johon lauseet tallennetaan:",
+                           "Lauseita generoidaan (kpl):",
+                           "printf 'lauseet.txt\\n10\\n\\n' | quillborrow",
+                           "page 437",
+                           "iconv -f CP437 -t UTF-8",
+                           "\n  0 ",
+                           "\n  1 ",
+                           "\n  2 ",
+                           "\n  130 ",
+                           "128 + n",
+                           "-n, --count COUNT",
+                           "-o, --output FILE",
+                           "--seed SECONDS",
+                           "--lists DIR",
+                           "\n  quillborrow -n 5\n",
+                           "\n  quillborrow -n 1000 --seed 12345 -o lauseet.txt\n",
+                           "--make-lists DIR",
+                           "--check-lists [DIR]",
+                           "\n  --  "}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
   // Plain ASCII, short lines: it reads the same on any terminal.

@@ -32,6 +32,7 @@ using testing_support::sentences;
 const std::string kUsage =
     "Usage: quillborrow [--seed SECONDS] [--lists DIR]\n"
     "       quillborrow -n COUNT [-o FILE] [--seed SECONDS] [--lists DIR]\n"
+    "       quillborrow --make-lists DIR | --check-lists [DIR]\n"
     "       quillborrow --help | --version\n";
 
 // `text` converted between two character sets by the system's iconv; nothing when it does not
