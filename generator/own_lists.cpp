@@ -5,11 +5,14 @@
 
 #include "platform/cp437.h"
 #include "platform/host_text.h"
+#include "platform/translation.h"
 #include "runtime/message_table.h"
 
 namespace generator {
 
 namespace {
+
+using platform::translatable;
 
 constexpr char kCR = '\r';
 constexpr char kLF = '\n';
@@ -67,21 +70,21 @@ OwnLists::Made OwnLists::make(std::string_view utf8) {
       const platform::Utf8Character character = platform::utf8Character(text.substr(i));
       i += character.length;
       if (character.kind != platform::Utf8Character::Kind::character) {
-        refuse(line, column, "bytes that are not UTF-8");
+        refuse(line, column, translatable("bytes that are not UTF-8"));
         bad = true;
         break;
       }
       const std::optional<std::uint8_t> byte = platform::cp437Byte(character.point);
       if (!byte) {
-        refuse(line, column, "a character that code page 437 lacks", character.point);
+        refuse(line, column, translatable("a character that code page 437 lacks"), character.point);
         bad = true;
         continue;
       }
       const char c = static_cast<char>(*byte);
-      const char* why = c == '"'          ? "a double quote, which no entry can hold"
-                        : c == kCR        ? "a CR without LF, which ends a line of a list"
-                        : c == '\0'       ? "a NUL byte, which the program drops"
-                        : c == kEndOfData ? "a 0x1A byte, which ends a list's data"
+      const char* why = c == '"'    ? translatable("a double quote, which no entry can hold")
+                        : c == kCR  ? translatable("a CR without LF, which ends a line of a list")
+                        : c == '\0' ? translatable("a NUL byte, which the program drops")
+                        : c == kEndOfData ? translatable("a 0x1A byte, which ends a list's data")
                                           : nullptr;
       if (why != nullptr) {
         refuse(line, column, why);
@@ -91,19 +94,19 @@ OwnLists::Made OwnLists::make(std::string_view utf8) {
     }
     if (bad) continue;
     if (entry.empty()) {
-      refuse(line, 1, "an empty line, which would be an empty entry");
+      refuse(line, 1, translatable("an empty line, which would be an empty entry"));
       continue;
     }
     if (isBlank(entry.front())) {
-      refuse(line, 1, "blanks at the start of the entry, which the program drops");
+      refuse(line, 1, translatable("blanks at the start of the entry, which the program drops"));
       continue;
     }
     if (isBlank(entry.back())) {
-      refuse(line, column, "blanks at the end of the entry, which the program drops");
+      refuse(line, column, translatable("blanks at the end of the entry, which the program drops"));
       continue;
     }
     if (++made.entries > kMaxEntries) {
-      if (made.entries == kMaxEntries + 1) refuse(line, 1, "more than 601 entries");
+      if (made.entries == kMaxEntries + 1) refuse(line, 1, translatable("more than 601 entries"));
       continue;
     }
     // A comma would end the entry: in double quotes it is part of it.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/translation.h"
+
 namespace platform {
 
 namespace {
@@ -55,11 +57,12 @@ void ListFiles::choose(const ListSource& source, const OpenPlace& open,
   }
   from_ = From::nowhere;
   chosen_.clear();
-  nowhere_ = "No word lists in ";
+  std::string places;
   for (std::size_t i = 0; i < looked.size(); ++i) {
-    if (i > 0) nowhere_ += i + 1 == looked.size() ? " or " : ", ";
-    nowhere_ += looked[i];
+    if (i > 0) places += i + 1 == looked.size() ? translatedProgramText(" or ") : ", ";
+    places += looked[i];
   }
+  nowhere_ = filled(translatedProgramText("No word lists in %s"), {places});
 }
 
 std::optional<std::string_view> ListFiles::belowLists(std::string_view path) const {

@@ -3,6 +3,7 @@
 #include <cfenv>
 #include <cstdio>
 
+#include "platform/translation.h"
 #include "runtime/message_table.h"
 
 namespace runtime {
@@ -158,7 +159,9 @@ std::string ErrorTrap::diagnostic(const Failure& failure) {
   if (failure.reason.empty()) {
     line += std::string(text) + " (" + number + ")";
   } else {
-    line += failure.reason + " (" + std::string(text) + ", " + number + ")";
+    // The host's reason in the user's language where it is one of the program's own words.
+    line += platform::translatedProgramText(failure.reason.c_str());
+    line += " (" + std::string(text) + ", " + number + ")";
   }
   return line;
 }

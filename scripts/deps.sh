@@ -23,7 +23,8 @@ install_missing() {
     "${missing[@]}" >/dev/null
 }
 
-install_missing cmake ninja-build g++ make
+# gettext: msgfmt compiles the Finnish messages (po/) that every build installs.
+install_missing cmake ninja-build g++ make gettext
 if [[ "${1:-}" == "--test" ]]; then
   # locales: the tests make a Latin-1 locale of their own with localedef.
   # python3: the check of the word lists (scripts/check_kamat.py) is one of the tests.
@@ -34,6 +35,9 @@ if [[ "${1:-}" == "--test" ]]; then
   # The write-behind tests make ext4 images on loop devices (mkfs.ext4, e2fsck, losetup, mount):
   # of priority required on Debian, but not essential, so a slim image may lack them.
   install_missing e2fsprogs mount
+  # The installed program's tests: man finds the Finnish page, each shell completes the options
+  # (bash with bash-completion), localedef makes the Finnish locales.
+  install_missing man-db bash-completion zsh fish
   # The sanitizer and fuzzer runtime of the clang installed (14 on Debian 12, 19 on Debian 13).
   clang_major=$(clang -dumpversion | cut -d. -f1)
   install_missing "libclang-rt-${clang_major}-dev"

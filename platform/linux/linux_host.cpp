@@ -10,6 +10,7 @@
 #include "platform/linux/terminal_environment.h"
 #include "platform/linux/terminal_keyboard.h"
 #include "platform/terminal/diagnostic_text.h"
+#include "platform/translation.h"
 
 #ifndef QB_LISTS_FROM_EXECUTABLE
 #define QB_LISTS_FROM_EXECUTABLE "../share/quillborrow/kamat"
@@ -67,8 +68,9 @@ LinuxHost::LinuxHost(const LinuxHostOptions& options)
 
 std::string LinuxHost::refusal() {
   if ((::isatty(0) == 1 || ::isatty(1) == 1) && !environmentTerminalAddressesCursor()) {
-    return "the terminal (TERM=dumb) cannot place the cursor: run the program at a terminal "
-           "that can, or with standard input and output both redirected";
+    return translated(
+        "the terminal (TERM=dumb) cannot place the cursor: run the program at a terminal that "
+        "can, or with standard input and output both redirected");
   }
   return {};
 }
