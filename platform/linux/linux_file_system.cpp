@@ -525,7 +525,9 @@ WriteBehind* LinuxFileSystem::writeBehind(FileHandle handle) {
   for (Gathered& gathered : gathered_) {
     if (gathered.handle == handle) return gathered.writes.get();
   }
-  gathered_.push_back({handle, WriteBehind::start(handle)});
+  WriteBehind::Settings settings;
+  settings.writer = writer_;
+  gathered_.push_back({handle, WriteBehind::start(handle, settings)});
   return gathered_.back().writes.get();
 }
 

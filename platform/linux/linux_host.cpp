@@ -30,6 +30,10 @@ LinuxHost::LinuxHost(const LinuxHostOptions& options)
       streams_(wake_, options.writes == FileWrites::writeBehind),
       files_(".", wake_, LinuxFileSystem::Containment::kernel, options.writes),
       lists_(files_) {
+  if (options.writes == FileWrites::writeBehind && WriterThread::pays()) {
+    writer_ = std::make_unique<WriterThread>();
+    files_.writeBatchesOn(writer_.get());
+  }
   // The lists' place is only read: its files are never written, so never written behind.
   lists_.choose(
       options.lists,

@@ -39,31 +39,36 @@ std::unique_ptr<WriteBehind> WriteBehind::start(int fd, const Settings& settings
   return std::unique_ptr<WriteBehind>(new WriteBehind(fd, settings, position, *reservation));
 }
 
+WriteBehind::Batch::Batch(std::size_t capacity)
+    : pages(new Page[(capacity + sizeof(Page) - 1) / sizeof(Page)]), bytes(pages[0].bytes) {
+  ends.reserve(capacity / kUnit + 1);
+}
+
 WriteBehind::WriteBehind(int fd, const Settings& settings, off_t position,
                          const SpaceReservation& reservation)
     : fd_(fd),
       settings_(settings),
-      written_(position),
+      stored_(position),
       reservation_(reservation),
-      pages_(new Page[(settings.batchBytes + sizeof(Page) - 1) / sizeof(Page)]),
-      batch_(pages_[0].bytes) {
-  ends_.reserve(settings.batchBytes / kUnit + 1);
-}
+      filling_(settings.batchBytes) {}
 
-WriteBehind::~WriteBehind() = default;
+WriteBehind::~WriteBehind() {
+  // The writer thread may still be reading the batch on its way.
+  if (onItsWay_) settings_.writer->wait(ticket_);
+}
 
 std::optional<TransferResult> WriteBehind::write(const char* bytes, std::size_t size) {
   if (!direct_) {
-    const off_t end = written_ + static_cast<off_t>(held_ + size);
+    const off_t end = stored_ + static_cast<off_t>(sent_.held + filling_.held + size);
     if (size <= settings_.batchBytes && reservation_.cover(end)) {
-      if (held_ + size > settings_.batchBytes) {
-        if (const FileStatus stored = writeHeld(); !stored.ok()) {
-          return TransferResult{0, stored.failure, stored.reason};
+      if (filling_.held + size > settings_.batchBytes) {
+        if (const FileStatus sent = sendFilling(); !sent.ok()) {
+          return TransferResult{0, sent.failure, sent.reason};
         }
       }
-      std::memcpy(batch_ + held_, bytes, size);
-      held_ += size;
-      ends_.push_back(static_cast<std::uint32_t>(held_));
+      std::memcpy(filling_.bytes + filling_.held, bytes, size);
+      filling_.held += size;
+      filling_.ends.push_back(static_cast<std::uint32_t>(filling_.held));
       return TransferResult{size, FileFailure::none, {}};
     }
     // From here on every write goes directly, after what is held.
@@ -73,7 +78,7 @@ std::optional<TransferResult> WriteBehind::write(const char* bytes, std::size_t 
     if (!stored.ok()) return TransferResult{0, stored.failure, stored.reason};
     return std::nullopt;
   }
-  if (held_ > 0) {
+  if (heldBytes() > 0) {
     if (const FileStatus stored = writeHeld(); !stored.ok()) {
       return TransferResult{0, stored.failure, stored.reason};
     }
@@ -81,37 +86,63 @@ std::optional<TransferResult> WriteBehind::write(const char* bytes, std::size_t 
   return std::nullopt;
 }
 
-FileStatus WriteBehind::flush() { return held_ > 0 ? writeHeld() : FileStatus{}; }
+FileStatus WriteBehind::flush() { return heldBytes() > 0 ? writeHeld() : FileStatus{}; }
+
+FileStatus WriteBehind::sendFilling() {
+  if (settings_.writer == nullptr) return writeBatch(filling_);
+  if (const FileStatus before = collect(); !before.ok()) return before;
+  if (!sent_.pages) sent_ = Batch(settings_.batchBytes);
+  std::swap(filling_, sent_);
+  ticket_ = settings_.writer->post(fd_, {sent_.bytes, sent_.held});
+  onItsWay_ = true;
+  return {};
+}
+
+FileStatus WriteBehind::collect() {
+  if (!onItsWay_) return {};
+  onItsWay_ = false;
+  return settle(sent_, settings_.writer->wait(ticket_));
+}
 
 FileStatus WriteBehind::writeHeld() {
+  if (const FileStatus before = collect(); !before.ok()) return before;
+  if (const FileStatus left = writeBatch(sent_); !left.ok()) return left;
+  return writeBatch(filling_);
+}
+
+FileStatus WriteBehind::writeBatch(Batch& batch) {
+  if (batch.held == 0) return {};
   // A disk file: its writes never wait, and one that stores nothing has no room.
-  const WriteOutcome outcome =
-      writeDescriptor(fd_, {batch_, held_}, {}, WriteRule{.storedNothing = ENOSPC});
+  return settle(batch, writeDescriptor(fd_, {batch.bytes, batch.held}, {},
+                                       WriteRule{.storedNothing = ENOSPC}));
+}
+
+FileStatus WriteBehind::settle(Batch& batch, const WriteOutcome& outcome) {
   const std::size_t stored = outcome.written;
-  FileStatus failure;
-  if (outcome.error != 0) failure = {failureFromErrno(outcome.error), hostReason(outcome.error)};
-  if (failure.ok()) {
-    written_ += static_cast<off_t>(held_);
-    held_ = 0;
-    ends_.clear();
+  if (outcome.error == 0) {
+    stored_ += static_cast<off_t>(batch.held);
+    batch.held = 0;
+    batch.ends.clear();
     return {};
   }
+  const FileStatus failure{failureFromErrno(outcome.error), hostReason(outcome.error)};
   // The file keeps the whole writes that were stored; a torn one is cut off again, and it and
   // the writes after it stay held. The file is written directly from here on.
   direct_ = true;
-  const auto whole = std::upper_bound(ends_.begin(), ends_.end(), stored);
-  std::size_t kept = whole == ends_.begin() ? 0 : *(whole - 1);
+  const auto whole = std::upper_bound(batch.ends.begin(), batch.ends.end(), stored);
+  std::size_t kept = whole == batch.ends.begin() ? 0 : *(whole - 1);
   if (stored > kept) {
-    const off_t end = written_ + static_cast<off_t>(kept);
+    const off_t end = stored_ + static_cast<off_t>(kept);
     // Where the torn part cannot be taken back, the file keeps it and the rest of that write
     // stays held, so that nothing is written twice.
     if (::ftruncate(fd_, end) != 0 || ::lseek(fd_, end, SEEK_SET) != end) kept = stored;
   }
-  written_ += static_cast<off_t>(kept);
-  std::memmove(batch_, batch_ + kept, held_ - kept);
-  held_ -= kept;
-  ends_.erase(ends_.begin(), std::upper_bound(ends_.begin(), ends_.end(), kept));
-  for (std::uint32_t& e : ends_) e -= static_cast<std::uint32_t>(kept);
+  stored_ += static_cast<off_t>(kept);
+  std::memmove(batch.bytes, batch.bytes + kept, batch.held - kept);
+  batch.held -= kept;
+  batch.ends.erase(batch.ends.begin(),
+                   std::upper_bound(batch.ends.begin(), batch.ends.end(), kept));
+  for (std::uint32_t& e : batch.ends) e -= static_cast<std::uint32_t>(kept);
   return failure;
 }
 

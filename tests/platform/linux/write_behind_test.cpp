@@ -206,4 +206,101 @@ TEST_F(WriteBehindFiles, AFailedBatchKeepsItsWholeWritesAndIsTriedAgain) {
   EXPECT_LE(allocated("out.txt"), static_cast<long long>(expected.size()) + 8192);
 }
 
+// With a writer thread, the full batches are written there while the next is gathered: the file
+// gets the same bytes, never more than the writes so far, and a flush waits for what is on its
+// way. Without one, each batch goes out with the write that finds it full (as above).
+TEST_F(WriteBehindFiles, OnAWriterThreadTheSameBytesAndAFlushWaitsForThem) {
+  for (const bool onThread : {false, true}) {
+    SCOPED_TRACE(onThread ? "on a writer thread" : "without one");
+    put("out.txt", "");
+    const int fd = ::open((root / "out.txt").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    platform::WriterThread writer;
+    WriteBehind::Settings settings;
+    settings.batchBytes = 8 * 512;
+    if (onThread) settings.writer = &writer;
+    const auto behind = WriteBehind::start(fd, settings);
+    ASSERT_NE(behind.get(), nullptr);
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {
+      expected += buffer(i);
+      const auto taken = behind->write(expected.data() + i * 512, 512);
+      ASSERT_TRUE(taken.has_value());
+      ASSERT_EQ(taken->count, 512u);
+      ASSERT_LE(sizeOf("out.txt"), expected.size());
+      if (i % 1000 == 998) {
+        // Mid-batch, with the batch before on its way.
+        ASSERT_TRUE(behind->flush().ok());
+        ASSERT_EQ(sizeOf("out.txt"), expected.size());
+        ASSERT_EQ(behind->heldBytes(), 0u);
+      }
+    }
+    behind->finish();
+    EXPECT_EQ(sizeOf("out.txt"), expected.size());
+    EXPECT_TRUE(get("out.txt") == expected);
+    EXPECT_LE(allocated("out.txt"), static_cast<long long>(expected.size()) + 8192);
+    ::close(fd);
+  }
+}
+
+// A batch that the host refuses on the writer thread: its failure is the next hand-over's, the
+// file keeps the whole writes that were stored, and the rest, with the batch gathered since, is
+// tried again at the next flush, in order and never twice.
+TEST_F(WriteBehindFiles, AFailedBatchOnTheWriterThreadIsTheNextHandOversFailure) {
+  struct Restore {
+    rlimit limit{};
+    struct sigaction action {};
+    Restore() {
+      ::getrlimit(RLIMIT_FSIZE, &limit);
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      ::sigaction(SIGXFSZ, &ignore, &action);
+    }
+    ~Restore() {
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      ::sigaction(SIGXFSZ, &action, nullptr);
+    }
+  } restore;
+  const auto lowerLimit = [&](rlim_t bytes) {
+    const rlimit lowered{bytes, restore.limit.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+  };
+
+  put("out.txt", "");
+  const int fd = ::open((root / "out.txt").c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  platform::WriterThread writer;
+  WriteBehind::Settings settings;
+  settings.batchBytes = 8 * 512;
+  settings.stepBytes = 64 * 1024;
+  settings.writer = &writer;
+  const auto behind = WriteBehind::start(fd, settings);
+  ASSERT_NE(behind.get(), nullptr);
+  std::string expected;
+  for (int i = 0; i < 20; ++i) expected += buffer(i);
+  for (int i = 0; i < 8; ++i) ASSERT_EQ(behind->write(expected.data() + i * 512, 512)->count, 512u);
+  lowerLimit(2000);  // three whole buffers and part of a fourth
+  // The ninth sends the first batch on its way, and is taken.
+  for (int i = 8; i < 16; ++i)
+    ASSERT_EQ(behind->write(expected.data() + i * 512, 512)->count, 512u);
+  // The seventeenth would send the second: the first's failure is its own.
+  const auto refused = behind->write(expected.data() + 16 * 512, 512);
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->count, 0u);
+  EXPECT_EQ(refused->failure, FileFailure::noRoom);
+  EXPECT_EQ(refused->reason, platform::hostReason(EFBIG));
+  EXPECT_TRUE(get("out.txt") == expected.substr(0, 3 * 512));
+  EXPECT_EQ(behind->heldBytes(), 13u * 512);
+  EXPECT_EQ(behind->flush().failure, FileFailure::noRoom);
+  EXPECT_TRUE(get("out.txt") == expected.substr(0, 3 * 512));
+
+  lowerLimit(RLIM_INFINITY);
+  EXPECT_TRUE(behind->flush().ok());
+  EXPECT_TRUE(get("out.txt") == expected.substr(0, 16 * 512));
+  EXPECT_TRUE(behind->writingDirectly());
+  EXPECT_FALSE(behind->write(expected.data() + 16 * 512, 512).has_value());
+  behind->finish();
+  ::close(fd);
+}
+
 }  // namespace
