@@ -26,6 +26,10 @@ class RedirectedOutput {
                       bool lineEnd);
   // A line that ends with CR LF, written at the first column.
   void writeLine(std::string_view line) { streams_.write(line); }
+  // The same made in place: room for `size` bytes in standard output (nullptr: writeLine() is
+  // the way), then the line's length handed over.
+  char* lineRoom(std::size_t size) { return streams_.outputRoom(size); }
+  void commitLine(std::size_t length) { streams_.commitOutput(length); }
   void lineEnd() {
     streams_.write("\r\n");
     column_ = 1;

@@ -49,6 +49,17 @@ class TextScreen : public runtime::ConsoleOutput {
   // The same statement with its line end, where `line` is the items' bytes end to end followed
   // by CR LF: redirected output can then take a statement that fits on the row in one piece.
   void printItemsLine(std::span<const std::string_view> items, std::string_view line, bool plain);
+  // Where printItemsLine() of a plain line of `length` bytes (its items end to end, then CR LF)
+  // would hand it to redirected output as it is: room for it and `spare` bytes after it, for
+  // the caller to make the line in and then hand over with commitLine(); nullptr where the
+  // line takes another way (printItemsLine is the one then).
+  char* lineRoom(std::size_t length, std::size_t spare, bool plain) {
+    return plain && outputRedirected_ && takenOver_ && redirected_.column() == 1 &&
+                   length - 2 <= static_cast<std::size_t>(columns_)
+               ? redirected_.lineRoom(length + spare)
+               : nullptr;
+  }
+  void commitLine(std::size_t length) { redirected_.commitLine(length); }
   void endLine();
   void restoreStartup();
   // One character by the character rules, without the fit rule.
@@ -74,6 +85,11 @@ class TextScreen : public runtime::ConsoleOutput {
   int foreground() const { return foreground_; }
   int background() const { return background_; }
   bool outputRedirected() const { return outputRedirected_; }
+  // Whether printed text goes where nobody can read it (standard output redirected to the null
+  // device, once the screen is taken over): a caller may leave it unprinted.
+  bool printsUnread() const {
+    return outputRedirected_ && takenOver_ && host_.streams.outputDiscarded();
+  }
   // The column count of redirected output (used for the fit rule there).
   int outputColumn() const { return redirected_.column(); }
   const platform::ScreenBuffer& cells() const {

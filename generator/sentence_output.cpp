@@ -142,6 +142,28 @@ std::size_t buildLine(char* line, const std::array<std::string_view, kPieces>& p
   return static_cast<std::size_t>(out - line);
 }
 
+// The same line built at `line` and at `copy` in one pass, both with kSpare bytes of room after
+// it.
+template <std::size_t kPieces>
+std::size_t buildLines(char* line, char* copy,
+                       const std::array<std::string_view, kPieces>& pieces) {
+  std::size_t at = 0;
+#pragma GCC unroll 8
+  for (std::size_t i = 0; i < kPieces; ++i) {
+    const std::size_t n = pieces[i].size();
+    char chunk[kSpare];
+    std::memcpy(chunk, pieces[i].data(), kSpare);
+    std::memcpy(line + at, chunk, kSpare);
+    std::memcpy(copy + at, chunk, kSpare);
+    if (n > kSpare) [[unlikely]] {
+      std::memcpy(line + at + kSpare, pieces[i].data() + kSpare, n - kSpare);
+      std::memcpy(copy + at + kSpare, pieces[i].data() + kSpare, n - kSpare);
+    }
+    at += n;
+  }
+  return at;
+}
+
 template <std::size_t kPieces>
 std::size_t lineLength(const std::array<std::string_view, kPieces>& pieces) {
   std::size_t length = 0;
@@ -184,8 +206,22 @@ void SentenceOutput::writeSentences(const WordListSet& lists, float sentenceCoun
     // run of bytes: the same bytes, and the buffer is written at the same points, as item by
     // item.
     const std::size_t length = lineLength(pieces);
+    char* const room = files_.outputRoom(kChannel, length + kSpare);
+    if constexpr (kEcho) {
+      // Where the screen hands the line to redirected output as it is, the line is made there
+      // and in the file's buffer in the same pass.
+      if (room != nullptr) {
+        if (char* shown = screen_->lineRoom(length, kSpare, prepared.plain)) {
+          buildLines(room, shown, pieces);
+          files_.commitText(kChannel, length);
+          files_.endStatement(kChannel);
+          screen_->commitLine(length);
+          return true;
+        }
+      }
+    }
     std::string_view bytes;
-    if (char* room = files_.outputRoom(kChannel, length + kSpare)) {
+    if (room != nullptr) {
       // Made where the file takes it, when the buffer has the room.
       bytes = std::string_view(room, buildLine(room, pieces));
       files_.commitText(kChannel, bytes.size());
@@ -213,7 +249,8 @@ void SentenceOutput::writeSentences(const WordListSet& lists, float sentenceCoun
 
 void SentenceOutput::generate(const WordListSet& lists, float sentenceCount) {
   seed();
-  if (screen_ != nullptr) {
+  // The echo is left out where nobody could read it (standard output is the null device).
+  if (screen_ != nullptr && !screen_->printsUnread()) {
     writeSentences<true>(lists, sentenceCount);
   } else {
     writeSentences<false>(lists, sentenceCount);

@@ -38,9 +38,10 @@ class SentenceOutput {
   // Opens `outputName`, exactly as typed, for output on channel 1.
   void createFile(std::string_view outputName);
 
-  // Writes the sentences and the notice and closes channel 1. The number of sentences is the
-  // number of whole numbers from 1 to `sentenceCount`; the single-precision counter stops
-  // after 16,777,216 sentences, where adding 1 no longer changes it.
+  // Writes the sentences and the notice and closes channel 1, echoing each sentence on the
+  // screen unless what the screen prints goes unread (TextScreen::printsUnread). The number of
+  // sentences is the number of whole numbers from 1 to `sentenceCount`; the single-precision
+  // counter stops after 16,777,216 sentences, where adding 1 no longer changes it.
   void generate(const WordListSet& lists, float sentenceCount);
 
   // The same sentences, from the same seeding and draws, as text on standard output: each

@@ -25,6 +25,13 @@ void OutputBlock::writeBeyond(std::string_view bytes) {
   size_ = bytes.size();
 }
 
+char* OutputBlock::roomBeyond(std::size_t size) {
+  if (ended_) return nullptr;
+  flush();
+  if (ended_ || size > capacity_) return nullptr;
+  return data_;
+}
+
 void OutputBlock::flush() {
   if (size_ == 0 || ended_) return;
   const std::string_view gathered(data_, size_);

@@ -31,6 +31,15 @@ class OutputBlock {
     }
     writeBeyond(bytes);
   }
+  // Room for `size` bytes at the end of what is gathered (what is there goes out first where
+  // they do not fit), for the caller to fill and then take with commit(), as write() would take
+  // them; nullptr for more than a block, or once the output has ended.
+  char* room(std::size_t size) {
+    if (size <= capacity_ - size_) return data_ + size_;
+    return roomBeyond(size);
+  }
+  // Takes the first `size` bytes of the room that room() gave.
+  void commit(std::size_t size) { size_ += size; }
   // Hands what is gathered to the sink (nothing when nothing is).
   void flush();
 
@@ -45,6 +54,7 @@ class OutputBlock {
   };
   // Bytes that do not fit in what is left of the block.
   void writeBeyond(std::string_view bytes);
+  char* roomBeyond(std::size_t size);
   void end();
 
   Sink sink_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,16 @@ class Streams {
   // Standard output, buffered: flushed before any wait for input and at the end.
   virtual void write(std::string_view bytes) = 0;
   virtual void flush() = 0;
+  // Room for `size` bytes at the end of standard output's buffer, for the caller to fill and
+  // then hand over with commitOutput(), as write() would take them (nothing else may be
+  // written between the two); nullptr where the stream has no such room, and write() is the
+  // way.
+  virtual char* outputRoom(std::size_t /*size*/) { return nullptr; }
+  // Takes the first `size` bytes of the room outputRoom() gave.
+  virtual void commitOutput(std::size_t /*size*/) {}
+  // Whether standard output is the null device, which discards whatever is written to it:
+  // text made only for it can be left unmade, since nobody can ever read it.
+  virtual bool outputDiscarded() const { return false; }
   // Why standard output lost text: the host's own words for the first write it refused (a
   // short English text in ASCII of static storage duration, "No space left on device"); empty
   // while everything has gone out. After such a failure further output is dropped. A reader

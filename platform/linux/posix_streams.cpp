@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,7 +43,11 @@ PosixStreams::PosixStreams(WakeDescriptor wake, bool reserveAhead)
   // A pipe gets a description of its own to write through without waiting (the shell's stays
   // as it is), so that a reader that stops reading cannot hold up a stop request.
   struct stat st {};
-  if (!outputConsole_ && ::fstat(1, &st) == 0 && S_ISFIFO(st.st_mode)) {
+  const bool known = ::fstat(1, &st) == 0;
+  // The null device is character device 1, 3 on Linux.
+  outputDiscarded_ = known && S_ISCHR(st.st_mode) && ::major(st.st_rdev) == 1 &&
+                     ::minor(st.st_rdev) == 3;
+  if (!outputConsole_ && known && S_ISFIFO(st.st_mode)) {
     const int own = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (own >= 0) outFd_ = own;
     // A pipe of a MiB (the most an unprivileged process may ask for, by default) takes a block

@@ -38,6 +38,10 @@ class PosixStreams : public Streams {
   bool outputIsConsole() const override { return outputConsole_; }
   void write(std::string_view bytes) override;
   void flush() override;
+  char* outputRoom(std::size_t size) override { return out_.room(size); }
+  void commitOutput(std::size_t size) override { out_.commit(size); }
+  // The null device, known by its device number (whatever name it was opened by).
+  bool outputDiscarded() const override { return outputDiscarded_; }
   std::string_view outputFailure() const override { return outputFailure_; }
   std::optional<std::uint8_t> readByte() override;
   bool inputBuffered() const override { return inPos_ < inLen_; }
@@ -70,6 +74,7 @@ class PosixStreams : public Streams {
   int outFd_ = 1;  // standard output, or a description of its own for a pipe
   bool inputConsole_;
   bool outputConsole_;
+  bool outputDiscarded_ = false;
   bool outputBroken_ = false;
   std::string_view outputFailure_;
   std::optional<SpaceReservation> reservation_;

@@ -19,15 +19,25 @@ class MemoryStreams : public Streams {
   void setTextForm(std::function<std::string(std::uint8_t)> form) { textForm_ = std::move(form); }
   // From now on standard output reports this failure (the host's words for it).
   void failOutput(std::string_view reason) { outputFailure_ = reason; }
+  // Standard output as the null device: what is written to it is still recorded, so that a
+  // test sees what was made for it.
+  void discardOutput() { discarded_ = true; }
 
   bool inputIsConsole() const override { return inputConsole_; }
   bool outputIsConsole() const override { return outputConsole_; }
   void write(std::string_view bytes) override { pending_ += bytes; }
+  char* outputRoom(std::size_t size) override {
+    roomAt_ = pending_.size();
+    pending_.resize(roomAt_ + size);
+    return pending_.data() + roomAt_;
+  }
+  void commitOutput(std::size_t size) override { pending_.resize(roomAt_ + size); }
   void flush() override {
     output_ += pending_;
     pending_.clear();
     ++flushes_;
   }
+  bool outputDiscarded() const override { return discarded_; }
   std::string_view outputFailure() const override { return outputFailure_; }
   std::optional<std::uint8_t> readByte() override;
   bool inputBuffered() const override { return inputPos_ < input_.size(); }
@@ -49,9 +59,11 @@ class MemoryStreams : public Streams {
   std::string input_;
   std::size_t inputPos_ = 0;
   std::string pending_;
+  std::size_t roomAt_ = 0;  // where the room outputRoom() gave starts
   std::string output_;
   std::string diagnostics_;
   int flushes_ = 0;
+  bool discarded_ = false;
   std::string_view outputFailure_;
   std::function<std::string(std::uint8_t)> textForm_;
 };

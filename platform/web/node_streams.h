@@ -27,6 +27,8 @@ class NodeStreams : public Streams {
   bool outputIsConsole() const override { return false; }
   void write(std::string_view bytes) override;
   void flush() override;
+  char* outputRoom(std::size_t size) override { return out_.room(size); }
+  void commitOutput(std::size_t size) override { out_.commit(size); }
   std::string_view outputFailure() const override { return outputFailure_; }
   std::optional<std::uint8_t> readByte() override;
   // The C library keeps what it has read ahead to itself: a byte is never known to be at hand.

@@ -34,6 +34,8 @@ class WindowsStreams : public Streams {
   bool outputIsConsole() const override { return outputConsole_; }
   void write(std::string_view bytes) override;
   void flush() override;
+  char* outputRoom(std::size_t size) override { return out_.room(size); }
+  void commitOutput(std::size_t size) override { out_.commit(size); }
   std::string_view outputFailure() const override { return outputFailure_; }
   std::optional<std::uint8_t> readByte() override;
   bool inputBuffered() const override { return inPos_ < inLen_; }

@@ -271,6 +271,34 @@ TEST(SentenceOutput, RedirectedScreenTextFollowsTheFitRule) {
   EXPECT_NE(expected.find(word + " tekee"), std::string::npos);
 }
 
+// Standard output redirected to the null device: the file is the same, and the sentences'
+// screen text is not made at all, since nobody could read it. Text printed before the
+// generation has taken the screen over; without that the echo is made as before.
+TEST(SentenceOutput, EchoToTheNullDeviceIsNotMade) {
+  const auto lists = countedLists(3, 4, 5, 2, 6);
+  Generation written(lists, {12, 34, 56, 78}, /*outputIsConsole=*/false);
+  ASSERT_EQ(written.run("out.txt", 300), 0);
+  written.rig.streams.flush();
+  ASSERT_FALSE(written.rig.streams.output().empty());
+
+  Generation discarded(lists, {12, 34, 56, 78}, /*outputIsConsole=*/false);
+  discarded.rig.streams.discardOutput();
+  discarded.screen.printItem("Lauseita: ");
+  discarded.rig.streams.flush();
+  const std::string before = discarded.rig.streams.output();
+  ASSERT_EQ(discarded.run("out.txt", 300), 0);
+  discarded.rig.streams.flush();
+  EXPECT_EQ(discarded.rig.files.contents("out.txt"), written.rig.files.contents("out.txt"));
+  EXPECT_EQ(discarded.rig.streams.output(), before);
+  EXPECT_EQ(discarded.random.state(), written.random.state());  // the same draws
+
+  // On the screen itself, nothing is left out.
+  Generation shown(lists);
+  shown.rig.streams.discardOutput();
+  ASSERT_EQ(shown.run("out.txt", 3), 0);
+  EXPECT_EQ(shown.row(3), shown.fileLines("out.txt")[2]);
+}
+
 TEST(SentenceOutput, ScreenScrollsTheTextAreaAndKeepsTheBottomRowBlank) {
   Generation g(countedLists(3, 4, 5, 2, 6));
   ASSERT_EQ(g.run("out.txt", 120), 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,9 @@ namespace {
 using platform::OutputBlock;
 
 // A day of a block of 8 bytes: what reaches the host's write, and when. In `steps`, "+text"
-// writes the text, "!" flushes; `refuseAt` is the host write (counted from 1) that refuses.
+// writes the text, "=text" makes it in room asked for with two spare bytes (and writes "?"
+// where none is given), "!" flushes; `refuseAt` is the host write (counted from 1) that
+// refuses.
 TEST(OutputBlock, GathersFlushesWhenFullPassesLargeWritesThroughAndEndsAtARefusal) {
   const struct Case {
     const char* name;
@@ -31,6 +34,12 @@ TEST(OutputBlock, GathersFlushesWhenFullPassesLargeWritesThroughAndEndsAtARefusa
        {"+abcde", "+fghi", "+jk", "!", "+123456789", "!"},
        {"abcde"},
        1},
+      {"text made in room joins what is gathered", {"+ab", "=cd", "+e", "!"}, {"abcde"}},
+      {"room that does not fit sends the block out first",
+       {"+abcde", "=fg", "+h", "!"},
+       {"abcde", "fgh"}},
+      {"room for more than a block is none", {"+ab", "=12345678", "!"}, {"ab", "?"}},
+      {"no room once the output has ended", {"+abcdefgh", "+i", "=j", "!"}, {"abcdefgh"}, 1},
       {"a refused large write ends the output as well",
        {"+ab", "+123456789", "+c", "!"},
        {"ab", "123456789"},
@@ -46,6 +55,14 @@ TEST(OutputBlock, GathersFlushesWhenFullPassesLargeWritesThroughAndEndsAtARefusa
     for (const std::string& step : c.steps) {
       if (step == "!") {
         block.flush();
+      } else if (step[0] == '=') {
+        const std::string_view text = std::string_view(step).substr(1);
+        if (char* room = block.room(text.size() + 2)) {
+          std::memcpy(room, text.data(), text.size());
+          block.commit(text.size());
+        } else if (!block.ended()) {
+          block.write("?");
+        }
       } else {
         block.write(std::string_view(step).substr(1));
       }
