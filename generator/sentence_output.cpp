@@ -1,5 +1,6 @@
 #include "generator/sentence_output.h"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstring>
@@ -266,13 +267,16 @@ void SentenceOutput::print(const WordListSet& lists, float sentenceCount,
   seed();
   const bool text = form == Form::text;
   const PreparedLists prepared(lists, text ? "\n" : "\r\n", text ? &streams : nullptr);
-  // The lines are made in a block of their own and handed over a block at a time.
+  // Each line is made where standard output gathers its text, when it gives room for it;
+  // otherwise in a block of its own, handed over a block at a time.
   constexpr std::size_t kBlock = 256 * 1024;
-  std::string block(kBlock, '\0');
+  std::string block;
   std::size_t used = 0;
+  std::size_t madeThere = 0;  // made in standard output's room since its failure was looked at
   bool refused = false;
   std::uint32_t state = random_.state();
   auto handOver = [&] {
+    if (used == 0) return;
     streams.write(std::string_view(block.data(), used));
     used = 0;
     refused = !streams.outputFailure().empty();
@@ -283,10 +287,28 @@ void SentenceOutput::print(const WordListSet& lists, float sentenceCount,
     random_.continueFrom(state);
     const auto pieces = prepared.pieces(states);
     const std::size_t room = lineLength(pieces) + kSpare;
+    if (used == 0) {
+      // Whether standard output has refused is looked at a block's worth at a time, and where
+      // it gives no room.
+      if (madeThere + room > kBlock) {
+        madeThere = 0;
+        if (!streams.outputFailure().empty()) return false;
+      }
+      if (char* there = streams.outputRoom(room)) {
+        const std::size_t made = buildLine(there, pieces);
+        streams.commitOutput(made);
+        madeThere += made;
+        return true;
+      }
+      if (!streams.outputFailure().empty()) {
+        refused = true;
+        return false;
+      }
+    }
     if (used + room > block.size()) {
       handOver();
       if (refused) return false;
-      if (room > block.size()) block.resize(room);
+      if (block.size() < std::max(room, kBlock)) block.resize(std::max(room, kBlock));
     }
     used += buildLine(block.data() + used, pieces);
     return true;
