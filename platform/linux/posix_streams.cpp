@@ -45,8 +45,8 @@ PosixStreams::PosixStreams(WakeDescriptor wake, bool reserveAhead)
   struct stat st {};
   const bool known = ::fstat(1, &st) == 0;
   // The null device is character device 1, 3 on Linux.
-  outputDiscarded_ = known && S_ISCHR(st.st_mode) && ::major(st.st_rdev) == 1 &&
-                     ::minor(st.st_rdev) == 3;
+  outputDiscarded_ =
+      known && S_ISCHR(st.st_mode) && ::major(st.st_rdev) == 1 && ::minor(st.st_rdev) == 3;
   if (!outputConsole_ && known && S_ISFIFO(st.st_mode)) {
     const int own = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (own >= 0) outFd_ = own;

@@ -11,8 +11,11 @@
 
 namespace platform {
 
-NodeStreams::NodeStreams()
-    : out_(kBlock, [this](std::string_view bytes) { return writeOut(bytes); }) {}
+NodeStreams::NodeStreams(bool discarded)
+    : discarded_(discarded), out_(kBlock, [this](std::string_view bytes) {
+        if (beforeOutput_) beforeOutput_();
+        return writeOut(bytes);
+      }) {}
 
 NodeStreams::~NodeStreams() { flush(); }
 
@@ -31,7 +34,10 @@ bool NodeStreams::writeOut(std::string_view bytes) {
 
 void NodeStreams::write(std::string_view bytes) { out_.write(bytes); }
 
-void NodeStreams::flush() { out_.flush(); }
+void NodeStreams::flush() {
+  if (out_.empty() && beforeOutput_) beforeOutput_();
+  out_.flush();
+}
 
 std::optional<std::uint8_t> NodeStreams::readByte() {
   flush();
@@ -41,6 +47,7 @@ std::optional<std::uint8_t> NodeStreams::readByte() {
 }
 
 void NodeStreams::writeDiagnostic(std::string_view line) {
+  if (beforeOutput_) beforeOutput_();
   // Node's text is UTF-8, which has every glyph.
   const std::string text = hostDiagnostic(line, GlyphSet()) + "\n";
   std::fwrite(text.data(), 1, text.size(), stderr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -18,7 +19,8 @@ namespace platform {
 // UTF-8.
 class NodeStreams : public Streams {
  public:
-  NodeStreams();
+  // `discarded`: standard output is the null device (see Streams::outputDiscarded).
+  explicit NodeStreams(bool discarded = false);
   ~NodeStreams() override;
   NodeStreams(const NodeStreams&) = delete;
   NodeStreams& operator=(const NodeStreams&) = delete;
@@ -29,11 +31,15 @@ class NodeStreams : public Streams {
   void flush() override;
   char* outputRoom(std::size_t size) override { return out_.room(size); }
   void commitOutput(std::size_t size) override { out_.commit(size); }
+  bool outputDiscarded() const override { return discarded_; }
   std::string_view outputFailure() const override { return outputFailure_; }
   std::optional<std::uint8_t> readByte() override;
   // The C library keeps what it has read ahead to itself: a byte is never known to be at hand.
   bool inputBuffered() const override { return false; }
   void writeDiagnostic(std::string_view line) override;
+  // A routine run before each write to standard output and at every flush: the files hand
+  // over what they hold back there, so that the file has the lines before the screen text.
+  void beforeOutput(std::function<void()> routine) { beforeOutput_ = std::move(routine); }
 
  private:
   // Writes all of `bytes` to standard output; false, with the refusal kept, when it refuses.
@@ -41,6 +47,8 @@ class NodeStreams : public Streams {
 
   // As the native host's block.
   static constexpr std::size_t kBlock = 512 * 1024;
+  bool discarded_;
+  std::function<void()> beforeOutput_;
   OutputBlock out_;
   std::string_view outputFailure_;
 };

@@ -63,8 +63,10 @@ WebFileSystem::WebFileSystem(const char* root, PageFiles* pageFiles) : pageFiles
 }
 
 WebFileSystem::~WebFileSystem() {
-  for (const Open& file : handles_) {
-    if (file.fd >= 0) ::close(file.fd);
+  for (Open& file : handles_) {
+    if (file.fd < 0) continue;
+    retire(file);
+    ::close(file.fd);
   }
 }
 
@@ -198,6 +200,7 @@ OpenResult WebFileSystem::openWrite(std::string_view path) {
   Open file;
   file.fd = fd;
   file.writable = true;
+  file.path = resolved.path;
   file.identity = {st.st_dev, st.st_ino};
   // Names whose data is reached by other ways too, which may lead outside the root.
   if (status.ok() && S_ISREG(st.st_mode) && st.st_nlink > 1) {
@@ -278,30 +281,45 @@ TransferResult WebFileSystem::write(FileHandle handle, const char* bytes, std::s
   Open* file = find(handle);
   if (file == nullptr || !file->writable) return refused<TransferResult>(statusFromErrno(EBADF));
   if (file->writes) return file->writes->write(bytes, size);
-  std::size_t stored = 0;
-  while (stored < size) {
-    const ssize_t n = ::write(file->fd, bytes + stored, size - stored);
-    if (n > 0) {
-      stored += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    const FileStatus why = n < 0 ? lastError() : FileStatus{FileFailure::noRoom, {}};
-    return {stored, why.failure, why.reason};
+  if (NodeFileWrites* writes = gathered(*file)) return writes->write(bytes, size);
+  return writeDescriptorFully(file->fd, bytes, size);
+}
+
+NodeFileWrites* WebFileSystem::gathered(Open& file) {
+  if (!file.gatherTried && room_) {
+    file.gatherTried = true;
+    file.gathered = NodeFileWrites::start(file.fd, file.path, *room_, NodeFileWrites::Settings{});
   }
-  return {stored, FileFailure::none, {}};
+  return file.gathered.get();
+}
+
+FileStatus WebFileSystem::retire(Open& file) {
+  FileStatus status;
+  if (file.gathered) status = file.gathered->flush();
+  file.gathered.reset();
+  file.gatherTried = false;
+  return status;
+}
+
+void WebFileSystem::flushAll() {
+  for (Open& file : handles_) {
+    if (file.gathered) file.gathered->flush();
+  }
 }
 
 FileStatus WebFileSystem::truncate(FileHandle handle) {
   Open* file = find(handle);
   if (file == nullptr || !file->writable) return statusFromErrno(EBADF);
   if (file->writes) return file->writes->cut();
+  // What is held goes out before the cut, and the writes after it are gathered afresh.
+  if (const FileStatus held = retire(*file); !held.ok()) return held;
   return ::ftruncate(file->fd, 0) == 0 ? FileStatus{} : lastError();
 }
 
 void WebFileSystem::close(FileHandle handle) {
   Open* file = find(handle);
   if (file == nullptr) return;
+  retire(*file);
   if (file->writes) {
     // The bytes are in the page's file now; the one in memory stays empty.
     const std::uint64_t size = file->writes->finish();
@@ -315,7 +333,9 @@ void WebFileSystem::close(FileHandle handle) {
 
 FileStatus WebFileSystem::flush(FileHandle handle) {
   Open* file = find(handle);
-  return file != nullptr && file->writes ? file->writes->flush() : FileStatus{};
+  if (file == nullptr) return {};
+  if (file->gathered) return file->gathered->flush();
+  return file->writes ? file->writes->flush() : FileStatus{};
 }
 
 bool WebFileSystem::isCharacterDevice(FileHandle handle) {

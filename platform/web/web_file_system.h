@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/web/node_file_writes.h"
 #include "platform/web/page_file_writes.h"
 #include "platform/web/page_files.h"
 
@@ -49,6 +50,12 @@ class WebFileSystem : public FileSystem {
   WebFileSystem(const WebFileSystem&) = delete;
   WebFileSystem& operator=(const WebFileSystem&) = delete;
 
+  // From now on the writes to a regular file (not one of the page's) are gathered into large
+  // batches while `room` says they have room (NodeFileWrites), as under Node.
+  void gatherWrites(const FileRoom& room) { room_ = room; }
+  // Hands the host what is held back of every file (before standard output's text goes out).
+  void flushAll();
+
   // The file standard output goes to (its device and inode), which is never written as a file.
   void standardOutputIs(dev_t device, ino_t inode) { standardOutput_ = {device, inode}; }
 
@@ -73,9 +80,12 @@ class WebFileSystem : public FileSystem {
     int fd = -1;
     bool writable = false;
     std::pair<dev_t, ino_t> identity{};
-    int pageFile = -1;                       // the page's file the writes go to, or -1
-    std::unique_ptr<PageFileWrites> writes;  // to the page's file
-    std::string name;                        // the last component, as the download is named
+    int pageFile = -1;                         // the page's file the writes go to, or -1
+    std::unique_ptr<PageFileWrites> writes;    // to the page's file
+    std::string name;                          // the last component, as the download is named
+    std::string path;                          // the host path it was opened by
+    std::unique_ptr<NodeFileWrites> gathered;  // started at the first write (gatherWrites)
+    bool gatherTried = false;
   };
   // A host path for writing, resolved below the root, or the refusal.
   struct Resolved {
@@ -87,11 +97,16 @@ class WebFileSystem : public FileSystem {
   std::string readPath(std::string_view path) const;
   Open* find(FileHandle handle);
   FileHandle keep(Open file);
+  // The file's gathered writes, started at its first write; nullptr when it is written at once.
+  NodeFileWrites* gathered(Open& file);
+  // Hands the host what the file holds back and forgets it.
+  FileStatus retire(Open& file);
 
   std::string root_;  // the root's real path
   dev_t rootDevice_ = 0;
   FileStatus rootFailure_;
   PageFiles* pageFiles_;
+  std::optional<FileRoom> room_;
   std::vector<Open> handles_;  // by FileHandle; fd -1 for a free one
   std::set<std::pair<dev_t, ino_t>> handedOver_;
   std::optional<std::pair<dev_t, ino_t>> standardOutput_;

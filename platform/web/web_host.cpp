@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
 
 #include "platform/headless_display.h"
 #include "platform/host_text.h"
@@ -33,7 +37,59 @@ EM_JS(int, qb_standard_output, (double* identity), {
     return 0;
   }
 });
+// Whether Node's standard output is the null device (character device 1, 3, as Node encodes
+// a device number).
+EM_JS(int, qb_output_is_null, (), {
+  try {
+    const stat = require("fs").fstatSync(1);
+    return stat.isCharacterDevice() && stat.rdev == ((1 << 8) | 3) ? 1 : 0;
+  } catch (error) {
+    return 0;
+  }
+});
+
+// The bytes free for the program on the file system of `path`, or -1 where Node cannot say.
+EM_JS(double, qb_free_bytes, (const char* path), {
+  try {
+    const fs = require("fs");
+    if (!fs.statfsSync) return -1;
+    const info = fs.statfsSync(UTF8ToString(path));
+    return info.bavail * info.bsize;
+  } catch (error) {
+    return -1;
+  }
+});
+
+// The process's file-size limit in bytes (Infinity: none), or -1 where the system does not
+// say (Node has no call for it; Linux tells it in /proc).
+EM_JS(double, qb_file_size_limit, (), {
+  try {
+    const limits = require("fs").readFileSync("/proc/self/limits", "utf8");
+    const soft = /^Max file size +([^ ]+)/m.exec(limits);
+    if (!soft) return -1;
+    return soft[1] == "unlimited" ? Infinity : Number(soft[1]);
+  } catch (error) {
+    return -1;
+  }
+});
 // clang-format on
+
+// What Node tells of the room for a file's writes.
+FileRoom nodeRoom() {
+  FileRoom room;
+  room.freeBytes = [](const std::string& path) -> std::optional<std::uint64_t> {
+    const double free = qb_free_bytes(path.c_str());
+    if (!(free >= 0)) return std::nullopt;
+    return static_cast<std::uint64_t>(free);
+  };
+  room.sizeLimit = []() -> std::optional<std::uint64_t> {
+    const double limit = qb_file_size_limit();
+    if (!(limit >= 0)) return std::nullopt;
+    if (limit >= 1.8e19) return std::numeric_limits<std::uint64_t>::max();
+    return static_cast<std::uint64_t>(limit);
+  };
+  return room;
+}
 
 // Under Node nothing is typed at a keyboard: the answers come from standard input.
 class NoKeyboard : public Keyboard {
@@ -69,7 +125,12 @@ WebHost::WebHost(const ListSource& lists) {
     if (qb_standard_output(identity) != 0) {
       files_->standardOutputIs(static_cast<dev_t>(identity[0]), static_cast<ino_t>(identity[1]));
     }
-    streams_ = std::make_unique<NodeStreams>();
+    // The files are written in large batches, as the native host writes them, and hand them
+    // over before standard output's text.
+    files_->gatherWrites(nodeRoom());
+    auto streams = std::make_unique<NodeStreams>(qb_output_is_null() != 0);
+    streams->beforeOutput([this] { files_->flushAll(); });
+    streams_ = std::move(streams);
     display_ = std::make_unique<HeadlessDisplay>();
     keyboard_ = std::make_unique<NoKeyboard>();
     interrupts_ = std::make_unique<NoInterrupts>();

@@ -46,6 +46,7 @@ TEST(WriterThread, WritesInTheOrderHandedOverEachWithItsOutcome) {
   ASSERT_GE(fd, 0);
   ASSERT_GE(readOnly, 0);
   std::vector<std::string> blocks;
+  blocks.reserve(1000);
   for (int i = 0; i < 1000; ++i) blocks.push_back(std::to_string(i) + std::string(i % 97, 'x'));
   std::string expected;
   {

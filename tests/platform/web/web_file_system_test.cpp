@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <limits>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -213,6 +215,35 @@ TEST(WebFileSystem, ThePagesFilesTakeTheWritesAndAreHandedOverAtTheClose) {
   EXPECT_EQ(refused.failure, FileFailure::noRoom);
   files.close(full.handle);
   EXPECT_EQ(page.handed.back().second, std::string(512, 'a'));
+}
+
+// Under Node (gatherWrites) a file's writes are held until the batch is full, a flush or the
+// close; a cut sends what is held first and the writes after it are gathered afresh.
+TEST(WebFileSystem, GatheredWritesReachTheFileAtAFlushACutAndTheClose) {
+  Directories dirs;
+  dirs.put("run/old.txt", "what was there");
+  platform::WebFileSystem files(dirs.run().c_str());
+  platform::FileRoom room;
+  room.freeBytes = [](const std::string&) { return std::optional<std::uint64_t>(1u << 30); };
+  room.sizeLimit = [] { return std::optional(std::numeric_limits<std::uint64_t>::max()); };
+  files.gatherWrites(room);
+
+  const platform::OpenResult out = files.openWrite("old.txt");
+  ASSERT_TRUE(out.ok());
+  EXPECT_TRUE(files.truncate(out.handle).ok());
+  EXPECT_EQ(files.write(out.handle, "first ", 6).count, 6u);
+  EXPECT_EQ(dirs.get("run/old.txt"), "");  // held
+  files.flushAll();
+  EXPECT_EQ(dirs.get("run/old.txt"), "first ");
+  EXPECT_EQ(files.write(out.handle, "second", 6).count, 6u);
+  EXPECT_TRUE(files.truncate(out.handle).ok());  // what was held went out before the cut
+  EXPECT_EQ(dirs.get("run/old.txt"), "");
+  EXPECT_EQ(files.write(out.handle, "third", 5).count, 5u);
+  EXPECT_TRUE(files.flush(out.handle).ok());
+  EXPECT_EQ(dirs.get("run/old.txt"), std::string(12, '\0') + "third");
+  EXPECT_EQ(files.write(out.handle, " end", 4).count, 4u);
+  files.close(out.handle);
+  EXPECT_EQ(dirs.get("run/old.txt"), std::string(12, '\0') + "third end");
 }
 
 }  // namespace
