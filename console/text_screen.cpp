@@ -177,6 +177,8 @@ void TextScreen::printItems(std::span<const std::string_view> items, std::string
 void TextScreen::printItemsLine(std::span<const std::string_view> items, std::string_view line,
                                 bool plain) {
   const std::string_view joined = line.substr(0, line.size() - 2);
+  ++cells_.itemLines;
+  cells_.itemAttribute = attribute_;
   if (plain && joined.size() <= static_cast<std::size_t>(columns_)) {
     // A statement that fits on the row from its first column: as it is.
     if (outputRedirected_ && takenOver_ && redirected_.column() == 1) {

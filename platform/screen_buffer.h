@@ -71,6 +71,12 @@ class ScreenBuffer {
   int cursorColumn = 1;
   CursorShape cursorShape = CursorShape::hidden;
 
+  // The lines printed whole as one statement of items (the sentences) since the start, and
+  // the attribute of the last of them: for a display that tells how many went by, which the
+  // cells alone cannot (most scroll away between two frames).
+  std::uint64_t itemLines = 0;
+  std::uint8_t itemAttribute = 0x07;
+
  private:
   std::size_t storageIndex(int r) const {
     if (r > ringRows_) return static_cast<std::size_t>(r - 1);

@@ -100,6 +100,12 @@ std::optional<KeyPress> withAlt(char32_t character, std::u16string_view code) {
 }  // namespace
 
 std::optional<KeyPress> pcKeyOf(const BrowserKey& key) {
+  if ((key.modifiers & BrowserKey::text) != 0) {
+    const char32_t character = characterOf(key.key);
+    const std::optional<KeyPress> typed =
+        character >= 0x20 ? typedCharacter(character) : std::nullopt;
+    return typed ? *typed : KeyPress{keys::kUntypable, 0};
+  }
   const bool shift = (key.modifiers & BrowserKey::shift) != 0;
   const bool ctrl = (key.modifiers & BrowserKey::ctrl) != 0;
   const bool alt = (key.modifiers & BrowserKey::alt) != 0;

@@ -14,10 +14,11 @@ namespace platform {
 namespace {
 
 // What the worker's side answers for a file operation.
-enum PageFileResult { kDone = 0, kNoRoom = 1, kFailed = 2 };
+enum PageFileResult { kDone = 0, kNoRoom = 1, kFailed = 2, kNoMemory = 3 };
 
 constexpr std::string_view kQuotaWords = "The browser's storage for the page is full";
 constexpr std::string_view kStorageWords = "The browser's storage refused the write";
+constexpr std::string_view kMemoryWords = "The page's memory for its files is full";
 
 // Room for one key press from the ring: the modifiers, then the key's value and the
 // physical key, each as its length and its UTF-16 units.
@@ -26,6 +27,7 @@ constexpr int kKeyUnits = 40;
 TransferResult transferOf(int result, std::size_t size) {
   if (result == kDone) return {size, FileFailure::none, {}};
   if (result == kNoRoom) return {0, FileFailure::noRoom, kQuotaWords};
+  if (result == kNoMemory) return {0, FileFailure::noRoom, kMemoryWords};
   return {0, FileFailure::deviceError, kStorageWords};
 }
 
@@ -47,10 +49,10 @@ EM_JS(void, qb_glyphs, (const std::uint32_t* points), {
 EM_JS(void, qb_diagnostic, (const char* text), { Module.page.diagnostic(UTF8ToString(text)); });
 EM_JS(void, qb_show, (int columns, int rows, const int* changed, int count,
                       const std::uint8_t* cells, int cursorRow, int cursorColumn, int shape,
-                      int bell, int last), {
+                      int bell, int last, double itemLines, int itemAttribute), {
   Module.page.frame(columns, rows, HEAP32.slice(changed >> 2, (changed >> 2) + count),
                     HEAPU8.slice(cells, cells + count * columns * 2), cursorRow, cursorColumn,
-                    shape, bell !== 0, last !== 0);
+                    shape, bell !== 0, last !== 0, itemLines, itemAttribute);
 });
 EM_JS(int, qb_next_key, (std::uint16_t* out, int capacity, int timeoutMs), {
   return Module.page.nextKey(HEAPU16.subarray(out >> 1, (out >> 1) + capacity), timeoutMs);
@@ -90,7 +92,7 @@ void PageBridge::show(const PageFrame& frame) {
   qb_show(frame.columns, frame.rows, frame.changedRows.data(),
           static_cast<int>(frame.changedRows.size()), frame.cells.data(), frame.cursorRow,
           frame.cursorColumn, static_cast<int>(frame.cursorShape), frame.bell ? 1 : 0,
-          frame.last ? 1 : 0);
+          frame.last ? 1 : 0, static_cast<double>(frame.itemLines), frame.itemAttribute);
 }
 
 std::optional<BrowserKey> PageBridge::next(int timeoutMs) {

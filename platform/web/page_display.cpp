@@ -49,6 +49,8 @@ void PageDisplay::send(ScreenBuffer& cells, bool last) {
   frame.cursorShape = cells.cursorShape;
   frame.bell = pacer_.frameMade(clock_.now());
   frame.last = last;
+  frame.itemLines = cells.itemLines;
+  frame.itemAttribute = cells.itemAttribute;
   // A frame that changes nothing the page shows is not sent (a cursor in view may have moved).
   const bool cursorInView = cursorShown_ || frame.cursorShape != CursorShape::hidden;
   if (frame.changedRows.empty() && !frame.bell && !last && !cursorInView) return;

@@ -22,6 +22,9 @@ struct PageFrame {
   CursorShape cursorShape = CursorShape::hidden;
   bool bell = false;
   bool last = false;  // the program's last frame: the page keeps it
+  // The sentences (lines of items) printed so far and their attribute (ScreenBuffer's).
+  std::uint64_t itemLines = 0;
+  std::uint8_t itemAttribute = 0x07;
 };
 
 // Where the frames go: the page.

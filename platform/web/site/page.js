@@ -1,10 +1,14 @@
 // The page around the program: it makes the page cross-origin isolated where the server does
-// not (coi-sw.js), starts the program in a worker (worker.js), draws its frames (screen.js),
-// hands it the keys typed on the page and on the key bar, offers every file it writes for
-// download, and offers to run it again once it has ended.
+// not (sw.js), starts the program in a worker (worker.js), draws its frames (screen.js), hands
+// it the keys and text typed at the screen and on the key bar (typing.js), says what the
+// program says to a screen reader (speech.js), offers every file it writes for download, and
+// offers to run it again each time it has ended. Its own words are in words.js.
 //
-// window.quillborrow is what the page's tests read (tests/web/page.test.mjs).
+// window.quillborrow is what the page's tests read (tests/web/).
 import { Screen } from "./screen.js";
+import { Typing, MODIFIERS } from "./typing.js";
+import { Announcer } from "./speech.js";
+import { WORDS, LANGUAGE } from "./words.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -38,6 +42,10 @@ const state = {
   runs: 0,
   timings: {},
   lists: null,  // the user's own word lists: [{ name, bytes }], or null for the shipped ones
+  lacking: [],  // what the browser lacks, where it cannot run the program
+  inMemory: false,  // the program's files kept in the worker's memory
+  answers: [],  // the lines typed in this run, as typed
+  spoken: [],  // what the live region said, in order (the last few hundred)
 };
 
 // When the page's last frames came, and when it last painted the screen (for the benchmarks:
@@ -56,6 +64,7 @@ window.quillborrow = {
   cursor: () => ({ ...screen.cursor }),
   frames: () => screen.frames,
   paints: () => screen.paints,
+  scale: () => ({ scale: screen.scale, crisp: screen.crisp }),
   selectedText: () => screen.selectedText(),
   press: (key, code, modifiers) => sendKey(key, code, modifiers),
   stop: () => stopProgram(),
@@ -65,6 +74,9 @@ window.quillborrow = {
 let screen = null;
 let ring = null;
 let worker = null;
+let typing = null;
+let announcer = null;
+const params = new URLSearchParams(location.search);
 
 // Keys the page leaves to the browser: its own tools, and a copy of selected text.
 function forTheBrowser(event) {
@@ -76,41 +88,109 @@ function forTheBrowser(event) {
   return false;
 }
 
-const MODIFIERS = { shift: 1, ctrl: 2, alt: 4, meta: 8, altGraph: 16 };
-
-function modifiersOf(event) {
-  return (event.shiftKey ? MODIFIERS.shift : 0) | (event.ctrlKey ? MODIFIERS.ctrl : 0) |
-    (event.altKey ? MODIFIERS.alt : 0) | (event.metaKey ? MODIFIERS.meta : 0) |
-    (event.getModifierState?.("AltGraph") ? MODIFIERS.altGraph : 0);
+// Keys wait here while the ring is full (a long paste), and go in as the program takes them.
+const waiting = [];
+let pumping = 0;
+function pump() {
+  pumping = 0;
+  while (waiting.length > 0 && ring?.put(...waiting[0])) waiting.shift();
+  if (waiting.length > 0) pumping = setTimeout(pump, 4);
 }
 
 function sendKey(key, code, modifiers) {
   if (state.phase !== "running" || !ring) return false;
   state.timings.lastKey = performance.now();
   state.timings.lastKeyAt = performance.timeOrigin + performance.now();
-  return ring.put(key, code || "", modifiers || 0);
+  if (key === "Enter" && !(modifiers & ~MODIFIERS.shift)) announcer.enter();
+  waiting.push([key, code || "", modifiers || 0]);
+  if (!pumping) pump();
+  return true;
+}
+
+// The key bar: the keys the browser keeps for itself and Ctrl-Break, which keyboards lack; on
+// a touch screen also the keys a phone's keyboard lacks. A key of it brings the focus back to
+// the screen.
+const KEYBAR = [
+  { label: "Ctrl-T", key: "t", code: "KeyT", modifiers: MODIFIERS.ctrl },
+  { label: "Ctrl-N", key: "n", code: "KeyN", modifiers: MODIFIERS.ctrl },
+  { label: "Ctrl-W", key: "w", code: "KeyW", modifiers: MODIFIERS.ctrl },
+  { label: "Ctrl-Tab", key: "Tab", code: "Tab", modifiers: MODIFIERS.ctrl },
+  { label: "Ctrl-Break", key: "Cancel", code: "Pause", modifiers: MODIFIERS.ctrl },
+  { label: "Esc", key: "Escape", code: "Escape", touch: true },
+  { label: "Tab", key: "Tab", code: "Tab", touch: true },
+  { label: "Left", text: "\u2190", key: "ArrowLeft", code: "ArrowLeft", touch: true },
+  { label: "Right", text: "\u2192", key: "ArrowRight", code: "ArrowRight", touch: true },
+  { label: "Home", key: "Home", code: "Home", touch: true },
+  { label: "End", key: "End", code: "End", touch: true },
+  { label: "Ins", key: "Insert", code: "Insert", touch: true },
+  { label: "Del", key: "Delete", code: "Delete", touch: true },
+  { label: "Ctrl-C", key: "c", code: "KeyC", modifiers: MODIFIERS.ctrl, touch: true },
+];
+
+function button(text, { id, title, className } = {}) {
+  const b = document.createElement("button");
+  b.type = "button";
+  b.textContent = text;
+  if (id) b.id = id;
+  if (title) b.title = title;
+  if (className) b.className = className;
+  // A press of the mouse or a finger leaves the focus (and a touch screen's keyboard) where it is.
+  b.addEventListener("mousedown", (event) => event.preventDefault());
+  return b;
+}
+
+function makeKeybar() {
+  const bar = $("keybar");
+  bar.setAttribute("aria-label", WORDS.keybarLabel);
+  const title = document.createElement("span");
+  title.textContent = WORDS.keysTitle;
+  bar.append(title);
+  for (const k of KEYBAR) {
+    const b = button(k.text || k.label, { title: WORDS.keyTitles[k.label], className: k.touch ? "touch-only" : "" });
+    b.dataset.key = k.key;
+    b.dataset.code = k.code;
+    b.dataset.modifiers = String(k.modifiers || 0);
+    if (k.text) b.setAttribute("aria-label", k.label);
+    b.addEventListener("click", () => {
+      sendKey(k.key, k.code, k.modifiers || 0);
+      typing.focus();
+    });
+    bar.append(b);
+  }
+  const copy = button(WORDS.copy, { id: "copy", title: WORDS.copyTitle });
+  copy.addEventListener("click", () => {
+    document.execCommand("copy");
+    typing.focus();
+  });
+  const paste = button(WORDS.paste, { id: "paste", title: WORDS.pasteTitle });
+  paste.addEventListener("click", () => pasteFromClipboard());
+  const stop = button(WORDS.stop, { id: "stop", title: WORDS.stopTitle });
+  stop.addEventListener("click", stopProgram);
+  bar.append(copy, paste, stop);
+}
+
+async function pasteFromClipboard() {
+  typing.focus();
+  try {
+    typing.paste(await navigator.clipboard.readText());
+  } catch (error) {
+    note(WORDS.pasteRefused(error?.message || String(error)));
+  }
 }
 
 function listenForKeys() {
-  document.addEventListener("keydown", (event) => {
-    // Keys typed into the page's own fields are theirs, and so are Enter and the space bar on a
-    // button or a link; every other key is the program's, wherever the focus is.
-    if (event.target.closest?.("input, select, textarea")) return;
-    if ((event.key === "Enter" || event.key === " ") && event.target.closest?.("button, a, summary")) return;
-    if (event.isComposing || event.key === "Dead" || forTheBrowser(event)) return;
-    if (["Shift", "Control", "Alt", "AltGraph", "Meta", "CapsLock", "NumLock", "ScrollLock", "OS"].includes(event.key)) return;
-    event.preventDefault();
-    sendKey(event.key, event.code, modifiersOf(event));
+  typing = new Typing($("typing"), {
+    send: sendKey, forTheBrowser,
+    onWayOut: () => $("keybar").querySelector("button:not([hidden])")?.focus(),
+    onPasteCut: (n) => note(WORDS.pasteCut(n)),
   });
-  // The key bar: keys the browser keeps for itself, and Ctrl-Break, which keyboards lack.
-  for (const button of document.querySelectorAll("#keybar button[data-key]")) {
-    button.addEventListener("mousedown", (event) => event.preventDefault());  // focus stays
-    button.addEventListener("click", () => {
-      sendKey(button.dataset.key, button.dataset.code, Number(button.dataset.modifiers));
-    });
-  }
-  $("copy").addEventListener("mousedown", (event) => event.preventDefault());
-  $("copy").addEventListener("click", () => document.execCommand("copy"));
+  // A key pressed with the focus on nothing (the page itself) is the program's too.
+  document.addEventListener("keydown", (event) => {
+    if (event.target !== document.body || event.key === "Tab") return;
+    typing.focus();
+    typing.keydown(event);
+  });
+  screen.onPointerDown = () => typing.focus();
   document.addEventListener("copy", (event) => {
     const text = screen.selectedText();
     if (!text) return;
@@ -144,51 +224,123 @@ function ringBell() {
   }
 }
 
-function show(text, kind) {
+// A line under the screen: a failure (the program's standard error, or the page's own) or a
+// note of the page's.
+function show(text, kind, lang) {
   const line = document.createElement("div");
   line.className = kind;
+  if (lang) line.lang = lang;
   line.textContent = text;
   $("messages").appendChild(line);
 }
+const note = (text) => show(text, "note");
 
-async function addDownload(message) {
+// The live region: what the program says, as it says it.
+const SPOKEN_KEPT = 40;
+function speak(text, ownWords) {
+  const said = document.createElement("p");
+  said.lang = ownWords ? LANGUAGE : "fi";
+  said.textContent = text;
+  const region = $("speech");
+  region.append(said);
+  while (region.childElementCount > SPOKEN_KEPT) region.firstElementChild.remove();
+  state.spoken.push(text);
+  if (state.spoken.length > 400) state.spoken.splice(0, state.spoken.length - 400);
+}
+
+// The screen's rows as text, for a screen reader's reading of the screen: kept in step with
+// the screen a few times a second at most.
+let textRows = [];
+let textDue = 0;
+function showTextRows() {
+  textDue = 0;
+  const holder = $("screen-rows");
+  while (textRows.length < screen.rows) {
+    const line = document.createElement("div");
+    holder.append(line);
+    textRows.push(line);
+  }
+  while (textRows.length > screen.rows) textRows.pop().remove();
+  for (let r = 0; r < screen.rows; r++) {
+    const text = screen.rowText(r).trimEnd();
+    if (textRows[r].textContent !== text) textRows[r].textContent = text;
+  }
+}
+function textRowsChanged(now) {
+  if (now) {
+    clearTimeout(textDue);
+    showTextRows();
+  } else if (!textDue) {
+    textDue = setTimeout(showTextRows, 250);
+  }
+}
+
+function speechFrame(message) {
+  const rows = [];
+  const attributes = [];
+  for (let r = 0; r < screen.rows; r++) {
+    rows.push(screen.rowText(r).trimEnd());
+    attributes.push(screen.rowAttribute(r));
+  }
+  announcer.frame({
+    rows, attributes, sentences: message.itemLines || 0, sentenceAttribute: message.itemAttribute,
+    cursor: { row: screen.cursor.row, column: screen.cursor.column, visible: screen.cursor.shape !== 0 },
+  });
+}
+
+async function storedFile(name) {
   const root = await navigator.storage.getDirectory();
-  const file = await (await root.getFileHandle(message.storedAs)).getFile();
-  const url = URL.createObjectURL(file);
+  return (await root.getFileHandle(name)).getFile();
+}
+
+async function addDownload(message, typed) {
+  const url = URL.createObjectURL(message.blob || (await storedFile(message.storedAs)));
+  const entry = document.createElement("div");
+  entry.className = "download";
   const link = document.createElement("a");
   link.href = url;
   link.download = message.name;
   link.dataset.size = String(message.size);
-  link.textContent = `${message.name} (${message.size.toLocaleString("en")} bytes)`;
-  link.className = "download";
-  $("downloads").prepend(link);
-  state.downloads.push({ name: message.name, size: message.size, url, storedAs: message.storedAs,
+  link.textContent = WORDS.download(message.name, message.size);
+  // The program may be waiting for a key: the focus goes back to the screen.
+  link.addEventListener("click", () => setTimeout(() => typing.focus(), 0));
+  entry.append(link);
+  if (typed && typed !== message.name) {
+    const as = document.createElement("span");
+    as.className = "typed";
+    as.textContent = WORDS.typedAs(typed);
+    entry.append(" ", as);
+  }
+  $("downloads").prepend(entry);
+  link.scrollIntoView({ block: "nearest" });
+  state.downloads.push({ name: message.name, typed, size: message.size, url, storedAs: message.storedAs,
     closedAt: message.closedAt });
 }
 
 async function removeStored(names) {
+  if (!names?.length) return;
   const root = await navigator.storage.getDirectory();
-  for (const name of names || []) await root.removeEntry(name).catch(() => {});
+  for (const name of names) await root.removeEntry(name).catch(() => {});
 }
 
-const EXIT_WORDS = {
-  0: "The program has ended.",
-  1: "The program has ended after a failure.",
-  130: "The program was stopped with Ctrl-Break.",
-  143: "The program was stopped.",
-};
-
-function ended(code) {
+function ended(code, why) {
+  if (state.phase === "ended") return;
   state.phase = "ended";
   state.exitCode = code;
   worker?.terminate();
   worker = null;
+  waiting.length = 0;
+  announcer.end();
   document.body.classList.remove("running");
   document.body.classList.add("ended");
-  $("status").textContent = `${EXIT_WORDS[code] || `The program has ended (exit code ${code}).`} `;
-  $("status").appendChild($("again"));
+  if (why !== undefined) {
+    show(WORDS.couldNotRun(why), "failure");
+    $("status").textContent = WORDS.couldNotStart;
+  } else {
+    $("status").textContent = `${WORDS.exits[code] || WORDS.exitOther} ${WORDS.exitCode(code)}`;
+  }
   $("again").hidden = false;
-  $("again").focus();
+  $("again").focus({ preventScroll: true });
 }
 
 function run() {
@@ -196,29 +348,32 @@ function run() {
   state.runs++;
   state.phase = "running";
   state.exitCode = null;
+  state.answers = [];
   state.timings.start = performance.now();
   delete state.timings.firstFrame;
   delete state.timings.firstPrompt;
   document.body.classList.add("running");
   document.body.classList.remove("ended");
   $("again").hidden = true;
-  $("status").textContent = "The program is running.";
+  $("status").textContent = WORDS.running;
   $("messages").textContent = "";
   screen.resize(80, 25);
+  announcer.reset();
+  typing.focus();
   const buffer = KeyRing.buffer();
   ring = new KeyRing(buffer);
   worker = new Worker("worker.js");
   worker.onmessage = (e) => receive(e.data);
   worker.onerror = (e) => {
+    e.preventDefault?.();
     state.errors.push(String(e.message));
-    show(`The program could not run: ${e.message}`, "failure");
-    ended(-1);
+    ended(-1, e.message || "the program's worker could not be loaded");
   };
-  const params = new URLSearchParams(location.search);
   const time = params.get("time")?.match(/^(\d\d?):(\d\d):(\d\d)(?:\.(\d\d))?$/);
   worker.postMessage({
     t: "start", ring: buffer, runId: `${session}-${state.runs}`, lists: state.lists,
     fixedTime: time ? [Number(time[1]), Number(time[2]), Number(time[3]), Number(time[4] || 0)] : null,
+    files: params.get("files"), memoryLimit: Number(params.get("memory-limit")) || undefined,
   });
 }
 
@@ -229,27 +384,32 @@ function receive(message) {
       state.timings.firstFrame ??= performance.now();
       if (message.cursorShape !== 0) state.timings.firstPrompt ??= performance.now();
       if (message.bell) ringBell();
+      speechFrame(message);
+      textRowsChanged(message.last || message.cursorShape !== 0);
       break;
     case "glyphs":
       screen.glyphs = message.points;
+      break;
+    case "storage":
+      if (message.inMemory && !state.inMemory) note(WORDS.inMemory(message.limit));
+      state.inMemory = message.inMemory;
       break;
     case "diagnostic":
       state.diagnostics.push(message.text);
       show(message.text, "failure");
       break;
     case "file":
-      addDownload(message).catch((error) => state.errors.push(`download: ${error}`));
+      addDownload(message, state.answers[0]).catch((error) => state.errors.push(`download: ${error}`));
       break;
     case "exit":
       state.programMemory = message.memory;
-      removeStored(message.unused);
+      removeStored(message.unused).catch(() => {});
       ended(message.code);
       break;
     case "error":
       state.errors.push(message.text);
-      show(message.text, "failure");
-      removeStored(message.unused);
-      ended(-1);
+      removeStored(message.unused).catch(() => {});
+      ended(-1, message.text);
       break;
     case "notice":
       state.errors.push(message.text);
@@ -273,13 +433,13 @@ function listenForLists() {
     state.lists = await Promise.all(chosen.map(async (file) => ({
       name: file.name.toLowerCase(), bytes: new Uint8Array(await file.arrayBuffer()),
     })));
-    $("lists-used").textContent = `Your lists (${state.lists.map((l) => l.name).join(", ")}) are used from the next run on.`;
+    $("lists-used").textContent = WORDS.listsMine(state.lists.map((l) => l.name));
     $("shipped").hidden = false;
   });
   $("shipped").addEventListener("click", () => {
     state.lists = null;
     $("lists").value = "";
-    $("lists-used").textContent = "The shipped lists are used.";
+    $("lists-used").textContent = WORDS.listsShipped;
     $("shipped").hidden = true;
   });
 }
@@ -288,7 +448,7 @@ function listenForLists() {
 // waited for their download) are removed.
 const session = `${Date.now().toString(36)}${Math.random().toString(36).slice(2, 8)}`;
 async function tidyStorage() {
-  if (!navigator.locks) return;
+  if (!navigator.locks || !navigator.storage?.getDirectory) return;
   await new Promise((held) => {
     navigator.locks.request(`quillborrow-${session}`, () => {
       held();
@@ -303,39 +463,88 @@ async function tidyStorage() {
   }
 }
 
-// Without cross-origin isolation there is no SharedArrayBuffer: the page's own service worker
-// adds the headers the server did not send, and the page loads once more through it.
+// The page's service worker: it keeps the page's files for offline use and, where the server
+// sends no cross-origin isolation headers, adds them, so that the page may share memory with
+// the program's worker (SharedArrayBuffer); the page then loads once more through it.
 async function isolate() {
+  if (!("serviceWorker" in navigator)) return self.crossOriginIsolated;
+  const registered = navigator.serviceWorker.register("sw.js").catch((error) => {
+    state.errors.push(`service worker: ${error}`);
+    return null;
+  });
   if (self.crossOriginIsolated) return true;
-  if (!("serviceWorker" in navigator)) return false;
   if (sessionStorage.getItem("quillborrow-isolating")) {
     sessionStorage.removeItem("quillborrow-isolating");
     return false;
   }
-  await navigator.serviceWorker.register("coi-sw.js");
+  if (!(await registered)) return false;
   await navigator.serviceWorker.ready;
   sessionStorage.setItem("quillborrow-isolating", "1");
   location.reload();
   return new Promise(() => {});
 }
 
+// What this browser lacks of what the program needs, by the names of WORDS.lacks.
+function lacking(isolated) {
+  const missing = [];
+  if (typeof WebAssembly !== "object") missing.push("webAssembly");
+  if (typeof Worker !== "function") missing.push("workers");
+  if (!isolated) missing.push("isolation");
+  else if (typeof SharedArrayBuffer !== "function") missing.push("sharedMemory");
+  if (typeof Atomics !== "object") missing.push("atomics");
+  return missing;
+}
+
+// The room the screen has: the window's width, and its height less what must be in view with
+// the screen (the line above it, the key bar, the status line and a download link).
+function fit() {
+  const frame = $("screen-frame");
+  const style = getComputedStyle(frame);
+  const edge = (side) => parseFloat(style[`padding${side}`]) + parseFloat(style[`border${side}Width`]);
+  const main = getComputedStyle(document.querySelector("main"));
+  const width = document.documentElement.clientWidth - parseFloat(main.paddingLeft) - parseFloat(main.paddingRight) -
+    edge("Left") - edge("Right");
+  const around = $("way-out").offsetHeight + $("near").offsetHeight + parseFloat(main.paddingTop) +
+    parseFloat(main.paddingBottom) + edge("Top") + edge("Bottom") + 8;
+  screen.fit(width, window.innerHeight - around);
+}
+
+function fillWords() {
+  document.querySelectorAll("[data-words]").forEach((element) => {
+    const key = element.dataset.words;
+    if (key.endsWith("Html")) element.innerHTML = WORDS[key];
+    else element.textContent = WORDS[key];
+  });
+  $("typing").setAttribute("aria-label", WORDS.screenLabel);
+  $("screen-text").setAttribute("aria-label", WORDS.screenTextLabel);
+  $("speech").setAttribute("aria-label", WORDS.speechLabel);
+}
+
 async function main() {
   state.timings.load = performance.now();
+  fillWords();
+  if (navigator.maxTouchPoints > 0 || matchMedia("(pointer: coarse)").matches) document.body.classList.add("touch");
   listenForLists();
-  if (!(await isolate()) || typeof SharedArrayBuffer === "undefined" || !navigator.storage?.getDirectory) {
+  const missing = lacking(await isolate());
+  if (missing.length > 0) {
     state.phase = "unavailable";
-    $("status").textContent = "This browser cannot run the program here: it needs SharedArrayBuffer " +
-      "(a cross-origin isolated page) and the Origin Private File System.";
+    state.lacking = missing;
+    $("status").textContent = WORDS.cannotRun(missing.map((m) => WORDS.lacks[m]));
+    document.body.classList.add("unavailable");
     return;
   }
   sessionStorage.removeItem("quillborrow-isolating");
   const response = await fetch("font/cp437-8x16.bin");
   const font = new Uint8Array(await response.arrayBuffer());
-  screen = new Screen($("screen"), font);
+  screen = new Screen($("screen"), font, { frame: $("screen-frame"), pointer: $("typing") });
   screen.onPaint = () => recent.paints.push(performance.timeOrigin + performance.now());
-  screen.reserved = $("below").getBoundingClientRect().height + 40;
-  screen.fit();
-  window.addEventListener("resize", () => screen.fit());
+  makeKeybar();
+  fit();
+  window.addEventListener("resize", fit);
+  announcer = new Announcer({
+    say: speak, words: WORDS,
+    onAnswer: (typed) => state.answers.push(typed),
+  });
   listenForKeys();
   // The program paces its frames by the page's: it is told of each (ring.js).
   const frames = (time) => {
@@ -344,7 +553,7 @@ async function main() {
     requestAnimationFrame(frames);
   };
   requestAnimationFrame(frames);
-  $("stop").addEventListener("click", stopProgram);
+  $("again").textContent = WORDS.again;
   $("again").addEventListener("click", run);
   tidyStorage().catch((error) => state.errors.push(`storage: ${error}`));
   run();
@@ -352,5 +561,5 @@ async function main() {
 
 main().catch((error) => {
   state.errors.push(String(error));
-  $("status").textContent = `The page failed: ${error}`;
+  $("status").textContent = WORDS.pageFailed(error?.message || String(error));
 });

@@ -1,7 +1,8 @@
 // The PC text screen in the page: the cells the program's frames set, drawn into a canvas with
-// the 8 x 16 code page 437 font in the 16 PC colours, scaled by whole device pixels so that
-// every pixel of the font stays crisp; the cursor and blinking text blink as on a VGA; the
-// text can be selected with the mouse and copied.
+// the 8 x 16 code page 437 font in the 16 PC colours, as large as the room for it allows (by
+// whole device pixels, so that every pixel of the font stays crisp, where that fits, and scaled
+// smoothly below that); the cursor and blinking text blink as on a VGA; the text can be
+// selected with the mouse and copied.
 
 export const CELL_WIDTH = 8;
 export const CELL_HEIGHT = 16;
@@ -22,9 +23,36 @@ const TEXT_BLINK_MS = 229;
 // The cursor's rows within the cell: an underline, or the lower half in insert mode.
 const CURSOR_ROWS = { 1: [14, 16], 2: [8, 16] };
 
+// The largest size the program's screen takes, which the page makes room for: the farewell's
+// smaller screen keeps the cells' size and the screen's top.
+export const FULL_COLUMNS = 80;
+export const FULL_ROWS = 50;
+
+// Whole device pixels per font pixel are kept where they lose little of the room (at most a
+// quarter of the size that fits).
+const WHOLE_PIXELS_KEPT = 0.75;
+
+// The scale of the screen for a room of `roomWidth` x `roomHeight` CSS pixels at `ratio` device
+// pixels a CSS pixel: CSS pixels per font pixel, and whether the font's pixels stay whole device
+// pixels (drawn crisp) or are scaled smoothly (below one device pixel a font pixel, or where the
+// whole pixels would leave too much of the room unused).
+export function fitScale(roomWidth, roomHeight, ratio) {
+  const fits = Math.max(0, Math.min(roomWidth / (FULL_COLUMNS * CELL_WIDTH),
+    roomHeight / (FULL_ROWS * CELL_HEIGHT))) * ratio;
+  const whole = Math.floor(fits);
+  if (whole >= 1 && whole >= WHOLE_PIXELS_KEPT * fits) return { scale: whole / ratio, crisp: true };
+  return { scale: fits / ratio, crisp: false };
+}
+
 export class Screen {
-  constructor(canvas, font) {
+  // `frame` holds the canvas and is as large as the full screen; `pointer` takes the mouse's
+  // selection (the field laid over the canvas).
+  constructor(canvas, font, { frame = canvas.parentElement, pointer = canvas } = {}) {
     this.canvas = canvas;
+    this.frameElement = frame;
+    this.pointer = pointer;
+    this.scale = 1;
+    this.crisp = true;
     this.font = font;
     this.context = canvas.getContext("2d", { alpha: false });
     this.glyphs = null;  // the Unicode glyph of each byte, for copying text
@@ -53,18 +81,26 @@ export class Screen {
     this.image = this.context.createImageData(this.canvas.width, this.canvas.height);
     this.pixels = new Uint32Array(this.image.data.buffer);
     this.selection = null;
-    this.fit();
+    this.size();
   }
 
-  // The largest whole number of device pixels per font pixel that fits the space given.
-  fit() {
-    const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(320, (document.documentElement.clientWidth - 40) * ratio);
-    const height = Math.max(200, (window.innerHeight - (this.reserved || 0)) * ratio);
-    const scale = Math.max(1, Math.floor(Math.min(width / this.canvas.width, height / this.canvas.height)));
-    this.scale = scale / ratio;
-    this.canvas.style.width = `${(this.canvas.width * scale) / ratio}px`;
-    this.canvas.style.height = `${(this.canvas.height * scale) / ratio}px`;
+  // Fits the screen to a room of CSS pixels (fitScale).
+  fit(roomWidth, roomHeight) {
+    const { scale, crisp } = fitScale(roomWidth, roomHeight, window.devicePixelRatio || 1);
+    this.scale = scale;
+    this.crisp = crisp;
+    this.size();
+  }
+
+  size() {
+    const px = (n) => `${n * this.scale}px`;
+    this.canvas.style.width = px(this.canvas.width);
+    this.canvas.style.height = px(this.canvas.height);
+    this.canvas.classList.toggle("smooth", !this.crisp);
+    if (this.frameElement) {
+      this.frameElement.style.width = px(FULL_COLUMNS * CELL_WIDTH);
+      this.frameElement.style.height = px(FULL_ROWS * CELL_HEIGHT);
+    }
   }
 
   // A frame from the program (page_display.cpp): its changed rows and the cursor.
@@ -140,6 +176,17 @@ export class Screen {
     }
   }
 
+  // The attribute of the first character of row r that is not blank (of its first cell where
+  // all are).
+  rowAttribute(r) {
+    const start = r * this.columns;
+    for (let i = start; i < start + this.columns; i++) {
+      const c = this.characters[i];
+      if (c !== 0x20 && c !== 0 && c !== 0xff) return this.attributes[i];
+    }
+    return this.attributes[start];
+  }
+
   // The text of a row as the screen shows it (its glyphs).
   rowText(r) {
     if (!(r >= 0 && r < this.rows)) return "";
@@ -162,9 +209,10 @@ export class Screen {
       return row * this.columns + column;
     };
     let anchor = -1;
-    this.canvas.addEventListener("mousedown", (event) => {
+    this.pointer.addEventListener("mousedown", (event) => {
       if (event.button !== 0) return;
       event.preventDefault();
+      this.onPointerDown?.();
       const at = cellAt(event);
       if (event.detail === 2) this.select(...this.wordAround(at));
       else if (event.detail >= 3) {

@@ -5,7 +5,10 @@
 // waiting on it with Atomics.wait while the program waits for a key; so does the page's stop
 // request. Frames, diagnostics and finished files go to the page as messages. The files the
 // program writes go to files of the Origin Private File System, opened here before the program
-// starts (a sync access handle can only be had by waiting, which the program cannot do).
+// starts (a sync access handle can only be had by waiting, which the program cannot do); where
+// the browser has no such files (no Origin Private File System, or one without sync access
+// handles), they are kept in this worker's memory instead, up to MEMORY_LIMIT bytes for the
+// files of a run together, beyond which a write fails as a full quota does.
 "use strict";
 importScripts("ring.js");
 
@@ -16,6 +19,71 @@ let runId = "";
 // taken since (the program holds writes back only while it has room: page_file_writes.cpp).
 let storageRoom = 0;
 let storageTaken = 0;
+
+// The most the files of one run may hold where they are kept in memory.
+const MEMORY_LIMIT = 256 * 1024 * 1024;
+
+// A file kept in memory, with the calls of a sync access handle that the program's side makes.
+// A write beyond the room left fails as the storage's quota does.
+class MemoryFile {
+  constructor(room) {
+    this.room = room;  // () => the bytes the files of the run may still take
+    this.bytes = new Uint8Array(0);
+    this.size = 0;
+  }
+  write(data, { at }) {
+    const end = at + data.length;
+    if (end > this.size && end - this.size > this.room()) {
+      throw new DOMException("The page's memory for its files is full", "QuotaExceededError");
+    }
+    this.reserve(end);
+    this.bytes.set(data, at);
+    if (end > this.size) {
+      memoryTaken += end - this.size;
+      this.size = end;
+    }
+    return data.length;
+  }
+  truncate(size) {
+    if (size > this.size) {
+      if (size - this.size > this.room()) throw new DOMException("The page's memory for its files is full", "QuotaExceededError");
+      this.reserve(size);
+      this.bytes.fill(0, this.size, size);
+    }
+    memoryTaken += size - this.size;
+    this.size = size;
+  }
+  reserve(size) {
+    if (size <= this.bytes.length) return;
+    const grown = new Uint8Array(Math.min(Math.max(size, this.bytes.length * 2, 65536), Math.max(size, memoryLimit)));
+    grown.set(this.bytes.subarray(0, this.size));
+    this.bytes = grown;
+  }
+  flush() {}
+  close() {}
+  blob() {
+    return new Blob([this.bytes.subarray(0, this.size)], { type: "application/octet-stream" });
+  }
+}
+let inMemory = false;
+let memoryLimit = MEMORY_LIMIT;
+let memoryTaken = 0;
+
+// Whether the browser gives the worker files it can write synchronously.
+async function syncFilesAvailable() {
+  try {
+    if (!navigator.storage?.getDirectory || typeof FileSystemFileHandle === "undefined" ||
+        !("createSyncAccessHandle" in FileSystemFileHandle.prototype)) return false;
+    const root = await navigator.storage.getDirectory();
+    const name = `quillborrow-${runId}-probe`;
+    const handle = await (await root.getFileHandle(name, { create: true })).createSyncAccessHandle();
+    handle.close();
+    await root.removeEntry(name);
+    return true;
+  } catch {
+    return false;
+  }
+}
 
 function post(message, transfer) {
   self.postMessage(message, transfer || []);
@@ -42,8 +110,13 @@ async function shippedLists() {
 // Files of the page's own, each taken by one file the program writes. Named after the run, so
 // that the page can tell the files of a run still going on from those of a page closed before.
 async function openPageFiles(count) {
-  const root = await navigator.storage.getDirectory();
   const opened = [];
+  if (inMemory) {
+    const room = () => Math.max(0, memoryLimit - memoryTaken);
+    for (let k = 0; k < count; k++) opened.push({ name: null, handle: new MemoryFile(room), taken: false, open: true });
+    return opened;
+  }
+  const root = await navigator.storage.getDirectory();
   for (let k = 0; k < count; k++) {
     const name = `quillborrow-${runId}-${k}`;
     const handle = await (await root.getFileHandle(name, { create: true })).createSyncAccessHandle();
@@ -59,7 +132,7 @@ function closeUnused() {
     if (!file.open) continue;
     file.handle.close();
     file.open = false;
-    if (!file.taken) unused.push(file.name);
+    if (!file.taken && file.name) unused.push(file.name);
   }
   return unused;
 }
@@ -73,9 +146,9 @@ const page = {
   diagnostic(text) {
     post({ t: "diagnostic", text });
   },
-  frame(columns, rows, changed, cells, cursorRow, cursorColumn, cursorShape, bell, last) {
-    post({ t: "frame", columns, rows, changed, cells, cursorRow, cursorColumn, cursorShape, bell, last },
-      [changed.buffer, cells.buffer]);
+  frame(columns, rows, changed, cells, cursorRow, cursorColumn, cursorShape, bell, last, itemLines, itemAttribute) {
+    post({ t: "frame", columns, rows, changed, cells, cursorRow, cursorColumn, cursorShape, bell, last,
+      itemLines, itemAttribute }, [changed.buffer, cells.buffer]);
   },
   nextKey(out, timeoutMs) {
     return ring.take(out, timeoutMs);
@@ -92,7 +165,8 @@ const page = {
     pageFiles[file].taken = true;
     return file;
   },
-  // 0: done; 1: the storage is full (the quota); 2: it failed otherwise.
+  // 0: done; 1: the storage is full (the quota); 2: it failed otherwise; 3: the memory for the
+  // files is full.
   writeFile(file, at, bytes) {
     const handle = pageFiles[file].handle;
     try {
@@ -108,10 +182,11 @@ const page = {
       handle.truncate(at);
       return 1;
     } catch (error) {
-      return error.name === "QuotaExceededError" ? 1 : 2;
+      return failure(error);
     }
   },
   room() {
+    if (inMemory) return Math.max(0, memoryLimit - memoryTaken);
     return Math.max(0, storageRoom - storageTaken);
   },
   resizeFile(file, size) {
@@ -119,7 +194,7 @@ const page = {
       pageFiles[file].handle.truncate(size);
       return 0;
     } catch (error) {
-      return error.name === "QuotaExceededError" ? 1 : 2;
+      return failure(error);
     }
   },
   handOver(file, name, size) {
@@ -134,18 +209,31 @@ const page = {
       f.handle.close();
       f.open = false;
     }
-    post({ t: "file", name, storedAs: f.name, size, closedAt: performance.timeOrigin + performance.now() });
+    const closedAt = performance.timeOrigin + performance.now();
+    if (inMemory) post({ t: "file", name, blob: f.handle.blob(), size, closedAt });
+    else post({ t: "file", name, storedAs: f.name, size, closedAt });
   },
 };
+
+function failure(error) {
+  if (error.name !== "QuotaExceededError") return 2;
+  return inMemory ? 3 : 1;
+}
 
 async function start(options) {
   runId = options.runId;
   ring = new KeyRing(options.ring);
   page.fixedTime = options.fixedTime || null;
   const lists = options.lists || (await shippedLists());
+  inMemory = options.files === "memory" || !(await syncFilesAvailable());
+  memoryLimit = options.memoryLimit || MEMORY_LIMIT;
+  memoryTaken = 0;
+  post({ t: "storage", inMemory, limit: memoryLimit });
   pageFiles = await openPageFiles(options.pageFiles || 2);
-  const estimate = await navigator.storage.estimate();
-  storageRoom = Math.max(0, (estimate.quota || 0) - (estimate.usage || 0));
+  if (!inMemory) {
+    const estimate = await navigator.storage.estimate();
+    storageRoom = Math.max(0, (estimate.quota || 0) - (estimate.usage || 0));
+  }
   self.Module = {
     page,
     arguments: [],

@@ -22,6 +22,7 @@ using keys::Modifier;
 constexpr unsigned kShift = BrowserKey::shift;
 constexpr unsigned kCtrl = BrowserKey::ctrl;
 constexpr unsigned kAlt = BrowserKey::alt;
+constexpr unsigned kText = BrowserKey::text;
 
 struct Case {
   const char* what;
@@ -122,6 +123,18 @@ const Case kCases[] = {
     {"with the meta key", u"c", u"KeyC", BrowserKey::meta, std::nullopt},
     {"a key the PC lacks", u"AudioVolumeUp", u"AudioVolumeUp", 0, std::nullopt},
     {"unidentified", u"Unidentified", u"", 0, std::nullopt},
+    {"ctrl full stop is no key", u".", u"Period", kCtrl, std::nullopt},
+    // Text that came without a key press (a touch keyboard's input, a paste): each character
+    // through the code page as typed, and one without a byte there a key that cannot be typed.
+    {"text: a letter", u"k", u"", kText, KeyPress{'k', 37}},
+    {"text: a-umlaut", u"\u00e4", u"", kText, KeyPress{0x84, 0}},
+    {"text: a blank", u" ", u"", kText, KeyPress{' ', 57}},
+    {"text: outside the code page", u"\u20ac", u"", kText, KeyPress{keys::kUntypable, 0}},
+    {"text: beyond the basic plane", u"\U0001F600", u"", kText, KeyPress{keys::kUntypable, 0}},
+    {"text: a control character is no command", u"\u0003", u"", kText,
+     KeyPress{keys::kUntypable, 0}},
+    {"text: a name is not a key", u"Enter", u"", kText, KeyPress{keys::kUntypable, 0}},
+    {"text: modifiers do not make it a command", u"c", u"", kText | kCtrl, KeyPress{'c', 46}},
 };
 
 // A key named for the program has a case here (and a way in the key map), or is one that no

@@ -13,22 +13,34 @@ export const WAIT = 30_000;
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
-// What Firefox's storage holds for an origin before the page has written anything (its own
-// records), in KiB: a browser whose storage is this much and `quota` more leaves the page
-// about `quota` bytes.
-const FIREFOX_STORAGE_KIB = 480;
+// Firefox has no quota for one origin: the page gets a browser of its own whose whole storage
+// is what the page's origin holds before it writes anything (Firefox's own records, whose size
+// differs from build to build: measured in a first browser) and `quota` more.
+async function firefoxWithRoom(url, query, quota) {
+  const firstLimit = 1024 + Math.ceil(quota / 1024);  // KiB
+  const first = await launchBrowser("firefox", { prefs: { "dom.quotaManager.temporaryStorage.fixedLimit": firstLimit } });
+  let usage;
+  try {
+    const page = await first.browser.newPage();
+    await page.goto(`${url}/${query}`);
+    await page.waitForFunction(() => window.quillborrow?.state.timings.firstPrompt, { timeout: WAIT });
+    usage = (await page.evaluate(() => navigator.storage.estimate())).usage;
+  } finally {
+    await first.close();
+  }
+  return launchBrowser("firefox", {
+    prefs: { "dom.quotaManager.temporaryStorage.fixedLimit": Math.ceil((usage + quota) / 1024) },
+  });
+}
 
 // A page of its own (a context of its own: storage, quota and downloads apart), with the
 // program started and waiting at its first question. `quota` leaves the page's storage about
-// that many bytes (Chromium: the quota of the page's origin; Firefox, which has no quota for
-// one origin: a browser of its own whose whole storage is that small), and `room` is what the
-// page's storage then had left; `viewport` is puppeteer's.
+// that many bytes (in Chromium the quota of the page's origin, in Firefox a browser of its
+// own), and `room` is what the page's storage then had left; `viewport` is puppeteer's.
 export async function openPage(b, { url, query = "", quota, viewport, wait = true } = {}) {
   let own = null;
   if (quota !== undefined && b.engine === "firefox") {
-    own = await launchBrowser("firefox", {
-      prefs: { "dom.quotaManager.temporaryStorage.fixedLimit": FIREFOX_STORAGE_KIB + Math.ceil(quota / 1024) },
-    });
+    own = await firefoxWithRoom(url, query, quota);
     b = own;
   }
   const context = await b.browser.createBrowserContext();
