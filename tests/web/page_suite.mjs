@@ -300,4 +300,300 @@ describe(`the page in ${engine} served by python3 -m http.server, which sends no
     });
   });
 });
+
+describe(`the page in ${engine} for everyone`, () => {
+  // The controls the page's Tab order has, in order, as the page lays them out now.
+  const controls = (page) => page.evaluate(() => [...document.querySelectorAll("button, a[href], summary, input, textarea")]
+    .filter((e) => e.checkVisibility?.({ visibilityProperty: true }) ?? e.offsetParent !== null)
+    .map((e) => e.id || e.dataset.key || e.getAttribute("download") || e.tagName.toLowerCase()));
+  const focused = (page) => page.evaluate(() => {
+    const e = document.activeElement;
+    return e.id || e.dataset.key || e.getAttribute("download") || e.tagName.toLowerCase();
+  });
+  const typingValue = (page) => page.$eval("#typing", (e) => e.value);
+  const spoken = (page) => page.$$eval("#speech p", (ps) => ps.map((p) => ({ text: p.textContent, lang: p.lang })));
+  const onTyping = (page, type, init) => page.$eval("#typing", (field, type, init) => {
+    const event = type.startsWith("composition") ? new CompositionEvent(type, init) : new InputEvent(type, { cancelable: true, ...init });
+    field.dispatchEvent(event);
+  }, type, init);
+
+  it("types what comes without key presses, through the code page: a touch keyboard's text, a composition, its Enter and Backspace", async () => {
+    await withPage({}, async ({ page }) => {
+      await page.keyboard.sendCharacter("ä");  // as a touch keyboard sends it: input events only
+      await waitFor(page, () => window.quillborrow.cell(16, 38).character === 0x84);
+      await page.keyboard.sendCharacter("\u20ac");  // the code page has no euro: a key that cannot be typed
+      await page.keyboard.sendCharacter("x");
+      await waitFor(page, () => window.quillborrow.cell(16, 39).character === 0x78);
+      // An input method's composition, as its events come (the browser's own cannot be driven
+      // in both engines alike): the text is taken at its end, never before.
+      await onTyping(page, "compositionstart", { data: "" });
+      await page.$eval("#typing", (field) => { field.value = "e"; });
+      await onTyping(page, "input", { inputType: "insertCompositionText", data: "e", isComposing: true });
+      await onTyping(page, "compositionend", { data: "\u00e9" });
+      await waitFor(page, () => window.quillborrow.cell(16, 40).character === 0x82);
+      await onTyping(page, "beforeinput", { inputType: "deleteContentBackward" });
+      await waitFor(page, () => window.quillborrow.cursor().column === 40);
+      assert.equal(await typingValue(page), "");
+      await onTyping(page, "beforeinput", { inputType: "insertLineBreak" });
+      await waitForRow(page, "\u00e4X");  // the name echoed in capitals (ASCII letters only)
+      assert.equal((await row(page, 16)).trimEnd(), "Tiedosto, johon lauseet tallennetaan: \u00e4x");
+      assert.equal(await typingValue(page), "");
+    });
+  });
+
+  it("pastes the clipboard's text as keys: Ctrl-V, Shift-Insert and the Paste button, a line end as Enter", async () => {
+    await withPage({}, async (p) => {
+      const { page } = p;
+      if (engine === "chromium") {
+        await p.context.overridePermissions(server.url, ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
+      }
+      const clipboard = (text) => page.evaluate((text) => navigator.clipboard.writeText(text), text);
+      // Headless Chromium runs the browser's editing commands only when told them.
+      const paste = engine === "chromium" ? { commands: ["Paste"] } : {};
+      await clipboard("ou");
+      await page.keyboard.down("Control");
+      await page.keyboard.press("v", paste);
+      await page.keyboard.up("Control");
+      await waitForRow(page, "tallennetaan: ou");
+      await clipboard("t.t");
+      await page.keyboard.down("Shift");
+      await page.keyboard.press("Insert", paste);
+      await page.keyboard.up("Shift");
+      await waitForRow(page, "tallennetaan: out.t");
+      await clipboard("xt\r\n3\r\n");
+      await page.click("#paste");
+      await waitForRow(page, "Paina nappia");
+      assert.match(await screenText(page), /^OUT\.TXT$/m);
+      assert.equal(await focused(page), "typing");
+      // The browser's own menu (which the tests cannot drive) is an editable field's, with Paste.
+      const box = await (await page.$("#screen")).boundingBox();
+      assert.equal(await page.evaluate((x, y) => document.elementFromPoint(x, y).id, box.x + box.width / 2, box.y + box.height / 2), "typing");
+      // A very long text is typed only so far.
+      await clipboard("y".repeat(5000));
+      await page.keyboard.down("Control");
+      await page.keyboard.press("v", paste);
+      await page.keyboard.up("Control");
+      await waitFor(page, () => /Only the first/.test(document.getElementById("messages").textContent));
+      assert.match(await page.$eval("#messages", (e) => e.textContent), /Only the first 4,096 characters/);
+    });
+  });
+
+  it("lets the keyboard out of the screen with Ctrl-., which it says, and Tab and Shift-Tab reach every control", async () => {
+    await withPage({}, async ({ page }) => {
+      await typeAnswer(page, "out.txt");
+      await typeAnswer(page, "3");
+      await waitForRow(page, "Paina nappia");
+      await page.keyboard.press("x");
+      await waitFor(page, () => window.quillborrow.state.phase === "ended");
+      await page.waitForSelector('#downloads a[download="out.txt"]');
+      const ring = () => page.$eval("#screen-frame", (e) => getComputedStyle(e).outlineStyle);
+      await page.click("#screen");
+      assert.equal(await focused(page), "typing");
+      assert.notEqual(await ring(), "none", "a focus ring on the screen");
+      assert.match(await page.$eval("#way-out", (e) => e.textContent), /Ctrl-\. \(Ctrl and the full stop\)/);
+      assert.equal(await page.$eval("#typing", (e) => e.getAttribute("aria-describedby")), "way-out");
+      const order = await controls(page);
+      assert.equal(order[0], "typing");
+      for (const control of ["t", "Cancel", "copy", "paste", "again", "out.txt", "summary"]) {
+        assert.ok(order.includes(control), `${control} in ${order}`);
+      }
+      await page.keyboard.down("Control");
+      await page.keyboard.press(".");
+      await page.keyboard.up("Control");
+      assert.equal(await ring(), "none");
+      const reached = [await focused(page)];
+      for (let k = 2; k < order.length; k++) {
+        await page.keyboard.press("Tab");
+        reached.push(await focused(page));
+      }
+      assert.deepEqual(reached, order.slice(1));
+      for (let k = order.length - 2; k >= 0; k--) {
+        await page.keyboard.down("Shift");
+        await page.keyboard.press("Tab");
+        await page.keyboard.up("Shift");
+        assert.equal(await focused(page), order[k]);
+      }
+      // A key of the key bar takes the focus back to the screen too.
+      await page.focus('#keybar button[data-key="t"]');
+      await page.keyboard.press("Enter");
+      assert.equal(await focused(page), "typing");
+    });
+  });
+
+  it("gives a screen reader the screen's rows as text and says what the program says, the flood of sentences counted", async () => {
+    await withPage({ query: `?time=${TIME}.00` }, async ({ page }) => {
+      assert.equal(await page.evaluate(() => document.documentElement.lang), "en");
+      assert.equal(await page.$eval("#screen", (e) => e.lang), "fi");
+      assert.equal(await page.$eval("#screen-rows", (e) => e.lang), "fi");
+      await waitFor(page, () => document.getElementById("screen-rows").textContent.includes("Tiedosto, johon lauseet tallennetaan:"));
+      if (engine === "chromium") {
+        // What the browser gives assistive technology (Firefox's accessibility tree is not to
+        // be had over WebDriver BiDi: there the test reads the page's text alternative itself).
+        const names = [];
+        const walk = (node) => {
+          if (node.name) names.push(node.name);
+          for (const child of node.children || []) walk(child);
+        };
+        walk(await page.accessibility.snapshot());
+        assert.ok(names.includes("Tiedosto, johon lauseet tallennetaan:"), names.join(" | "));
+        assert.ok(names.some((n) => /KUKA\.DAT\.\.\. OK\. +\(found 302 words\)/.test(n)), names.join(" | "));
+        assert.ok(names.includes("The program's screen: type here"));
+      } else {
+        assert.match(await page.$eval("#screen-rows", (e) => e.textContent), /KUKA\.DAT\.\.\. OK\. +\(found 302 words\)/);
+      }
+      assert.equal(await page.$eval("#speech", (e) => e.getAttribute("aria-live")), "polite");
+      // Each answer typed once its question is on the screen, as a listener would (an answer
+      // typed ahead is said with its question).
+      const asked = (question) => waitFor(page, (question) => {
+        const c = window.quillborrow.cursor();
+        return c.shape !== 0 && window.quillborrow.rowText(c.row).trimEnd() === question;
+      }, question);
+      await typeAnswer(page, "sentences");
+      await asked("Lauseita generoidaan (kpl):");
+      await typeAnswer(page, "12x");
+      await waitForRow(page, "Redo from start");
+      await asked("Lauseita generoidaan (kpl):");
+      await typeAnswer(page, "1000000");
+      await waitForRow(page, "Paina nappia");
+      await page.keyboard.press("x");
+      await waitFor(page, () => window.quillborrow.state.phase === "ended");
+      const said = await spoken(page);
+      const texts = said.map((s) => s.text);
+      const at = (text) => texts.indexOf(text);
+      const inOrder = ["Tiedosto, johon lauseet tallennetaan:", "sentences", "SENTENCES", "Lauseita generoidaan (kpl):",
+        "12x", "Redo from start", "1000000", "1,000,000 sentences written.", "Kaikki lauseet generoitu valmiiksi ! Paina nappia",
+        "Kiitos kun k\u00e4ytit Quillborrow 2000 - ohjelmaa !!!"];
+      for (let k = 0; k < inOrder.length; k++) {
+        assert.ok(at(inOrder[k]) >= 0, `"${inOrder[k]}" said: ${texts.join(" | ")}`);
+        if (k > 0) assert.ok(at(inOrder[k]) > at(inOrder[k - 1]), `"${inOrder[k]}" after "${inOrder[k - 1]}"`);
+      }
+      assert.ok(texts.length <= 40, `${texts.length} things said`);
+      const sentences = said.slice(at("1000000") + 1, at("1,000,000 sentences written.")).filter((s) => !/^Creating|^Now generating|kappaletta/.test(s.text));
+      assert.ok(sentences.length >= 1 && sentences.length <= 4, JSON.stringify(sentences));
+      assert.equal(said[at("1,000,000 sentences written.")].lang, "en");
+      assert.equal(said[at("Redo from start")].lang, "fi");
+    });
+  });
+
+  for (const [width, height] of [[1366, 657], [1280, 720], [800, 600]]) {
+    it(`fits a window of ${width} x ${height}: the screen, the key bar and the download in view, nothing moving at the farewell`, async () => {
+      await withPage({ viewport: { width, height } }, async ({ page }) => {
+        await typeAnswer(page, "out.txt");
+        await typeAnswer(page, "3");
+        await waitForRow(page, "Paina nappia");
+        await page.waitForSelector('#downloads a[download="out.txt"]');
+        const layout = () => page.evaluate(() => {
+          const box = (selector) => document.querySelector(selector).getBoundingClientRect().toJSON();
+          return { screen: box("#screen"), frame: box("#screen-frame"), keybar: box("#keybar"), link: box("#downloads a"),
+            near: box("#near"), width: innerWidth, height: innerHeight, scrollWidth: document.documentElement.scrollWidth,
+            scrollY };
+        });
+        const working = await layout();
+        for (const part of ["frame", "keybar", "link"]) {
+          assert.ok(working[part].top >= 0 && working[part].bottom <= working.height, `${part} in view: ${JSON.stringify(working)}`);
+        }
+        assert.ok(working.scrollWidth <= working.width, "no scrolling sideways");
+        assert.equal(working.scrollY, 0);
+        await page.keyboard.press("x");
+        await waitFor(page, () => window.quillborrow.state.phase === "ended" && window.quillborrow.size().rows === 25);
+        const farewell = await layout();
+        assert.ok(Math.abs(farewell.screen.height / 25 - working.screen.height / 50) < 0.01, "the cells keep their size");
+        assert.equal(farewell.screen.top, working.screen.top);
+        assert.equal(farewell.near.top, working.near.top);
+      });
+    });
+  }
+
+  it("offers to run it again after every run and says how each ended", async () => {
+    await withPage({}, async ({ page }) => {
+      const status = () => page.$eval("#status", (e) => e.textContent);
+      const again = async (runs) => {
+        await waitFor(page, () => window.quillborrow.state.phase === "ended");
+        assert.equal(await page.$eval("#again", (e) => e.hidden), false);
+        await page.click("#again");
+        await waitFor(page, (runs) => window.quillborrow.state.runs === runs && window.quillborrow.state.timings.firstPrompt, runs);
+      };
+      await typeAnswer(page, "puuttuu\\out.txt");
+      await typeAnswer(page, "5");
+      await again(2);
+      await page.click("#stop");
+      await waitFor(page, () => window.quillborrow.state.phase === "ended");
+      assert.equal(await status(), "The program was stopped. (exit code 143)");
+      await again(3);
+      await typeAnswer(page, "out.txt");
+      await typeAnswer(page, "2");
+      await waitForRow(page, "Paina nappia");
+      await page.keyboard.press("x");
+      await waitFor(page, () => window.quillborrow.state.phase === "ended");
+      assert.equal(await status(), "The program has ended. (exit code 0)");
+      await again(4);
+      assert.equal(await status(), "The program is running.");
+    });
+  });
+
+  it("names the download as the program named the file, with the name as typed beside it where they differ", async () => {
+    await withPage({ query: `?time=${TIME}.00` }, async (p) => {
+      const { page } = p;
+      const cases = [
+        { typed: "sentences", made: "sentence.s" },
+        { typed: "lauseet.text", made: "lauseet.tex" },
+        { typed: "out.txt", made: "out.txt" },
+      ];
+      for (const [k, c] of cases.entries()) {
+        if (k > 0) {
+          await page.click("#again");
+          await waitFor(page, (k) => window.quillborrow.state.runs === k + 1 && window.quillborrow.state.timings.firstPrompt, k);
+        }
+        await typeAnswer(page, c.typed);
+        await typeAnswer(page, "3");
+        await waitForRow(page, "Paina nappia");
+        const entry = await page.waitForSelector(`#downloads a[download="${c.made}"]`);
+        const beside = await entry.evaluate((a) => a.parentElement.querySelector(".typed")?.textContent ?? null);
+        assert.equal(beside, c.typed === c.made ? null : `typed as \u201c${c.typed}\u201d`, c.typed);
+        if (k === 0) assert.deepEqual(await download(p, "sentence.s"), nativeFile("sentences\n3\n\n", "sentence.s"));
+        await page.keyboard.press("x");
+        await waitFor(page, () => window.quillborrow.state.phase === "ended");
+      }
+    });
+  });
+
+  it("keeps the files in its memory where the browser has no files of its own: the whole file, and a full memory as a full disk", async () => {
+    await withPage({ query: `?time=${TIME}.00&files=memory` }, async (p) => {
+      await typeAnswer(p.page, "out.txt");
+      await typeAnswer(p.page, "1000");
+      await waitForRow(p.page, "Paina nappia");
+      assert.match(await p.page.$eval("#messages", (e) => e.textContent), /kept in the page's memory, at most 256 MiB/);
+      assert.deepEqual(await download(p, "out.txt"), nativeFile("out.txt\n1000\n\n", "out.txt"));
+      assert.equal((await state(p.page)).inMemory, true);
+    });
+    const limit = 24 * 1024;
+    await withPage({ query: `?time=${TIME}.00&files=memory&memory-limit=${limit}` }, async (p) => {
+      await typeAnswer(p.page, "out.txt");
+      await typeAnswer(p.page, "1000");
+      await waitFor(p.page, () => window.quillborrow.state.phase === "ended");
+      const s = await state(p.page);
+      assert.equal(s.exitCode, 1);
+      assert.deepEqual(s.diagnostics, ["quillborrow: out.txt: The page's memory for its files is full (Disk full, error 61)"]);
+      const kept = await download(p, "out.txt");
+      assert.ok(kept.length > 0 && kept.length <= limit && kept.length % 512 === 0, `${kept.length} bytes kept`);
+      assert.deepEqual(kept, nativeFile("out.txt\n1000\n\n", "out.txt").subarray(0, kept.length));
+    });
+  });
+
+  it("says in words what it lacks where it cannot run, and runs nothing", async () => {
+    // No isolation headers, and no service worker to add them.
+    const bare = await startServer({ isolation: false, refuse: ["/sw.js"] });
+    try {
+      await withPage({ url: bare.url, wait: false }, async ({ page }) => {
+        await waitFor(page, () => window.quillborrow?.state.phase === "unavailable");
+        const status = await page.$eval("#status", (e) => e.textContent);
+        assert.match(status, /^This browser cannot run the program here: it lacks cross-origin isolation/);
+        assert.doesNotMatch(status, /exit code|-1|undefined/);
+        assert.equal((await state(page)).runs, 0);
+      });
+    } finally {
+      await bare.close();
+    }
+  });
+});
 }

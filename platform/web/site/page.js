@@ -235,11 +235,12 @@ function show(text, kind, lang) {
 }
 const note = (text) => show(text, "note");
 
-// The live region: what the program says, as it says it.
+// The live region: what the program says, as it says it, in the screen's language (Finnish),
+// the page's own or (`lang`) another.
 const SPOKEN_KEPT = 40;
-function speak(text, ownWords) {
+function speak(text, ownWords, lang) {
   const said = document.createElement("p");
-  said.lang = ownWords ? LANGUAGE : "fi";
+  said.lang = lang || (ownWords ? LANGUAGE : "fi");
   said.textContent = text;
   const region = $("speech");
   region.append(said);
@@ -395,8 +396,10 @@ function receive(message) {
       state.inMemory = message.inMemory;
       break;
     case "diagnostic":
+      // The program's line for standard error, in its own words (English).
       state.diagnostics.push(message.text);
-      show(message.text, "failure");
+      show(message.text, "failure", "en");
+      speak(message.text, false, "en");
       break;
     case "file":
       addDownload(message, state.answers[0]).catch((error) => state.errors.push(`download: ${error}`));

@@ -15,9 +15,8 @@ export const WORDS = {
   screenLabel: "The program's screen: type here",
   screenTextLabel: "The program's screen as text",
   speechLabel: "What the program says",
-  wayOut: "Keys typed here go to the program. Ctrl-. (Ctrl and the full stop) moves the focus on " +
-    "to the page's controls; Shift-Tab from the first of them, or a click on the screen, brings it back.",
-  wayOutShort: "Ctrl-. leaves the screen",
+  wayOut: "Ctrl-. (Ctrl and the full stop) takes the focus out of the screen to the page's controls; " +
+    "Shift-Tab or a click brings it back.",
   keybarLabel: "Keys for the program",
   keysTitle: "Keys:",
   keyTitles: {

@@ -1,6 +1,7 @@
 // A static file server for the built site, on 127.0.0.1 only. It sends the cross-origin
 // isolation headers (COOP/COEP) that SharedArrayBuffer needs, unless told not to, as
-// `python3 -m http.server` does not.
+// `python3 -m http.server` does not; `refuse` names paths it answers with 404 as if they were
+// not there.
 //
 //   node tests/web/lib/server.mjs [PORT] [--no-isolation]
 import http from "node:http";
@@ -13,10 +14,11 @@ const TYPES = {
   ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".mjs": "text/javascript",
   ".css": "text/css", ".wasm": "application/wasm", ".json": "application/json",
   ".txt": "text/plain; charset=utf-8", ".bin": "application/octet-stream",
-  ".dat": "application/octet-stream", ".svg": "image/svg+xml",
+  ".dat": "application/octet-stream", ".svg": "image/svg+xml", ".png": "image/png",
+  ".ico": "image/x-icon", ".webmanifest": "application/manifest+json",
 };
 
-export function startServer({ port = 0, isolation = true, root = site } = {}) {
+export function startServer({ port = 0, isolation = true, root = site, refuse = [] } = {}) {
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, "http://127.0.0.1");
     let name = path.normalize(decodeURIComponent(url.pathname));
@@ -27,7 +29,7 @@ export function startServer({ port = 0, isolation = true, root = site } = {}) {
       return;
     }
     fs.stat(file, (error, stat) => {
-      if (error || !stat.isFile()) {
+      if (error || !stat.isFile() || refuse.includes(url.pathname)) {
         response.writeHead(404, { "Content-Type": "text/plain" }).end("not found");
         return;
       }
