@@ -69,20 +69,11 @@ let inMemory = false;
 let memoryLimit = MEMORY_LIMIT;
 let memoryTaken = 0;
 
-// Whether the browser gives the worker files it can write synchronously.
-async function syncFilesAvailable() {
-  try {
-    if (!navigator.storage?.getDirectory || typeof FileSystemFileHandle === "undefined" ||
-        !("createSyncAccessHandle" in FileSystemFileHandle.prototype)) return false;
-    const root = await navigator.storage.getDirectory();
-    const name = `quillborrow-${runId}-probe`;
-    const handle = await (await root.getFileHandle(name, { create: true })).createSyncAccessHandle();
-    handle.close();
-    await root.removeEntry(name);
-    return true;
-  } catch {
-    return false;
-  }
+// Whether the browser may give the worker files it can write synchronously (whether it does is
+// known when the page's files are opened).
+function syncFilesOffered() {
+  return !!navigator.storage?.getDirectory && typeof FileSystemFileHandle !== "undefined" &&
+    "createSyncAccessHandle" in FileSystemFileHandle.prototype;
 }
 
 function post(message, transfer) {
@@ -116,6 +107,7 @@ async function openPageFiles(count) {
     for (let k = 0; k < count; k++) opened.push({ name: null, handle: new MemoryFile(room), taken: false, open: true });
     return opened;
   }
+  pageFiles = opened;  // what is open, should the rest fail
   const root = await navigator.storage.getDirectory();
   for (let k = 0; k < count; k++) {
     const name = `quillborrow-${runId}-${k}`;
@@ -225,11 +217,18 @@ async function start(options) {
   ring = new KeyRing(options.ring);
   page.fixedTime = options.fixedTime || null;
   const lists = options.lists || (await shippedLists());
-  inMemory = options.files === "memory" || !(await syncFilesAvailable());
+  inMemory = options.files === "memory" || !syncFilesOffered();
   memoryLimit = options.memoryLimit || MEMORY_LIMIT;
   memoryTaken = 0;
+  try {
+    pageFiles = await openPageFiles(options.pageFiles || 2);
+  } catch {
+    // The browser has the calls but no such files (WebKit: "not supported").
+    for (const file of pageFiles) file.handle?.close();
+    inMemory = true;
+    pageFiles = await openPageFiles(options.pageFiles || 2);
+  }
   post({ t: "storage", inMemory, limit: memoryLimit });
-  pageFiles = await openPageFiles(options.pageFiles || 2);
   if (!inMemory) {
     const estimate = await navigator.storage.estimate();
     storageRoom = Math.max(0, (estimate.quota || 0) - (estimate.usage || 0));
