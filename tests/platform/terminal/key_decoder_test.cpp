@@ -78,6 +78,8 @@ const DecodeCase kSequences[] = {
      "\x1b[1;7D\x1b[1;6D\x1b[1;2D",
      {{0, 155}, {0, 115}, {0, 75}}},
     {"modifier in SS3", "\x1bO5D", {{0, 115}}},
+    // xterm's Meta (8) counts as Alt: Meta alone, and Meta with Ctrl (Alt before Ctrl).
+    {"Meta with the cursor block", "\x1b[1;9D\x1b[1;13C", {{0, 155}, {0, 157}}},
     // Function keys.
     {"F1-F4 SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {{0, 59}, {0, 60}, {0, 61}, {0, 62}}},
     {"F1-F4 rxvt", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {{0, 59}, {0, 60}, {0, 61}, {0, 62}}},
