@@ -134,7 +134,8 @@ def main():
                      peak_kib(f"{prog} | cat > /dev/null", work),
                      peak_kib(f"{prog} -o out.txt", work),
                      peak_kib(f"{program} -n 10 > /dev/null", work)]
-            print(f"  peak memory MiB: /dev/null {peaks[0] / 1024:.2f}, pipe {peaks[1] / 1024:.2f}, "
+            print(f"  peak memory MiB: /dev/null {peaks[0] / 1024:.2f}, "
+                  f"pipe {peaks[1] / 1024:.2f}, "
                   f"-o {peaks[2] / 1024:.2f} (10 sentences: {peaks[3] / 1024:.2f})")
         print(f"\nload after: {load()}")
     finally:

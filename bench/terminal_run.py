@@ -87,8 +87,8 @@ def count_frames(binary, workdir, count):
     if shutil.which("strace") is None:
         return None
     log = os.path.join(workdir, "strace.log")
-    traced, received, _, _ = run_at_terminal(binary, workdir, count,
-                                   ("strace", "-f", "-qq", "-e", "trace=write", "-o", log))
+    traced, received, _, _ = run_at_terminal(
+        binary, workdir, count, ("strace", "-f", "-qq", "-e", "trace=write", "-o", log))
     frames = 0
     with open(log, errors="replace") as f:
         for line in f:
@@ -141,7 +141,8 @@ def main():
                 # Frames are paced by the clock, so the rate is that of the traced run itself
                 # (tracing slows the run, not the pace).
                 frames, traced, traced_bytes = counted
-                print("frames           %d in the traced run of %.2f s (%.0f a second), %.0f bytes each"
+                print("frames           %d in the traced run of %.2f s (%.0f a second), "
+                      "%.0f bytes each"
                       % (frames, traced, frames / traced, traced_bytes / max(frames, 1)))
     finally:
         shutil.rmtree(workdir, ignore_errors=True)

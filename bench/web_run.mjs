@@ -67,7 +67,9 @@ async function rendererPeak(browser) {
     try {
       const status = fs.readFileSync(`/proc/${p.id}/status`, "utf8");
       peak = Math.max(peak, Number(status.match(/VmHWM:\s+(\d+)/)[1]) / 1024);
-    } catch {}
+    } catch {
+      // A renderer gone meanwhile has no peak left to read.
+    }
   }
   return peak;
 }

@@ -42,7 +42,8 @@ def utf8_sequences(data: bytes):
     i = 0
     while i < len(data):
         lead = data[i]
-        length = 2 if 0xC2 <= lead <= 0xDF else 3 if 0xE0 <= lead <= 0xEF else 4 if 0xF0 <= lead <= 0xF4 else 0
+        length = (2 if 0xC2 <= lead <= 0xDF else 3 if 0xE0 <= lead <= 0xEF
+                  else 4 if 0xF0 <= lead <= 0xF4 else 0)
         if length and i + length <= len(data):
             try:
                 data[i:i + length].decode("utf-8")
@@ -61,7 +62,8 @@ def check_list(name: str, data: bytes) -> list:
     where = f"kamat/{name}.dat"
 
     for offset in utf8_sequences(data):
-        faults.append(f"{where}: UTF-8 sequence {data[offset:offset + 2].hex(' ')} at byte {offset}")
+        faults.append(
+            f"{where}: UTF-8 sequence {data[offset:offset + 2].hex(' ')} at byte {offset}")
     if data.decode("cp437").encode("cp437") != data:
         faults.append(f"{where}: does not round-trip through code page 437")
     if not data.endswith(b"\r\n"):
@@ -143,20 +145,24 @@ def self_test() -> int:
 
 
 def read_entries(name: str) -> list:
-    return [line.decode("cp437") for line in (KAMAT / f"{name}.dat").read_bytes().split(b"\r\n") if line]
+    lines = (KAMAT / f"{name}.dat").read_bytes().split(b"\r\n")
+    return [line.decode("cp437") for line in lines if line]
 
 
 def write_from(source: Path) -> None:
     KAMAT.mkdir(exist_ok=True)
     for name in LISTS:
-        entries = [line.strip() for line in (source / f"{name}.txt").read_text(encoding="utf-8").splitlines()]
-        entries = [entry for entry in entries if entry]
-        (KAMAT / f"{name}.dat").write_bytes("".join(entry + "\r\n" for entry in entries).encode("cp437"))
+        text = (source / f"{name}.txt").read_text(encoding="utf-8")
+        entries = [entry for entry in (line.strip() for line in text.splitlines()) if entry]
+        listed = "".join(entry + "\r\n" for entry in entries)
+        (KAMAT / f"{name}.dat").write_bytes(listed.encode("cp437"))
 
 
 def main() -> int:
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--from", dest="source", type=Path, help="write the lists from DIR/<list>.txt first")
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--from", dest="source", type=Path,
+                        help="write the lists from DIR/<list>.txt first")
     parser.add_argument("--show", choices=LISTS, help="print one list decoded")
     parser.add_argument("--self-test", action="store_true", help="check the checks on broken lists")
     parser.add_argument("--sample", type=int, metavar="N", help="print N random sentences")
@@ -185,8 +191,10 @@ def main() -> int:
         list_faults = check_list(name, data)
         faults += list_faults
         entries = len([line for line in data.split(b"\r\n") if line])
-        print(f"kamat/{name}.dat: {entries} entries" + (f", {len(list_faults)} faults" if list_faults else ""))
-    longest = sum(max(len(entry) for entry in read_entries(name)) for name in LISTS if (KAMAT / f"{name}.dat").is_file()) + 4
+        counted = f", {len(list_faults)} faults" if list_faults else ""
+        print(f"kamat/{name}.dat: {entries} entries" + counted)
+    present = [name for name in LISTS if (KAMAT / f"{name}.dat").is_file()]
+    longest = sum(max(len(entry) for entry in read_entries(name)) for name in present) + 4
     print(f"longest possible sentence: {longest} characters")
     for fault in faults:
         print(fault, file=sys.stderr)

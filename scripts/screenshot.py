@@ -124,7 +124,8 @@ def parse(captured):
                 position = match.end()
                 continue
             if line[position] == "\x1b":
-                fail("an escape sequence the picture does not know: %r" % line[position:position + 8])
+                fail("an escape sequence the picture does not know: %r"
+                     % line[position:position + 8])
             foreground = fg + 8 if bold and fg < 8 else fg
             row.append((line[position], bg if reverse else foreground,
                         foreground if reverse else bg))

@@ -59,7 +59,7 @@ void ConsoleKeyboard::takeInput() {
       const std::optional<KeyPress> key = mapKeyEvent(record.Event.KeyEvent);
       if (!key) continue;
       const WORD repeats = record.Event.KeyEvent.wRepeatCount;
-      for (WORD n = 0; n < (repeats == 0 ? 1 : repeats); ++n) keys_.push_back(*key);
+      keys_.insert(keys_.end(), static_cast<std::size_t>(repeats == 0 ? 1 : repeats), *key);
     }
   }
 }

@@ -15,14 +15,16 @@ import tempfile
 
 from PIL import Image
 
-RED, LIGHT_GREEN, LIGHT_CYAN, BLACK = (0xAA, 0, 0), (0x55, 0xFF, 0x55), (0x55, 0xFF, 0xFF), (0, 0, 0)
+RED, LIGHT_GREEN = (0xAA, 0, 0), (0x55, 0xFF, 0x55)
+LIGHT_CYAN, BLACK = (0x55, 0xFF, 0xFF), (0, 0, 0)
 
 
 def main():
     script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../scripts/screenshot.py")
     with tempfile.TemporaryDirectory() as scratch:
         output = os.path.join(scratch, "screen.png")
-        made = subprocess.run([script, "--program", sys.argv[1], "--output", output, "--count", "3"],
+        made = subprocess.run([script, "--program", sys.argv[1], "--output", output,
+                               "--count", "3"],
                               capture_output=True, text=True)
         if made.returncode != 0:
             sys.exit("check_screenshot: " + made.stdout + made.stderr)

@@ -119,7 +119,7 @@ const cases = [
   // Links: followed while they stay inside, refused where they lead out or to nothing.
   { name: "a link to a file inside", setup: withLinks((r) => { fs.writeFileSync(path.join(r, "real.txt"), "old"); fs.symlinkSync("real.txt", path.join(r, "out.txt")); }), input: ANSWERS },
   { name: "a link spelt absolute to a file inside", setup: withLinks((r) => { fs.symlinkSync(path.join(r, "kohde.txt"), path.join(r, "out.txt")); }), input: ANSWERS },
-  { name: "a link to a file outside", setup: withLinks((r, b) => { fs.symlinkSync("../beside/decoy.txt", path.join(r, "out.txt")); }), input: ANSWERS },
+  { name: "a link to a file outside", setup: withLinks((r) => { fs.symlinkSync("../beside/decoy.txt", path.join(r, "out.txt")); }), input: ANSWERS },
   { name: "a link spelt absolute to a file outside", setup: withLinks((r, b) => { fs.symlinkSync(path.join(b, "decoy.txt"), path.join(r, "out.txt")); }), input: ANSWERS },
   { name: "a link to nothing", setup: withLinks((r) => { fs.symlinkSync("nowhere.txt", path.join(r, "out.txt")); }), input: ANSWERS },
   { name: "a directory link to outside", setup: withLinks((r) => { fs.symlinkSync("../beside", path.join(r, "sub")); }), input: "sub\\decoy.txt\n2\n\n" },

@@ -76,7 +76,9 @@ int wmain(int argc, wchar_t** argv) {
         WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(),
                             static_cast<int>(utf8.size()), nullptr, nullptr);
     utf8.resize(static_cast<std::size_t>(length));
-    out += std::to_string(r + 1) + " " + attributes + " " + utf8 + "\n";
+    out += std::to_string(r + 1);
+    out += " " + attributes;
+    out += " " + utf8 + "\n";
   }
   print(output, out);
   return 0;

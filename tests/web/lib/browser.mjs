@@ -14,7 +14,9 @@ function onPath(names, variable, hint) {
   for (const name of names) {
     try {
       return execFileSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" }).trim();
-    } catch {}
+    } catch {
+      // Not this name: the next one.
+    }
   }
   throw new Error(`no ${names[0]} on PATH (${hint}), or set ${variable}`);
 }

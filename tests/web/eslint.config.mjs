@@ -1,0 +1,45 @@
+// The JavaScript of the tree, as scripts/lint.sh checks it (every finding an error): the page's
+// scripts in the browser's terms (modules, the worker's and the service worker's classic
+// scripts, the key ring that both the page and the worker load), the tests and the benchmark
+// under Node.
+import js from "@eslint/js";
+import globals from "globals";
+
+export default [
+  js.configs.recommended,
+  {
+    rules: {
+      "no-unused-vars": ["error", { args: "after-used", caughtErrors: "none" }],
+      eqeqeq: ["error", "always"],
+      "prefer-const": "error",
+      "no-var": "error",
+    },
+  },
+  {
+    files: ["platform/web/site/page.js", "platform/web/site/screen.js"],
+    languageOptions: { sourceType: "module", globals: { ...globals.browser, KeyRing: "readonly" } },
+  },
+  {
+    files: ["platform/web/site/ring.js"],
+    languageOptions: { sourceType: "script", globals: { ...globals.browser, ...globals.worker } },
+    // The ring is defined here for the page and the worker, which load this script.
+    rules: { "no-unused-vars": ["error", { varsIgnorePattern: "^KeyRing$" }] },
+  },
+  {
+    files: ["platform/web/site/worker.js"],
+    languageOptions: { sourceType: "script", globals: { ...globals.worker, KeyRing: "readonly" } },
+  },
+  {
+    files: ["platform/web/site/coi-sw.js"],
+    languageOptions: { sourceType: "script", globals: globals.serviceworker },
+  },
+  {
+    files: ["tests/web/**/*.mjs", "bench/**/*.mjs"],
+    languageOptions: { sourceType: "module", globals: globals.node },
+  },
+  {
+    // The page's tests and their rigs hand functions to the browser, which run in the page.
+    files: ["tests/web/page*.mjs", "tests/web/lib/*.mjs", "bench/web_run.mjs"],
+    languageOptions: { globals: { ...globals.node, ...globals.browser } },
+  },
+];
