@@ -33,15 +33,15 @@ set(system_layers platform/posix)
 # The C++ standard library's headers: the only angle-bracket includes of the layers that are
 # not hosts (an operating system's or another library's header belongs in a host).
 set(standard_headers
-    algorithm any array atomic bit bitset cassert cctype cerrno cfenv cfloat charconv chrono cinttypes
-    climits clocale cmath compare concepts condition_variable csetjmp csignal cstdarg cstddef
-    cstdint cstdio cstdlib cstring ctime cuchar cwchar cwctype deque exception execution
-    filesystem format forward_list fstream functional future initializer_list iomanip ios
-    iosfwd iostream istream iterator limits list locale map memory memory_resource mutex new
-    numbers numeric optional ostream queue random ranges ratio regex scoped_allocator set
-    shared_mutex source_location span sstream stack stdexcept stop_token streambuf string
-    string_view system_error thread tuple type_traits typeindex typeinfo unordered_map
-    unordered_set utility valarray variant vector version)
+    algorithm any array atomic bit bitset cassert cctype cerrno cfenv cfloat charconv chrono
+    cinttypes climits clocale cmath compare concepts condition_variable csetjmp csignal cstdarg
+    cstddef cstdint cstdio cstdlib cstring ctime cuchar cwchar cwctype deque exception execution
+    filesystem format forward_list fstream functional future initializer_list iomanip ios iosfwd
+    iostream istream iterator limits list locale map memory memory_resource mutex new numbers
+    numeric optional ostream queue random ranges ratio regex scoped_allocator set shared_mutex
+    source_location span sstream stack stdexcept stop_token streambuf string string_view
+    system_error thread tuple type_traits typeindex typeinfo unordered_map unordered_set utility
+    valarray variant vector version)
 
 # The layer a path from the root belongs to ("platform/linux/x.h" -> "platform/linux").
 function(layer_of path result)
@@ -56,9 +56,8 @@ endfunction()
 
 set(faults "")
 file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}"
-     "${SOURCE_DIR}/platform/*.h" "${SOURCE_DIR}/platform/*.cpp"
-     "${SOURCE_DIR}/runtime/*.h" "${SOURCE_DIR}/runtime/*.cpp"
-     "${SOURCE_DIR}/console/*.h" "${SOURCE_DIR}/console/*.cpp"
+     "${SOURCE_DIR}/platform/*.h" "${SOURCE_DIR}/platform/*.cpp" "${SOURCE_DIR}/runtime/*.h"
+     "${SOURCE_DIR}/runtime/*.cpp" "${SOURCE_DIR}/console/*.h" "${SOURCE_DIR}/console/*.cpp"
      "${SOURCE_DIR}/generator/*.h" "${SOURCE_DIR}/generator/*.cpp")
 foreach(file IN LISTS files)
   layer_of("${file}" layer)

@@ -28,12 +28,15 @@ if(WIN32)
   set(QB_WINDOWS_LICENSE ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt)
   add_custom_command(
     OUTPUT ${QB_WINDOWS_README} ${QB_WINDOWS_LICENSE}
-    COMMAND sh -c "{ printf '\\357\\273\\277'; sed 's/$/\\r/' \"$0\"; } > \"$1\" && sed 's/$/\\r/' \"$2\" > \"$3\""
-            ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows/README.txt ${QB_WINDOWS_README}
-            ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${QB_WINDOWS_LICENSE}
+    COMMAND
+      sh -c
+      "{ printf '\\357\\273\\277'; sed 's/$/\\r/' \"$0\"; } > \"$1\" && sed 's/$/\\r/' \"$2\" > \"$3\""
+      ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows/README.txt ${QB_WINDOWS_README}
+      ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${QB_WINDOWS_LICENSE}
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/windows/README.txt
             ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
-    COMMENT "Writing the Windows README and license with CR LF" VERBATIM)
+    COMMENT "Writing the Windows README and license with CR LF"
+    VERBATIM)
   add_custom_target(qb_windows_readme ALL DEPENDS ${QB_WINDOWS_README} ${QB_WINDOWS_LICENSE})
   install(FILES ${QB_WINDOWS_README} ${QB_WINDOWS_LICENSE} DESTINATION .)
 

@@ -47,8 +47,14 @@ elif [[ "${1:-}" == "--package" ]]; then
   install_missing dpkg-dev file lintian
 elif [[ "${1:-}" == "--lint" ]]; then
   # clang-format and clang-tidy (with run-clang-tidy); clang++ and the headers of the tests'
-  # and benchmarks' libraries for the compile commands that clang-tidy reads.
-  install_missing clang-format clang-tidy clang libgtest-dev libbenchmark-dev libvterm-dev
+  # and benchmarks' libraries for the compile commands that clang-tidy reads, also the
+  # Windows build's (MinGW-w64's headers, GoogleTest's sources) and the web build's
+  # (emscripten's); cmake-format, shellcheck and flake8 for the CMake files, the shell scripts
+  # and the Python; Node and npm for ESLint (tests/web/package-lock.json).
+  install_missing clang-format clang-tidy clang libgtest-dev libbenchmark-dev libvterm-dev \
+    g++-mingw-w64-x86-64-posix googletest emscripten cmake-format shellcheck flake8
+  command -v node >/dev/null || install_missing nodejs
+  command -v npm >/dev/null || install_missing npm
 elif [[ "${1:-}" == "--windows" ]]; then
   install_missing libgtest-dev googletest tmux python3 g++-mingw-w64-x86-64-posix wine wine64
 elif [[ "${1:-}" == "--web" ]]; then

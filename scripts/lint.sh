@@ -9,7 +9,7 @@
 #              clang++), the Windows build (build-win/'s commands for clang++ with the
 #              MinGW-w64 target and headers) and the web build's emscripten-only sources
 #              (build-web/'s commands for clang++ with emscripten's target and headers)
-#   CMake      cmake-format (.cmake-format.py) over every CMakeLists.txt and *.cmake
+#   CMake      cmake-format (.cmake-format.json) over every CMakeLists.txt and *.cmake
 #   shell      shellcheck over every shell script (by its first line)
 #   Python     flake8 (.flake8) over every *.py
 #   JavaScript ESLint (tests/web/eslint.config.mjs) over every *.js and *.mjs

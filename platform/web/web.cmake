@@ -3,42 +3,46 @@
 # font) and the same program for Node (node/quillborrow.js: standard input and output, the
 # working directory's files), which the checks run beside the native program.
 
-set(QB_WEB_FONT /usr/share/fonts/X11/misc/ter-u16b_unicode.pcf.gz CACHE FILEPATH
-  "The bitmap font (X11's format, gzipped) the page's font is made from: 8 x 16, with every code page 437 glyph")
-set(QB_WEB_FONT_LICENCE /usr/share/doc/xfonts-terminus/copyright CACHE FILEPATH
-  "The font's copyright and licence, shipped beside it")
+set(QB_WEB_FONT
+    /usr/share/fonts/X11/misc/ter-u16b_unicode.pcf.gz
+    CACHE
+      FILEPATH
+      "The bitmap font (X11's format, gzipped) the page's font is made from: 8 x 16, with every code page 437 glyph"
+)
+set(QB_WEB_FONT_LICENCE /usr/share/doc/xfonts-terminus/copyright
+    CACHE FILEPATH "The font's copyright and licence, shipped beside it")
 
 set(site ${CMAKE_BINARY_DIR}/site)
 set(node ${CMAKE_BINARY_DIR}/node)
 
 # The page's program runs in a Web Worker (site/worker.js), which sets up its files first.
 set_target_properties(quillborrow PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site})
-target_link_options(quillborrow PRIVATE -sENVIRONMENT=worker -sEXIT_RUNTIME=1
-  -sFORCE_FILESYSTEM=1 -sEXPORTED_RUNTIME_METHODS=FS -sALLOW_MEMORY_GROWTH=1)
+target_link_options(quillborrow PRIVATE -sENVIRONMENT=worker -sEXIT_RUNTIME=1 -sFORCE_FILESYSTEM=1
+                    -sEXPORTED_RUNTIME_METHODS=FS -sALLOW_MEMORY_GROWTH=1)
 
 # The same program under Node, with the real files of its working directory.
 add_executable(quillborrow_node generator/main.cpp)
 target_link_libraries(quillborrow_node PRIVATE qb_generator qb_platform_web)
 project_warnings(quillborrow_node)
-set_target_properties(quillborrow_node PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${node}
-                      OUTPUT_NAME quillborrow)
-target_link_options(quillborrow_node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1
-  -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1)
+set_target_properties(quillborrow_node PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${node} OUTPUT_NAME
+                                                                                   quillborrow)
+target_link_options(quillborrow_node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
+                    -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1)
 
 # The font, made at build time by a tool of its own run under Node.
 add_executable(qb_font_tool platform/web/tools/font_tool.cpp)
 target_link_libraries(qb_font_tool PRIVATE qb_platform_web)
 project_warnings(qb_font_tool)
 target_link_options(qb_font_tool PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
-  -sWASM_ASYNC_COMPILATION=0)
+                    -sWASM_ASYNC_COMPILATION=0)
 find_program(QB_NODE node REQUIRED)
 add_custom_command(
-  OUTPUT ${site}/font/cp437-8x16.bin ${site}/font/LICENSE.txt
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${site}/font
+  OUTPUT ${site}/font/cp437-8x16.bin ${site}/font/LICENSE.txt COMMAND ${CMAKE_COMMAND} -E
+                                                                      make_directory ${site}/font
   COMMAND sh -c "gzip -dc '${QB_WEB_FONT}' > '${CMAKE_BINARY_DIR}/font.pcf'"
   COMMAND ${QB_NODE} $<TARGET_FILE:qb_font_tool> ${CMAKE_BINARY_DIR}/font.pcf
-          ${site}/font/cp437-8x16.bin
-  COMMAND ${CMAKE_COMMAND} -E copy ${QB_WEB_FONT_LICENCE} ${site}/font/LICENSE.txt
+          ${site}/font/cp437-8x16.bin COMMAND ${CMAKE_COMMAND} -E copy ${QB_WEB_FONT_LICENCE}
+                                              ${site}/font/LICENSE.txt
   DEPENDS qb_font_tool ${QB_WEB_FONT} ${QB_WEB_FONT_LICENCE}
   COMMENT "Making the page's font from ${QB_WEB_FONT}" VERBATIM)
 

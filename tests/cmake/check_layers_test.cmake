@@ -15,9 +15,9 @@ endfunction()
 
 function(check expect_pass)
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${tree} -DSTAMP=${tree}/stamp
-            -P ${SOURCE_DIR}/cmake/check_layers.cmake
-    RESULT_VARIABLE result ERROR_VARIABLE errors OUTPUT_QUIET)
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${tree} -DSTAMP=${tree}/stamp -P
+            ${SOURCE_DIR}/cmake/check_layers.cmake RESULT_VARIABLE result ERROR_VARIABLE errors
+    OUTPUT_QUIET)
   if(expect_pass AND NOT result EQUAL 0)
     message(FATAL_ERROR "a tree that keeps the layers was refused:\n${errors}")
   endif()
@@ -30,8 +30,8 @@ endfunction()
 # Every layer including what it may.
 put(platform/host.h "#include <string>")
 put(platform/terminal/frame_writer.h "#include \"platform/host.h\"" "#include <vector>")
-put(platform/linux/linux_host.cpp "#include <unistd.h>" "#include \"platform/terminal/frame_writer.h\""
-    "#include \"platform/linux/linux_host.h\"")
+put(platform/linux/linux_host.cpp "#include <unistd.h>"
+    "#include \"platform/terminal/frame_writer.h\"" "#include \"platform/linux/linux_host.h\"")
 put(platform/web/web_host.cpp "#include <emscripten.h>" "#include \"platform/host.h\""
     "#include \"platform/posix/directory_listing.h\"")
 put(platform/posix/directory_listing.cpp "#include <dirent.h>" "#include \"platform/host_text.h\""
