@@ -161,8 +161,8 @@ def main():
     parser.add_argument("--cpus", default="4,5")
     parser.add_argument("--count", type=int, default=16777215)
     parser.add_argument("--node-count", type=int, default=1000000)
-    parser.add_argument("--node", default=os.path.join(root, "build-web", "node",
-                                                        "quillborrow.js"))
+    parser.add_argument("--node",
+                        default=os.path.join(root, "build-web", "node", "quillborrow.js"))
     parser.add_argument("--starts", type=int, default=50)
     parser.add_argument("groups", nargs="*", default=GROUPS)
     args = parser.parse_args()
