@@ -27,22 +27,9 @@ namespace testing_support {
 
 namespace fs = std::filesystem;
 
-RunDirectory::RunDirectory() : path_(makeTempDirectory()) {
+RunDirectory::RunDirectory() : scratch_("quillborrow-test"), path_(scratch_.path().string()) {
   fs::copy(fs::path(QB_SOURCE_DIR) / "kamat", fs::path(path_) / "kamat",
            fs::copy_options::recursive);
-}
-
-RunDirectory::~RunDirectory() {
-  std::error_code ignored;
-  // Make everything removable again (tests take write bits away).
-  for (auto it = fs::recursive_directory_iterator(path_, ignored);
-       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-  }
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-  fs::remove_all(path_, ignored);
 }
 
 namespace {
@@ -66,7 +53,7 @@ std::vector<char*> argumentVector(const std::string& program,
 }  // namespace
 
 Child::Child(const std::string& directory, const ChildOptions& options)
-    : scratch_(makeTempDirectory()), output_(options.output), outputPath_(options.outputPath) {
+    : output_(options.output), outputPath_(options.outputPath) {
   writeFile(scratch_ + "/in", options.input);
   const std::string inPath = scratch_ + "/in";
   const std::string outPath = options.outputPath.empty() ? scratch_ + "/out" : options.outputPath;
@@ -123,8 +110,6 @@ Child::~Child() {
     ::waitpid(pid_, nullptr, 0);
   }
   closeOutput();
-  std::error_code ignored;
-  fs::remove_all(scratch_, ignored);
 }
 
 void Child::closeOutput() {
@@ -192,8 +177,7 @@ ChildResult Child::wait(std::chrono::milliseconds limit) {
   return result;
 }
 
-PtyChild::PtyChild(const std::string& directory, int rows, int columns, const PtyOptions& options)
-    : scratch_(makeTempDirectory()) {
+PtyChild::PtyChild(const std::string& directory, int rows, int columns, const PtyOptions& options) {
   const std::string program = QB_BINARY;
   const std::vector<char*> argv = argumentVector(program, options.arguments);
   const std::string errPath = scratch_ + "/err";
@@ -246,8 +230,6 @@ PtyChild::~PtyChild() {
     ::waitpid(pid_, nullptr, 0);
   }
   if (master_ >= 0) ::close(master_);
-  std::error_code ignored;
-  fs::remove_all(scratch_, ignored);
 }
 
 void PtyChild::type(const std::string& keys) const {

@@ -8,21 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_directory.h"
+
 namespace testing_support {
 
-// A fresh directory below the system's temporary directory holding a copy of the repository's
-// kamat/; removed with everything in it when the object goes.
+// A scratch directory (tests/support) holding a copy of the repository's kamat/; removed with
+// everything in it when the object goes.
 class RunDirectory {
  public:
   RunDirectory();
-  ~RunDirectory();
-  RunDirectory(const RunDirectory&) = delete;
-  RunDirectory& operator=(const RunDirectory&) = delete;
 
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
  private:
+  ScratchDirectory scratch_;
   std::string path_;
 };
 
@@ -88,7 +88,8 @@ class Child {
   bool readOutput(std::string& into);
 
  private:
-  std::string scratch_;
+  ScratchDirectory streams_;  // the files of the child's standard streams
+  std::string scratch_ = streams_.path().string();
   pid_t pid_ = -1;
   int outFd_ = -1;
   ChildOutput output_;
@@ -122,7 +123,8 @@ class PtyChild {
   bool waitForScreen(const std::string& text, std::chrono::milliseconds limit);
 
  private:
-  std::string scratch_;
+  ScratchDirectory streams_;  // the file of the child's standard error
+  std::string scratch_ = streams_.path().string();
   std::string slaveName_;
   std::string sttyBefore_;
   int master_ = -1;

@@ -29,25 +29,6 @@ std::string echoedSentences(const std::string& out) {
   return withoutLineEnds(echo);
 }
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-std::string makeTempDirectory() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "quillborrow-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
-
 std::string commandOutput(const std::string& command) {
   std::string output;
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -61,7 +42,8 @@ std::string commandOutput(const std::string& command) {
 
 ProcessResult runProgram(const std::string& directory, const std::string& input,
                          const std::string& environment) {
-  const std::string scratch = makeTempDirectory();
+  const ScratchDirectory streams;
+  const std::string scratch = streams.path().string();
   writeFile(scratch + "/in", input);
   const std::string command = "cd '" + directory + "' && " + environment + " '" QB_BINARY "' < '" +
                               scratch + "/in' > '" + scratch + "/out' 2> '" + scratch + "/err'";
@@ -70,7 +52,6 @@ ProcessResult runProgram(const std::string& directory, const std::string& input,
   result.out = readFile(scratch + "/out");
   result.err = readFile(scratch + "/err");
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::filesystem::remove_all(scratch);
   return result;
 }
 

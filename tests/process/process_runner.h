@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "support/file_bytes.h"
+#include "support/scratch_directory.h"
+
 namespace testing_support {
 
 // Whether this build (the tests and the program alike) runs under the address sanitizer, which
@@ -54,10 +57,6 @@ struct ProcessResult {
 ProcessResult runProgram(const std::string& directory, const std::string& input,
                          const std::string& environment = {});
 
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, const std::string& bytes);
-// A fresh empty directory below the system's temporary directory.
-std::string makeTempDirectory();
 // What a shell command writes to its standard output.
 std::string commandOutput(const std::string& command);
 

@@ -51,17 +51,14 @@ std::string TmuxSession::unavailableReason() {
 }
 
 TmuxSession::TmuxSession(int columns, int rows)
-    : directory_(makeTempDirectory()), socket_(directory_ + "/tmux.sock") {
+    : scratch_("quillborrow-test"), socket_(directory_ + "/tmux.sock") {
   tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
        " " + quote("cd " + quote(directory_) + " && exec env PS1='qb$ ' bash --norc --noprofile"));
   tmux("set-option -s escape-time 10");
   waitForText("qb$");
 }
 
-TmuxSession::~TmuxSession() {
-  tmux("kill-server");
-  std::filesystem::remove_all(directory_);
-}
+TmuxSession::~TmuxSession() { tmux("kill-server"); }
 
 std::string TmuxSession::tmux(const std::string& arguments) const {
   return commandOutput("tmux -S " + quote(socket_) + " " + arguments + " 2>/dev/null");

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_directory.h"
+
 namespace testing_support {
 
 // A terminal for whole-process tests: a tmux server of its own (private socket, no
@@ -52,7 +54,8 @@ class TmuxSession {
  private:
   std::string tmux(const std::string& arguments) const;
 
-  std::string directory_;
+  ScratchDirectory scratch_;
+  std::string directory_ = scratch_.path().string();
   std::string socket_;
 };
 
