@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <charconv>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -156,27 +155,254 @@ int saturatingStep(int counter, int delta) {
   return std::clamp(counter + delta, -kCounterLimit, kCounterLimit);
 }
 
-// The nearest long double to whole x 10^scale (whole below 10^18, scale in -346 to 314).
-long double scaledProduct(std::uint64_t whole, int scale) {
-  std::array<char, 32> text{};
-  char* last = std::to_chars(text.data(), text.data() + text.size() - 1, whole).ptr;
-  *last++ = 'e';
-  std::to_chars(last, text.data() + text.size() - 1, scale);
-  const int savedErrno = errno;  // a tiny product sets ERANGE; that is no concern of the caller's
-  const long double product = std::strtold(text.data(), nullptr);
-  errno = savedErrno;
-  return product;
+// A positive number in binary: significand x 2^exponent (a zero significand is zero).
+struct Binary {
+  std::uint64_t significand = 0;
+  int exponent = 0;
+};
+
+int bitLength(std::uint64_t x) { return static_cast<int>(std::bit_width(x)); }
+
+// The highest power of two in x: the exponent of its leading bit.
+int leadingExponent(const Binary& x) { return x.exponent + bitLength(x.significand) - 1; }
+
+// x rounded to the nearest number of `precision` significant bits, ties to the even one, on a
+// grid no finer than 2^lowest (where a format's subnormal numbers lie).
+Binary narrow(Binary x, int precision, int lowest) {
+  if (x.significand == 0) return x;
+  const int unit = std::max(leadingExponent(x) - precision + 1, lowest);
+  if (unit <= x.exponent) return x;  // already on the grid
+  const int dropped = unit - x.exponent;
+  if (dropped > 64) return {0, unit};  // below half a unit
+  const std::uint64_t kept = dropped == 64 ? 0 : x.significand >> dropped;
+  const std::uint64_t rest =
+      dropped == 64 ? x.significand : x.significand & ((std::uint64_t{1} << dropped) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
+  const bool up = rest > half || (rest == half && (kept & 1) != 0);
+  return {kept + (up ? 1 : 0), unit};
 }
 
-// Extended precision to double to single, the way every read number is stored. False when the
-// magnitude is beyond the largest double or the largest single.
-static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<float>::is_iec559,
-              "a magnitude beyond the target's range must narrow to infinity");
-bool toSingle(long double extended, float& single) {
-  const auto widened = static_cast<double>(extended);
-  if (std::isinf(widened)) return false;
-  single = static_cast<float>(widened);
-  return !std::isinf(single);
+// A whole number of up to 27 x 32 bits: enough for 10^18 x 5^314 and, shifted, for 5^346.
+class BigNumber {
+ public:
+  explicit BigNumber(std::uint64_t value) {
+    limbs_[0] = static_cast<std::uint32_t>(value);
+    limbs_[1] = static_cast<std::uint32_t>(value >> 32);
+    used_ = limbs_[1] != 0 ? 2 : 1;
+  }
+
+  void multiply(std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < used_; ++i) {
+      const std::uint64_t product = std::uint64_t{limbs_[i]} * factor + carry;
+      limbs_[i] = static_cast<std::uint32_t>(product);
+      carry = product >> 32;
+    }
+    if (carry != 0) limbs_[used_++] = static_cast<std::uint32_t>(carry);
+  }
+
+  // Times 5^power.
+  void multiplyByPowerOfFive(int power) {
+    constexpr std::uint32_t kFiveToThirteen = 1220703125;  // the largest power of 5 in 32 bits
+    for (; power >= 13; power -= 13) multiply(kFiveToThirteen);
+    std::uint32_t rest = 1;
+    for (; power > 0; --power) rest *= 5;
+    if (rest != 1) multiply(rest);
+  }
+
+  void shiftLeft(int bits) {
+    const auto limbs = static_cast<std::size_t>(bits / 32);
+    const int within = bits % 32;
+    if (within != 0) {
+      std::uint32_t carry = 0;
+      for (std::size_t i = 0; i < used_; ++i) {
+        const std::uint32_t limb = limbs_[i];
+        limbs_[i] = (limb << within) | carry;
+        carry = limb >> (32 - within);
+      }
+      if (carry != 0) limbs_[used_++] = carry;
+    }
+    if (limbs != 0) {
+      for (std::size_t i = used_; i-- > 0;) limbs_[i + limbs] = limbs_[i];
+      for (std::size_t i = 0; i < limbs; ++i) limbs_[i] = 0;
+      used_ += limbs;
+    }
+  }
+
+  int bitLength() const {
+    return static_cast<int>(32 * (used_ - 1)) + static_cast<int>(std::bit_width(limbs_[used_ - 1]));
+  }
+
+  bool isZero() const { return used_ == 1 && limbs_[0] == 0; }
+
+  bool atLeast(const BigNumber& other) const {
+    if (used_ != other.used_) return used_ > other.used_;
+    for (std::size_t i = used_; i-- > 0;) {
+      if (limbs_[i] != other.limbs_[i]) return limbs_[i] > other.limbs_[i];
+    }
+    return true;
+  }
+
+  // Takes `other` away; it is not larger.
+  void subtract(const BigNumber& other) {
+    std::uint32_t borrow = 0;
+    for (std::size_t i = 0; i < used_; ++i) {
+      const std::uint64_t take = std::uint64_t{i < other.used_ ? other.limbs_[i] : 0u} + borrow;
+      borrow = limbs_[i] < take ? 1 : 0;
+      limbs_[i] = static_cast<std::uint32_t>(std::uint64_t{limbs_[i]} - take);
+    }
+    while (used_ > 1 && limbs_[used_ - 1] == 0) --used_;
+  }
+
+  // The 64 bits from bit `low` upwards (zeros below bit 0).
+  std::uint64_t bitsFrom(int low) const {
+    if (low < 0) return low > -64 ? bitsFrom(0) << -low : 0;
+    const auto first = static_cast<std::size_t>(low / 32);
+    const int within = low % 32;
+    const std::uint64_t two = std::uint64_t{limb(first + 1)} << 32 | limb(first);
+    if (within == 0) return two;
+    return two >> within | std::uint64_t{limb(first + 2)} << (64 - within);
+  }
+
+  bool bitAt(int position) const {
+    if (position < 0) return false;
+    const auto limb = static_cast<std::size_t>(position / 32);
+    return limb < used_ && ((limbs_[limb] >> (position % 32)) & 1) != 0;
+  }
+
+  // Whether any bit below `position` is set.
+  bool anyBelow(int position) const {
+    if (position <= 0) return false;
+    const auto whole = static_cast<std::size_t>(position / 32);
+    for (std::size_t i = 0; i < whole && i < used_; ++i) {
+      if (limbs_[i] != 0) return true;
+    }
+    const int within = position % 32;
+    return within != 0 && whole < used_ && (limbs_[whole] & ((1u << within) - 1)) != 0;
+  }
+
+ private:
+  std::uint32_t limb(std::size_t i) const { return i < used_ ? limbs_[i] : 0; }
+
+  std::array<std::uint32_t, 27> limbs_{};
+  std::size_t used_ = 1;
+};
+
+// The nearest number of 64 significant bits to whole x 10^scale, ties to the even one (whole
+// from 1 to below 10^18, scale in -346 to 314: no such number is beyond the exponents of a
+// 64-bit significand, so nothing but the significand rounds).
+Binary nearest64(std::uint64_t whole, int scale) {
+  // Factors of ten that the whole number carries cost nothing where they stay.
+  while (scale < 0 && whole % 10 == 0) {
+    whole /= 10;
+    ++scale;
+  }
+  // A whole number below 2^64 is its own significand (most typed numbers are).
+  static constexpr std::array<std::uint64_t, 20> kPowersOfTen = {1ull,
+                                                                 10ull,
+                                                                 100ull,
+                                                                 1000ull,
+                                                                 10000ull,
+                                                                 100000ull,
+                                                                 1000000ull,
+                                                                 10000000ull,
+                                                                 100000000ull,
+                                                                 1000000000ull,
+                                                                 10000000000ull,
+                                                                 100000000000ull,
+                                                                 1000000000000ull,
+                                                                 10000000000000ull,
+                                                                 100000000000000ull,
+                                                                 1000000000000000ull,
+                                                                 10000000000000000ull,
+                                                                 100000000000000000ull,
+                                                                 1000000000000000000ull,
+                                                                 10000000000000000000ull};
+  if (scale >= 0 && scale < 20 &&
+      whole <= std::numeric_limits<std::uint64_t>::max() /
+                   kPowersOfTen[static_cast<std::size_t>(scale)]) {
+    return {whole * kPowersOfTen[static_cast<std::size_t>(scale)], 0};
+  }
+
+  // The leading 64 bits, the bit below them and whether anything is below that.
+  std::uint64_t top = 0;
+  bool roundBit = false;
+  bool sticky = false;
+  int exponent = 0;
+  if (scale >= 0) {
+    // whole x 5^scale x 2^scale, the odd part exact.
+    BigNumber product(whole);
+    product.multiplyByPowerOfFive(scale);
+    const int low = product.bitLength() - 64;
+    top = product.bitsFrom(low);
+    roundBit = product.bitAt(low - 1);
+    sticky = product.anyBelow(low - 1);
+    exponent = scale + low;
+  } else {
+    // whole / 5^-scale x 2^scale: the quotient bit by bit, with the dividend first brought to
+    // between one and two times the divisor.
+    BigNumber dividend(whole);
+    BigNumber divisor(1);
+    divisor.multiplyByPowerOfFive(-scale);
+    int shift = divisor.bitLength() - dividend.bitLength();
+    if (shift > 0) {
+      dividend.shiftLeft(shift);
+    } else if (shift < 0) {
+      divisor.shiftLeft(-shift);
+    }
+    if (!dividend.atLeast(divisor)) {
+      dividend.shiftLeft(1);
+      ++shift;
+    }
+    for (int bit = 0; bit < 65; ++bit) {
+      const bool one = dividend.atLeast(divisor);
+      if (one) dividend.subtract(divisor);
+      if (bit < 64) {
+        top = (top << 1) | (one ? 1 : 0);
+      } else {
+        roundBit = one;
+      }
+      dividend.shiftLeft(1);
+    }
+    sticky = !dividend.isZero();
+    exponent = scale - shift - 63;
+  }
+  if (roundBit && (sticky || (top & 1) != 0)) {
+    if (++top == 0) return {std::uint64_t{1} << 63, exponent + 1};
+  }
+  return {top, exponent};
+}
+
+// The single of a positive number already rounded to 24 significant bits on the single's grid.
+float singleOf(Binary x) {
+  if (x.significand == 0) return 0.0f;
+  const int lead = leadingExponent(x);
+  std::uint32_t bits = 0;
+  if (lead >= -126) {
+    const int length = bitLength(x.significand);
+    const std::uint64_t significand =
+        length <= 24 ? x.significand << (24 - length) : x.significand >> (length - 24);
+    bits = static_cast<std::uint32_t>(lead + 127) << 23 |
+           (static_cast<std::uint32_t>(significand) & 0x7FFFFF);
+  } else {
+    // Subnormal: the grid is 2^-149 and the leading bit below 2^-126, a shift below 23.
+    const int shift = x.exponent + 149;
+    bits = shift >= 0 && shift < 23 ? static_cast<std::uint32_t>(x.significand << shift) : 0;
+  }
+  return runtime::bitPattern<float>(bits);
+}
+
+// whole x 10^scale the way every read number is stored: rounded to 64 significant bits, then
+// to double, then to single, each to nearest with ties to even, in whole numbers throughout.
+// False when the magnitude is beyond the largest double or the largest single.
+bool toSingle(std::uint64_t whole, int scale, float& single) {
+  const Binary extended = nearest64(whole, scale);
+  const Binary toDouble = narrow(extended, 53, -1074);
+  if (toDouble.significand != 0 && leadingExponent(toDouble) >= 1024) return false;
+  const Binary toFloat = narrow(toDouble, 24, -149);
+  if (toFloat.significand != 0 && leadingExponent(toFloat) >= 128) return false;
+  single = singleOf(toFloat);
+  return true;
 }
 
 class Reader {
@@ -263,16 +489,16 @@ class Reader {
       if (exponentNegative) exponent = -exponent;
     }
 
-    long double extended = 0.0L;
+    // Without point or exponent, and with no digit dropped, the digits are the whole number.
+    const std::uint64_t writtenWhole = whole;
+    const bool wholeWritten = !point && !exponentWritten && pointPlace <= kMantissaDigits;
+    float magnitude = 0.0f;
     if (significant > 0) {
       for (int i = significant; i < kMantissaDigits; ++i) whole *= 10;
       const int scale = std::clamp(pointPlace - kMantissaDigits + exponent, kMinScale, kMaxScale);
-      extended = scaledProduct(whole, scale);
+      if (!toSingle(whole, scale, magnitude)) return runtime::error::overflow;
     }
-    float magnitude = 0.0f;
-    if (!toSingle(extended, magnitude)) return runtime::error::overflow;
     value = negative ? -magnitude : magnitude;
-    if (negative) extended = -extended;
 
     // The type suffix may stand after blanks; they have been looked through already.
     if (!more()) return 0;
@@ -281,12 +507,9 @@ class Reader {
       ++pos_;
     } else if (suffix == '%' || suffix == '&') {
       ++pos_;
-      const bool whole16 = suffix == '%';
-      const long double low = whole16 ? -32768.0L : -2147483648.0L;
-      const long double high = whole16 ? 32767.0L : 2147483647.0L;
-      if (point || exponentWritten || extended < low || extended > high) {
-        return runtime::error::typeMismatch;
-      }
+      const std::uint64_t largest =
+          suffix == '%' ? (negative ? 32768u : 32767u) : (negative ? 2147483648u : 2147483647u);
+      if (!wholeWritten || writtenWhole > largest) return runtime::error::typeMismatch;
     }
     return 0;
   }

@@ -2,15 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
 
+#include "runtime/bit_pattern.h"
 #include "runtime/message_table.h"
 #include "support/screen_rig.h"
 #include "support/test_host.h"
@@ -24,6 +25,8 @@ using console::ParsedNumber;
 
 // The print item: the text and its one trailing blank.
 std::string item(float x) { return number_text::format(x) + " "; }
+
+std::uint32_t bitsOf(float x) { return runtime::bitPattern<std::uint32_t>(x); }
 
 TEST(NumberTextFormat, PrintsTheTableOfValues) {
   struct Case {
@@ -157,8 +160,7 @@ void expectReads(const ReadCase& c) {
   SCOPED_TRACE(testing::Message() << "typed=" << testing::PrintToString(std::string(c.typed)));
   const ParsedNumber r = number_text::read(c.typed, 0);
   EXPECT_EQ(r.error, 0);
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(r.value), std::bit_cast<std::uint32_t>(c.value))
-      << r.value << " instead of " << c.value;
+  EXPECT_EQ(bitsOf(r.value), bitsOf(c.value)) << r.value << " instead of " << c.value;
   EXPECT_EQ(r.end, c.end);
   EXPECT_EQ(r.terminator, c.terminator);
 }
@@ -229,6 +231,44 @@ TEST(NumberTextRead, KeepsEighteenSignificantDigits) {
       {"16777217.00000001", 16777218.0f, 17, 17},
   };
   for (const ReadCase& c : cases) expectReads(c);
+}
+
+// Where long double has a 64-bit significand (x86), the C library's reading through it, then
+// to double, then to single, is the reading the program has always given there.
+bool extendedLibraryAtHand() { return std::numeric_limits<long double>::digits == 64; }
+float throughExtendedLibrary(const char* text) {
+  return static_cast<float>(static_cast<double>(std::strtold(text, nullptr)));
+}
+
+// Numbers whose single depends on the precision that reading rounds through: next to a
+// midpoint between two doubles that lies beside a midpoint between two singles, or next to a
+// midpoint between two singles (make_number_text_cases.py beside this file found them). The
+// bits of infinity stand for an overflow.
+struct RoundingCase {
+  const char* typed;
+  std::uint32_t bits;
+  const char* printed;
+};
+constexpr RoundingCase kRoundingCases[] = {
+#include "console/number_text_cases.inc"
+};
+
+TEST(NumberTextRead, RoundsTo64BitsThenToDoubleThenToSingleOnEveryMachine) {
+  for (const RoundingCase& c : kRoundingCases) {
+    SCOPED_TRACE(testing::Message() << "typed=" << c.typed);
+    const ParsedNumber r = number_text::read(c.typed, 0);
+    if ((c.bits & 0x7FFFFFFFu) == 0x7F800000u) {
+      EXPECT_EQ(r.error, error::overflow);
+    } else {
+      EXPECT_EQ(r.error, 0);
+      EXPECT_EQ(bitsOf(r.value), c.bits) << std::hex << bitsOf(r.value) << " instead of " << c.bits;
+      EXPECT_EQ(r.terminator, std::strlen(c.typed));
+      EXPECT_EQ(number_text::format(r.value), c.printed);
+    }
+    if (extendedLibraryAtHand()) {
+      EXPECT_EQ(bitsOf(throughExtendedLibrary(c.typed)), c.bits);
+    }
+  }
 }
 
 TEST(NumberTextRead, PrefixedWholeNumbers) {
@@ -307,7 +347,7 @@ TEST(NumberTextProperty, PrintedFormsReadBackAsTheNearestSingle) {
   std::mt19937 bits(20001);
   int checked = 0;
   while (checked < 1000000) {
-    const auto x = std::bit_cast<float>(static_cast<std::uint32_t>(bits()));
+    const auto x = runtime::bitPattern<float>(static_cast<std::uint32_t>(bits()));
     if (!std::isfinite(x)) continue;
     ++checked;
     const std::string text = number_text::format(x);
@@ -316,8 +356,7 @@ TEST(NumberTextProperty, PrintedFormsReadBackAsTheNearestSingle) {
     const float oracle = std::strtof(text.c_str(), nullptr);
     ASSERT_EQ(r.error, 0) << text;
     ASSERT_EQ(r.terminator, text.size()) << text;
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(r.value), std::bit_cast<std::uint32_t>(oracle))
-        << text << " read as " << r.value;
+    ASSERT_EQ(bitsOf(r.value), bitsOf(oracle)) << text << " read as " << r.value;
     // Seven digits are enough to come back within a relative 5E-7 of the single.
     if (std::isnormal(x)) {
       ASSERT_LE(std::fabs((oracle - x) / x), 6e-7f) << text;
