@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
 
+#include "console/number_text_model.h"
 #include "runtime/bit_pattern.h"
 #include "runtime/message_table.h"
 #include "support/screen_rig.h"
@@ -269,6 +272,90 @@ TEST(NumberTextRead, RoundsTo64BitsThenToDoubleThenToSingleOnEveryMachine) {
       EXPECT_EQ(bitsOf(throughExtendedLibrary(c.typed)), c.bits);
     }
   }
+}
+
+// A decimal number of some shape: digits with or without a point, an exponent or none, and
+// sometimes the digits of a midpoint between two singles (where reading through double ties).
+// `plain` is the same number in the C library's syntax, for a text of at most 18 significant
+// digits; `typed` may have blanks inside, a "D" or a lower-case letter.
+struct DecimalText {
+  std::string plain;
+  std::string typed;
+  bool libraryReadsTheSame = false;
+};
+
+DecimalText randomDecimal(std::mt19937& random) {
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  DecimalText text;
+  if (below(3) == 0) {
+    // 18 significant digits of a midpoint between two singles, the last digit moved a little.
+    const auto bits = static_cast<std::uint32_t>(random() % 0x7F7FFFFFu);
+    const float low = runtime::bitPattern<float>(bits);
+    const float high = runtime::bitPattern<float>(bits + 1);
+    const double middle = (static_cast<double>(low) + static_cast<double>(high)) / 2;
+    std::array<char, 40> digits{};
+    std::snprintf(digits.data(), digits.size(), "%.17e", middle);
+    std::string written = digits.data();
+    const std::size_t last = written.find('e') - 1;
+    written[last] = static_cast<char>('0' + (written[last] - '0' + 10 + below(5) - 2) % 10);
+    text.plain = written;
+  } else {
+    const int count = 1 + below(below(4) == 0 ? 30 : 18);
+    std::string digits(static_cast<std::size_t>(below(4) == 0 ? below(4) : 0), '0');
+    for (int i = 0; i < count; ++i) digits += static_cast<char>('0' + below(10));
+    const int pointAt = below(3) == 0 ? -1 : below(static_cast<int>(digits.size()) + 1);
+    if (pointAt >= 0) digits.insert(static_cast<std::size_t>(pointAt), 1, '.');
+    text.plain = (below(5) == 0 ? "-" : "") + digits;
+    const int shape = below(10);
+    if (shape < 5) {
+      text.plain += "E" + std::to_string(below(120) - 70);
+    } else if (shape < 8) {
+      text.plain += "E" + std::to_string(below(760) - 380);
+    }
+  }
+  const std::size_t significant = text.plain.find_first_of("123456789");
+  std::size_t digitsAfter = 0;
+  for (std::size_t i = significant;
+       i < text.plain.size() && text.plain[i] != 'E' && text.plain[i] != 'e'; ++i) {
+    if (text.plain[i] != '.') ++digitsAfter;
+  }
+  text.libraryReadsTheSame = significant == std::string::npos || digitsAfter <= 18;
+
+  for (char c : text.plain) {
+    if (c == 'E' || c == 'e') c = "EeDd"[below(4)];
+    text.typed += c;
+    if (below(12) == 0) text.typed += " \t\r\n"[below(4)];
+  }
+  return text;
+}
+
+TEST(NumberTextProperty, DecimalNumbersReadAsTheExactModelSays) {
+  std::mt19937 random(28);
+  int overflows = 0;
+  for (int n = 0; n < 20000; ++n) {
+    const DecimalText text = randomDecimal(random);
+    SCOPED_TRACE(testing::Message() << "typed=" << testing::PrintToString(text.typed));
+    const number_text_model::Expected expected = number_text_model::read(text.typed, 0);
+    const ParsedNumber r = number_text::read(text.typed, 0);
+    ASSERT_TRUE(expected.decimal);
+    if (expected.overflow) {
+      ++overflows;
+      ASSERT_EQ(r.error, error::overflow);
+      if (extendedLibraryAtHand() && text.libraryReadsTheSame) {
+        ASSERT_TRUE(std::isinf(throughExtendedLibrary(text.plain.c_str())));
+      }
+      continue;
+    }
+    ASSERT_EQ(r.error, 0);
+    ASSERT_EQ(r.terminator, text.typed.size());
+    ASSERT_EQ(bitsOf(r.value), bitsOf(expected.value))
+        << r.value << " instead of " << expected.value;
+    if (extendedLibraryAtHand() && text.libraryReadsTheSame) {
+      ASSERT_EQ(bitsOf(throughExtendedLibrary(text.plain.c_str())), bitsOf(r.value));
+    }
+  }
+  // The shapes reach beyond the singles too.
+  EXPECT_GT(overflows, 1000);
 }
 
 TEST(NumberTextRead, PrefixedWholeNumbers) {

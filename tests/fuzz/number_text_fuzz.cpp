@@ -1,5 +1,5 @@
 // Reading numbers from arbitrary text: the first input byte picks the start position, the rest
-// is the text.
+// is the text. The value read is held against an exact model of the reading rule.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console/number_text.h"
+#include "console/number_text_model.h"
 #include "fuzz/fuzz_check.h"
 #include "runtime/message_table.h"
 
@@ -17,18 +18,10 @@ namespace {
 
 bool isSpacing(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-// The text from `start` is blanks and at most 18 decimal digits, nothing else: its value is
-// known exactly.
-bool plainWholeNumber(std::string_view text, std::size_t start, long double& value) {
-  std::size_t i = start;
-  while (i < text.size() && text[i] == ' ') ++i;
-  if (i == text.size() || text.size() - i > 18) return false;
-  value = 0.0L;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    value = value * 10.0L + static_cast<long double>(text[i] - '0');
-  }
-  return true;
+std::uint32_t bitsOf(float x) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits;
 }
 
 }  // namespace
@@ -53,14 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = read.end; i < read.terminator; ++i) FUZZ_CHECK(isSpacing(text[i]));
     if (read.terminator < text.size()) FUZZ_CHECK(!isSpacing(text[read.terminator]));
 
-    // A plain whole number of up to 18 digits is exact in extended precision: its value is
-    // that number rounded to double, then to single.
-    long double whole = 0.0L;
-    if (plainWholeNumber(text, start, whole)) {
-      FUZZ_CHECK(read.value == static_cast<float>(static_cast<double>(whole)));
-      FUZZ_CHECK(read.terminator == text.size());
-    }
-
     // The printed form is at most 13 characters and reads back as the same number to seven
     // significant digits.
     const std::string printed = console::number_text::format(read.value);
@@ -71,6 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const float tolerance =
         std::max(std::fabs(read.value) * 1e-6f, std::numeric_limits<float>::denorm_min());
     FUZZ_CHECK(std::fabs(again.value - read.value) <= tolerance);
+  }
+
+  // A decimal number has the value that the exact model of reading gives it, bit for bit, or
+  // overflows where the model does; a type suffix that does not fit comes after the value.
+  const number_text_model::Expected expected = number_text_model::read(text, start);
+  if (expected.decimal) {
+    if (expected.overflow) {
+      FUZZ_CHECK(read.error == runtime::error::overflow);
+    } else {
+      FUZZ_CHECK(read.error != runtime::error::overflow);
+      if (read.error == 0) FUZZ_CHECK(bitsOf(read.value) == bitsOf(expected.value));
+    }
   }
 
   // Reading is pure: the same text gives the same result.
