@@ -61,11 +61,11 @@ elif [[ "${1:-}" == "--web" ]]; then
   # emscripten builds the program; chromium and firefox-esr run the page's tests, and WebKitGTK
   # (webkit2gtk-driver, under a virtual X server) runs its WebKit set; xfonts-terminus has the font
   # the page's is made from; faketime holds the clock still for the runs compared with the
-  # native program's; python3 serves the page without the isolation headers in a test. Node
-  # (with npm) may come from elsewhere than Debian: only a missing node or npm command is
-  # installed.
+  # native program's; python3 serves the page without the isolation headers in a test;
+  # googletest's sources build the unit tests that run under Node. Node (with npm) may come from
+  # elsewhere than Debian: only a missing node or npm command is installed.
   install_missing emscripten chromium firefox-esr webkit2gtk-driver xvfb xfonts-terminus faketime \
-    gzip python3
+    gzip python3 googletest
   command -v node >/dev/null || install_missing nodejs
   command -v npm >/dev/null || install_missing npm
 fi

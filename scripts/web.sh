@@ -4,9 +4,10 @@
 #   scripts/web.sh              builds build-web/site/ (the page) and build-web/node/ (the same
 #                               program for Node: node build-web/node/quillborrow.js)
 #   scripts/web.sh serve [PORT] builds it and serves the page on http://127.0.0.1:PORT/ (8437)
-#   scripts/web.sh test         builds it, and the native program beside it (build-release/), and
-#                               runs the page's tests in headless Chromium and the Node build's
-#                               byte checks against the native program (tests/web/)
+#   scripts/web.sh test         builds it with its unit tests, and the native program beside it
+#                               (build-release/), and runs the unit tests under Node, the page's
+#                               tests in headless Chromium and the Node build's byte checks against
+#                               the native program (tests/web/)
 #
 # Installs what a fresh Debian machine lacks (scripts/deps.sh --web, and the tests' npm packages
 # from tests/web/package-lock.json). QB_WERROR=ON in the environment makes every warning an
@@ -27,7 +28,10 @@ jobs=$(nproc)
 # emscripten's optimiser runs under node and needs Debian's acorn, which a node from elsewhere
 # does not find by itself.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-cmake --preset web -DQB_WERROR="${QB_WERROR:-OFF}" >/dev/null
+# The web build's unit tests (tests/CMakeLists.txt says which) are built for a test run only.
+unit_tests=OFF
+[[ "$action" == test ]] && unit_tests=ON
+cmake --preset web -DQB_WERROR="${QB_WERROR:-OFF}" -DQB_TESTS="$unit_tests" >/dev/null
 cmake --build --preset web -j "$jobs"
 
 case "$action" in
@@ -35,6 +39,7 @@ case "$action" in
     exec node tests/web/lib/server.mjs "${2:-8437}"
     ;;
   test)
+    ctest --test-dir build-web -j "$jobs" --output-on-failure --no-tests=error
     cmake --preset release -DQB_WERROR="${QB_WERROR:-OFF}" >/dev/null
     cmake --build --preset release -j "$jobs"
     (cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
