@@ -182,6 +182,14 @@ Binary narrow(Binary x, int precision, int lowest) {
   return {kept + (up ? 1 : 0), unit};
 }
 
+// 5^13 is the largest power of five in one 32-bit limb.
+constexpr int kFivesInALimb = 13;
+constexpr std::uint32_t powerOfFive(int power) {
+  std::uint32_t result = 1;
+  for (int i = 0; i < power; ++i) result *= 5;
+  return result;
+}
+
 // A whole number of up to 27 x 32 bits: enough for 10^18 x 5^314 and, shifted, for 5^346.
 class BigNumber {
  public:
@@ -203,11 +211,20 @@ class BigNumber {
 
   // Times 5^power.
   void multiplyByPowerOfFive(int power) {
-    constexpr std::uint32_t kFiveToThirteen = 1220703125;  // the largest power of 5 in 32 bits
-    for (; power >= 13; power -= 13) multiply(kFiveToThirteen);
-    std::uint32_t rest = 1;
-    for (; power > 0; --power) rest *= 5;
-    if (rest != 1) multiply(rest);
+    for (; power >= kFivesInALimb; power -= kFivesInALimb) multiply(powerOfFive(kFivesInALimb));
+    if (power > 0) multiply(powerOfFive(power));
+  }
+
+  // Divided by `divisor` (not zero), rounded down; returns the remainder.
+  std::uint32_t divide(std::uint32_t divisor) {
+    std::uint64_t rest = 0;
+    for (std::size_t i = used_; i-- > 0;) {
+      const std::uint64_t current = rest << 32 | limbs_[i];
+      limbs_[i] = static_cast<std::uint32_t>(current / divisor);
+      rest = current % divisor;
+    }
+    while (used_ > 1 && limbs_[used_ - 1] == 0) --used_;
+    return static_cast<std::uint32_t>(rest);
   }
 
   void shiftLeft(int bits) {
@@ -288,6 +305,15 @@ class BigNumber {
   std::size_t used_ = 1;
 };
 
+// The 64 bits `top` (x 2^exponent) rounded by the bit below them and whether anything is below
+// that: to nearest, ties to even.
+Binary roundedTo64(std::uint64_t top, bool roundBit, bool sticky, int exponent) {
+  if (roundBit && (sticky || (top & 1) != 0)) {
+    if (++top == 0) return {std::uint64_t{1} << 63, exponent + 1};
+  }
+  return {top, exponent};
+}
+
 // The nearest number of 64 significant bits to whole x 10^scale, ties to the even one (whole
 // from 1 to below 10^18, scale in -346 to 314: no such number is beyond the exponents of a
 // 64-bit significand, so nothing but the significand rounds).
@@ -298,79 +324,64 @@ Binary nearest64(std::uint64_t whole, int scale) {
     ++scale;
   }
   // A whole number below 2^64 is its own significand (most typed numbers are).
-  static constexpr std::array<std::uint64_t, 20> kPowersOfTen = {1ull,
-                                                                 10ull,
-                                                                 100ull,
-                                                                 1000ull,
-                                                                 10000ull,
-                                                                 100000ull,
-                                                                 1000000ull,
-                                                                 10000000ull,
-                                                                 100000000ull,
-                                                                 1000000000ull,
-                                                                 10000000000ull,
-                                                                 100000000000ull,
-                                                                 1000000000000ull,
-                                                                 10000000000000ull,
-                                                                 100000000000000ull,
-                                                                 1000000000000000ull,
-                                                                 10000000000000000ull,
-                                                                 100000000000000000ull,
-                                                                 1000000000000000000ull,
-                                                                 10000000000000000000ull};
-  if (scale >= 0 && scale < 20 &&
-      whole <= std::numeric_limits<std::uint64_t>::max() /
-                   kPowersOfTen[static_cast<std::size_t>(scale)]) {
-    return {whole * kPowersOfTen[static_cast<std::size_t>(scale)], 0};
+  static constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
+    std::array<std::uint64_t, 20> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t& p : powers) {
+      p = power;
+      power *= 10;  // wraps after the last, which is not kept
+    }
+    return powers;
+  }();
+  if (scale >= 0 && scale < 20) {
+    const std::uint64_t factor = kPowersOfTen[static_cast<std::size_t>(scale)];
+    if (whole <= std::numeric_limits<std::uint64_t>::max() / factor) return {whole * factor, 0};
   }
 
-  // The leading 64 bits, the bit below them and whether anything is below that.
-  std::uint64_t top = 0;
-  bool roundBit = false;
-  bool sticky = false;
-  int exponent = 0;
+  // The value as a whole number x 2^exponent, and whether anything was cut off below it.
+  BigNumber exact(whole);
+  int exponent = scale;
+  bool cut = false;
   if (scale >= 0) {
-    // whole x 5^scale x 2^scale, the odd part exact.
-    BigNumber product(whole);
-    product.multiplyByPowerOfFive(scale);
-    const int low = product.bitLength() - 64;
-    top = product.bitsFrom(low);
-    roundBit = product.bitAt(low - 1);
-    sticky = product.anyBelow(low - 1);
-    exponent = scale + low;
+    // whole x 5^scale x 2^scale.
+    exact.multiplyByPowerOfFive(scale);
+  } else if (scale >= -kFivesInALimb) {
+    // whole / 5^-scale x 2^scale, with a divisor of one limb: the whole number moved up to 98
+    // bits, so that its quotient by less than 2^31 has more than 66, divided limb by limb.
+    const int shift = 98 - bitLength(whole);
+    exact.shiftLeft(shift);
+    cut = exact.divide(powerOfFive(-scale)) != 0;
+    exponent -= shift;
   } else {
-    // whole / 5^-scale x 2^scale: the quotient bit by bit, with the dividend first brought to
-    // between one and two times the divisor.
-    BigNumber dividend(whole);
+    // The same with a larger divisor: the quotient bit by bit, with the dividend first brought
+    // to between one and two times the divisor.
     BigNumber divisor(1);
     divisor.multiplyByPowerOfFive(-scale);
-    int shift = divisor.bitLength() - dividend.bitLength();
+    int shift = divisor.bitLength() - exact.bitLength();
     if (shift > 0) {
-      dividend.shiftLeft(shift);
+      exact.shiftLeft(shift);
     } else if (shift < 0) {
       divisor.shiftLeft(-shift);
     }
-    if (!dividend.atLeast(divisor)) {
-      dividend.shiftLeft(1);
+    if (!exact.atLeast(divisor)) {
+      exact.shiftLeft(1);
       ++shift;
     }
-    for (int bit = 0; bit < 65; ++bit) {
-      const bool one = dividend.atLeast(divisor);
-      if (one) dividend.subtract(divisor);
-      if (bit < 64) {
-        top = (top << 1) | (one ? 1 : 0);
-      } else {
-        roundBit = one;
-      }
-      dividend.shiftLeft(1);
+    std::uint64_t top = 0;
+    for (int bit = 0; bit < 64; ++bit) {
+      const bool one = exact.atLeast(divisor);
+      if (one) exact.subtract(divisor);
+      top = (top << 1) | (one ? 1 : 0);
+      exact.shiftLeft(1);
     }
-    sticky = !dividend.isZero();
-    exponent = scale - shift - 63;
+    const bool roundBit = exact.atLeast(divisor);
+    if (roundBit) exact.subtract(divisor);
+    return roundedTo64(top, roundBit, !exact.isZero(), scale - shift - 63);
   }
-  if (roundBit && (sticky || (top & 1) != 0)) {
-    if (++top == 0) return {std::uint64_t{1} << 63, exponent + 1};
-  }
-  return {top, exponent};
+  // The leading 64 bits, the bit below them and whether anything is below that.
+  const int low = exact.bitLength() - 64;
+  return roundedTo64(exact.bitsFrom(low), exact.bitAt(low - 1), cut || exact.anyBelow(low - 1),
+                     exponent + low);
 }
 
 // The single of a positive number already rounded to 24 significant bits on the single's grid.
