@@ -174,18 +174,18 @@ std::size_t lineLength(const std::array<std::string_view, kPieces>& pieces) {
 
 // Runs `sentence` once for each whole number from 1 to `sentenceCount` (the single-precision
 // counter stops at 16,777,216, where adding 1 no longer changes it) while it returns true, and
-// looks for a stop request every so many sentences: soon enough, and cheaper.
+// looks for a stop request every so many sentences: soon enough, and cheaper. The counter's
+// values are whole numbers that a single holds exactly, and it is kept as a whole number: a
+// single added to in a wider register (the x87's) passes 16,777,216 and, stored back, falls to
+// it again, without end.
 template <typename Sentence>
 void forEachSentence(float sentenceCount, runtime::ErrorTrap& trap, Sentence sentence) {
+  constexpr std::uint32_t kLastCounter = 16777216;  // 2^24
   const float limit = sentenceCount;
-  float counter = 1.0f;
-  unsigned sinceStopCheck = 0;
-  while (!(counter > limit)) {
+  for (std::uint32_t counter = 1; !(static_cast<float>(counter) > limit); ++counter) {
     if (!sentence()) return;
-    const float next = counter + 1.0f;
-    if (next == counter) break;  // 16,777,216: the counter can no longer pass the limit
-    counter = next;
-    if ((++sinceStopCheck & 255) == 0) trap.checkStop();
+    if (counter == kLastCounter) break;
+    if ((counter & 255) == 0) trap.checkStop();
   }
 }
 
