@@ -149,6 +149,7 @@ int ListCommands::makeLists(platform::Host& host, std::string_view directory) {
     const std::string path = joined(texts, spelling(files, texts, text, platform::Access::read));
     const std::string shown = files.shownPath(path, platform::Access::read);
     const Read read = readWhole(files, path);
+    if (host.interrupts.pendingStop() != 0) return 1;  // a read a stop request cut short
     if (!read.failure.empty()) {
       host.streams.writeDiagnostic(failureLine(shown, read.failure));
       refused = true;
@@ -215,6 +216,7 @@ int ListCommands::checkLists(platform::Host& host) {
         joined(lists, spelling(files, lists, listName(number), platform::Access::read));
     const std::string shown = files.shownPath(path, platform::Access::read);
     const Read read = readWhole(files, path);
+    if (host.interrupts.pendingStop() != 0) return 1;  // a read a stop request cut short
     if (!read.failure.empty()) {
       say(host.streams, shown + ": " + read.failure);
       asLines = false;

@@ -14,7 +14,8 @@ namespace generator {
 // when all five can be made; --check-lists says of each list below `kamat` what a run reads.
 // What they say goes to standard output, in the user's language; a refusal names the file,
 // line and column. Each returns the exit code: 0 when all went well (made; every list read one
-// entry a line), 1 otherwise.
+// entry a line), 1 otherwise; a stop request ends either before its next read is looked at
+// (a list waiting on a FIFO among them), and the caller ends the process for it.
 struct ListCommands {
   static int makeLists(platform::Host& host, std::string_view directory);
   static int checkLists(platform::Host& host);

@@ -109,18 +109,31 @@ int makeLists(const generator::CommandLine& line) {
                                     "started in"),
                          {platform::shownArgument(line.listDirectory)}));
   }
-  const std::unique_ptr<platform::RealHost> host =
-      platform::startRealHost(platform::ListSource::only(line.listDirectory), false);
-  return generator::ListCommands::makeLists(host->host(), directory);
+  int exitCode = 0;
+  int stop = 0;
+  {
+    const std::unique_ptr<platform::RealHost> host =
+        platform::startRealHost(platform::ListSource::only(line.listDirectory), false);
+    exitCode = generator::ListCommands::makeLists(host->host(), directory);
+    stop = host->host().interrupts.pendingStop();
+  }
+  return platform::endRun(stop != 0 ? 128 + stop : exitCode, stop);
 }
 
 // --check-lists [DIR]: the lists of DIR, or those a run would read.
 int checkLists(const generator::CommandLine& line) {
-  const std::unique_ptr<platform::RealHost> host = platform::startRealHost(
-      line.listDirectory.empty() ? platform::ListSource::search()
-                                 : platform::ListSource::only(line.listDirectory),
-      false);
-  return generator::ListCommands::checkLists(host->host());
+  int exitCode = 0;
+  int stop = 0;
+  {
+    const std::unique_ptr<platform::RealHost> host = platform::startRealHost(
+        line.listDirectory.empty() ? platform::ListSource::search()
+                                   : platform::ListSource::only(line.listDirectory),
+        false);
+    exitCode = generator::ListCommands::checkLists(host->host());
+    stop = host->host().interrupts.pendingStop();
+  }
+  // A stop request ends the process as it ends a run.
+  return platform::endRun(stop != 0 ? 128 + stop : exitCode, stop);
 }
 
 }  // namespace

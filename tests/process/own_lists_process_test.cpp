@@ -3,10 +3,13 @@
 // line and column, and writes only below the start-up directory; --check-lists says what a
 // run reads of each list.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "process/child_process.h"
@@ -146,6 +149,23 @@ TEST(OwnListsProcess, CheckSaysWhatARunReads) {
               std::string::npos)
         << shipped.out;
   }
+}
+
+// A list that waits on a FIFO is read as a run reads it, and a stop request ends the check
+// with its exit code, saying nothing of a list it has not read.
+TEST(OwnListsProcess, AStopEndsTheCheckOfAListThatWaits) {
+  RunDirectory dir;
+  fs::create_directories(dir / "l");
+  ASSERT_EQ(::mkfifo((dir / "l/kuka.dat").c_str(), 0600), 0);
+  ChildOptions options;
+  options.arguments = {"--check-lists", "l"};
+  testing_support::Child child(dir.path(), options);
+  std::this_thread::sleep_for(500ms);
+  child.signal(SIGINT);
+  const ChildResult result = child.wait(30s);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 130);
+  EXPECT_EQ(result.out, "");
 }
 
 }  // namespace
