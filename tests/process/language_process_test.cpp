@@ -50,7 +50,8 @@ class InstalledForUsers : public ::testing::Test {
     }
   }
   static void TearDownTestSuite() {
-    fs::remove_all(*root_);
+    std::error_code failed;  // a shell's last write racing the removal is no failure here
+    fs::remove_all(*root_, failed);
     delete root_;
   }
   void SetUp() override {
@@ -205,17 +206,25 @@ TEST_F(InstalledForUsers, EachShellCompletesTheOptions) {
   SKIP_WITHOUT_TMUX();
   const std::string path = "PATH=" + quoted(prefix() + "/bin:/usr/bin:/bin");
   const std::string data = "XDG_DATA_HOME=" + quoted(prefix() + "/share");
+  // The shells' homes (fish writes its history and variables there as it ends) apart from the
+  // terminal's directory, which goes with the terminal.
+  const fs::path homes = fs::path(manifest()).parent_path() / "homes";
+  const std::string home = "HOME=" + quoted(homes.string());
+  fs::create_directories(homes);
   const struct {
     const char* shell;
     std::string start;  // the shell, started from the test's own
     std::string ready;  // typed before the completion
   } shells[] = {
-      {"bash", "exec env -i TERM=xterm HOME=. " + data + " " + path + " bash --norc --noprofile",
+      {"bash",
+       "exec env -i TERM=xterm " + home + " " + data + " " + path + " bash --norc --noprofile",
        ". /usr/share/bash-completion/bash_completion"},
-      {"zsh", "exec env -i TERM=xterm HOME=. " + path + " zsh -f",
+      {"zsh", "exec env -i TERM=xterm " + home + " " + path + " zsh -f",
        "fpath=(" + quoted(prefix() + "/share/zsh/vendor-completions") +
            " $fpath); autoload -Uz compinit; compinit -u -D"},
-      {"fish", "exec env -i TERM=xterm HOME=. XDG_CONFIG_HOME=. " + data + " " + path + " fish",
+      {"fish",
+       "exec env -i TERM=xterm " + home + " XDG_CONFIG_HOME=" + quoted(homes.string()) + " " +
+           data + " " + path + " fish",
        "set fish_greeting"},
   };
   for (const auto& s : shells) {
@@ -247,6 +256,10 @@ TEST_F(InstalledForUsers, EachShellCompletesTheOptions) {
           << testing::PrintToString(term.screen());
       term.keys({"C-u"});
     }
+    // The shell ends by itself, and the terminal with it, before the terminal goes.
+    term.type("exit");
+    term.keys({"Enter"});
+    std::this_thread::sleep_for(500ms);
   }
 }
 
