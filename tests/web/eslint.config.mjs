@@ -16,7 +16,9 @@ export default [
     },
   },
   {
-    files: ["platform/web/site/page.js", "platform/web/site/screen.js"],
+    // The page's modules: every script of the site but the classic ones below.
+    files: ["platform/web/site/*.js"],
+    ignores: ["platform/web/site/ring.js", "platform/web/site/worker.js", "platform/web/site/sw.js"],
     languageOptions: { sourceType: "module", globals: { ...globals.browser, KeyRing: "readonly" } },
   },
   {
@@ -30,7 +32,7 @@ export default [
     languageOptions: { sourceType: "script", globals: { ...globals.worker, KeyRing: "readonly" } },
   },
   {
-    files: ["platform/web/site/coi-sw.js"],
+    files: ["platform/web/site/sw.js"],
     languageOptions: { sourceType: "script", globals: globals.serviceworker },
   },
   {

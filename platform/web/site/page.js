@@ -251,7 +251,7 @@ function speak(text, ownWords, lang) {
 
 // The screen's rows as text, for a screen reader's reading of the screen: kept in step with
 // the screen a few times a second at most.
-let textRows = [];
+const textRows = [];
 let textDue = 0;
 function showTextRows() {
   textDue = 0;
