@@ -132,7 +132,7 @@ def printed(f, negative):
         if e >= 0:
             return sign + digits + "0" * e
         if e + n > 0:
-            return sign + digits[: e + n] + "." + digits[e + n :]
+            return sign + digits[: e + n] + "." + digits[e + n:]
         return sign + "." + "0" * -(e + n) + digits
     text = digits[0] + ("." + digits[1:] if n > 1 else "")
     power = e + n - 1
@@ -172,7 +172,7 @@ def typed(w, e, negative, form):
     if e >= 0:
         return sign + digits + "0" * e
     if -e < n:
-        return sign + digits[: n + e] + "." + digits[n + e :]
+        return sign + digits[: n + e] + "." + digits[n + e:]
     return sign + "." + "0" * (-e - n) + digits
 
 
