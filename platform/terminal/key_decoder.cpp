@@ -316,33 +316,38 @@ void KeyDecoder::csiKey(std::string_view parameters, char final, bool alt) {
     case '~':
     case '^':
     case '@':
-    case '$': {
-      // The numbered keys; rxvt marks Ctrl with '^', Shift with '$', both with '@'.
-      Modifiers em = m;
-      if (final == '^' || final == '@') em.ctrl = true;
-      if (final == '$' || final == '@') em.shift = true;
-      if (first == 27) {
-        if (p.size() >= 3) reportedCharacter(p[2], m, keys_);  // modifyOtherKeys
-        return;
-      }
-      for (const NumberedBlockKey& key : kNumberedBlockKeys) {
-        if (key.number == first) {
-          push(navKey(key.key, em));
-          return;
-        }
-      }
-      for (const NumberedFunctionKey& key : kNumberedFunctionKeys) {
-        if (key.number == first) {
-          if (key.shifted) em.shift = true;
-          push(functionKey(key.function, em));
-          return;
-        }
-      }
-      return;  // 200~ / 201~ (paste markers) and anything unknown
-    }
+    case '$':
+      numberedKey(p, final, m);
+      return;
     default:
       return;  // replies, mouse and focus reports, unknown keys
   }
+}
+
+void KeyDecoder::numberedKey(const std::vector<int>& p, char final, Modifiers m) {
+  const int number = p.empty() ? 1 : p[0];
+  if (number == 27) {
+    if (p.size() >= 3) reportedCharacter(p[2], m, keys_);  // modifyOtherKeys
+    return;
+  }
+  // rxvt marks Ctrl with '^', Shift with '$', both with '@'.
+  Modifiers em = m;
+  if (final == '^' || final == '@') em.ctrl = true;
+  if (final == '$' || final == '@') em.shift = true;
+  for (const NumberedBlockKey& key : kNumberedBlockKeys) {
+    if (key.number == number) {
+      push(navKey(key.key, em));
+      return;
+    }
+  }
+  for (const NumberedFunctionKey& key : kNumberedFunctionKeys) {
+    if (key.number == number) {
+      if (key.shifted) em.shift = true;
+      push(functionKey(key.function, em));
+      return;
+    }
+  }
+  // 200~ / 201~ (paste markers) and anything unknown are no key.
 }
 
 std::size_t KeyDecoder::decodeSs3(std::string_view bytes, std::size_t start, bool alt,

@@ -75,6 +75,8 @@ class KeyDecoder {
   std::size_t decodeCsi(std::string_view bytes, std::size_t start, bool alt, bool timedOut);
   std::size_t decodeSs3(std::string_view bytes, std::size_t start, bool alt, bool timedOut);
   void csiKey(std::string_view parameters, char final, bool alt);
+  // The keys of "CSI number ~" and rxvt's ^ $ @ forms, and modifyOtherKeys' reports (27).
+  void numberedKey(const std::vector<int>& parameters, char final, Modifiers m);
   // From the xterm modifier parameter (1 + Shift 1 + Alt 2 + Ctrl 4 + Meta 8, Meta taken as
   // Alt); with none, the modifiers held.
   Modifiers modifiers(int parameter, bool alt) const;
