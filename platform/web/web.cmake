@@ -46,8 +46,23 @@ add_custom_command(
   DEPENDS qb_font_tool ${QB_WEB_FONT} ${QB_WEB_FONT_LICENCE}
   COMMENT "Making the page's font from ${QB_WEB_FONT}" VERBATIM)
 
-# The page's static files and the shipped word lists.
+# The page's icons and favicon, made from its font by a tool of its own.
+add_executable(qb_icon_tool platform/web/tools/icon_tool.cpp)
+target_link_libraries(qb_icon_tool PRIVATE qb_platform_web)
+project_warnings(qb_icon_tool)
+target_link_options(qb_icon_tool PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
+  -sWASM_ASYNC_COMPILATION=0)
+set(icons ${site}/icons/icon-192.png ${site}/icons/icon-512.png ${site}/favicon.ico)
+add_custom_command(
+  OUTPUT ${icons}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${site}/icons
+  COMMAND ${QB_NODE} $<TARGET_FILE:qb_icon_tool> ${site}/font/cp437-8x16.bin ${site}
+  DEPENDS qb_icon_tool ${site}/font/cp437-8x16.bin
+  COMMENT "Making the page's icons from its font" VERBATIM)
+
+# The page's static files and the shipped word lists (the service worker is made below).
 file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/site/*)
+list(REMOVE_ITEM page_files ${CMAKE_SOURCE_DIR}/platform/web/site/sw.js)
 file(GLOB lists CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/kamat/*.dat)
 set(copied)
 foreach(file IN LISTS page_files lists)
@@ -61,4 +76,14 @@ foreach(file IN LISTS page_files lists)
                      DEPENDS ${file} VERBATIM)
   list(APPEND copied ${target})
 endforeach()
-add_custom_target(qb_site ALL DEPENDS ${copied} ${site}/font/cp437-8x16.bin quillborrow)
+
+# The service worker, versioned by every other file of the site: made after all of them.
+add_custom_command(
+  OUTPUT ${site}/sw.js
+  COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DTEMPLATE=${CMAKE_SOURCE_DIR}/platform/web/site/sw.js
+          -DOUTPUT=${site}/sw.js -P ${CMAKE_SOURCE_DIR}/platform/web/service_worker.cmake
+  DEPENDS ${copied} ${icons} ${site}/font/cp437-8x16.bin ${site}/font/LICENSE.txt quillborrow
+          ${CMAKE_SOURCE_DIR}/platform/web/site/sw.js ${CMAKE_SOURCE_DIR}/platform/web/service_worker.cmake
+  COMMENT "Making the page's service worker, versioned by its files" VERBATIM)
+add_custom_target(qb_site ALL DEPENDS ${copied} ${icons} ${site}/font/cp437-8x16.bin ${site}/sw.js
+                  quillborrow)

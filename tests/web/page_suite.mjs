@@ -8,10 +8,10 @@ import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { spawn } from "node:child_process";
+import { spawn, execFileSync } from "node:child_process";
 import { startServer } from "./lib/server.mjs";
 import { launchBrowser } from "./lib/browser.mjs";
-import { site, mustExist } from "./lib/paths.mjs";
+import { site, repository, mustExist } from "./lib/paths.mjs";
 import { checkPrograms, temporaryDirectory, frozenTime } from "./lib/programs.mjs";
 import * as rig from "./lib/page_rig.mjs";
 
@@ -593,6 +593,104 @@ describe(`the page in ${engine} for everyone`, () => {
       });
     } finally {
       await bare.close();
+    }
+  });
+});
+
+describe(`the page in ${engine}, installed and offline`, () => {
+  it("has a manifest with icons made from its font, and a favicon, so that it installs as an app", async () => {
+    await withPage({}, async (p) => {
+      const { page } = p;
+      const found = await page.evaluate(async () => {
+        const link = document.querySelector('link[rel="manifest"]');
+        const manifest = await (await fetch(link.href)).json();
+        const size = (src) => new Promise((resolve) => {
+          const image = new Image();
+          image.onload = () => resolve(`${image.naturalWidth}x${image.naturalHeight}`);
+          image.onerror = () => resolve("broken");
+          image.src = src;
+        });
+        const icons = [];
+        for (const icon of manifest.icons) icons.push({ sizes: icon.sizes, loaded: await size(icon.src) });
+        return { manifest, icons, favicon: await size("favicon.ico") };
+      });
+      assert.equal(found.manifest.name, "Quillborrow 2000");
+      assert.equal(found.manifest.display, "standalone");
+      assert.ok(found.manifest.short_name && found.manifest.theme_color && found.manifest.background_color);
+      assert.deepEqual(found.icons.map((i) => i.loaded), found.icons.map((i) => i.sizes));
+      assert.ok(found.icons.some((i) => i.sizes === "192x192") && found.icons.some((i) => i.sizes === "512x512"));
+      assert.match(found.favicon, /^(32x32|64x64)$/);
+      if (engine === "chromium") {
+        // What Chromium itself says of the page as an app (Firefox has no such check), in the
+        // browser's own context: one of the tests' own is a private one, where nothing installs.
+        const own = await browser.browser.newPage();
+        try {
+          await own.goto(`${server.url}/`);
+          await own.waitForFunction(() => window.quillborrow?.state.timings.firstPrompt, { timeout: rig.WAIT });
+          const cdp = await own.createCDPSession();
+          assert.deepEqual((await cdp.send("Page.getAppManifest")).errors, []);
+          assert.deepEqual((await cdp.send("Page.getInstallabilityErrors")).installabilityErrors, []);
+        } finally {
+          await own.close();
+        }
+      }
+    });
+  });
+
+  // The page loaded once from a server of its own, whose files its service worker has kept.
+  async function openedOnce(served, query = "") {
+    const p = await rig.openPage(browser, { url: served.url, query });
+    await waitFor(p.page, async () => {
+      if (!navigator.serviceWorker.controller) return false;
+      const names = (await caches.keys()).filter((n) => n.startsWith("quillborrow-"));
+      return names.length === 1 && (await (await caches.open(names[0])).keys()).length > 10;
+    });
+    return p;
+  }
+
+  for (const isolation of [true, false]) {
+    it(`runs offline once opened (a server ${isolation ? "that sends" : "without"} the isolation headers gone): the program, its file and the download`, async () => {
+      const served = await startServer({ isolation });
+      const p = await openedOnce(served, `?time=${TIME}.00`);
+      try {
+        await served.close();
+        await p.page.reload();
+        await p.page.waitForFunction(() => window.quillborrow?.state.timings.firstPrompt, { timeout: rig.WAIT });
+        assert.equal(await p.page.evaluate(() => self.crossOriginIsolated), true);
+        await typeAnswer(p.page, "out.txt");
+        await typeAnswer(p.page, "100");
+        await waitForRow(p.page, "Paina nappia");
+        assert.deepEqual(await download(p, "out.txt"), nativeFile("out.txt\n100\n\n", "out.txt"));
+      } finally {
+        await p.finish();
+      }
+    });
+  }
+
+  it("replaces its cache with a new build's on the next load", async () => {
+    const copy = temporaryDirectory("site");
+    fs.cpSync(site, copy, { recursive: true });
+    const served = await startServer({ root: copy });
+    const p = await openedOnce(served);
+    try {
+      const kept = () => p.page.evaluate(async () => (await caches.keys()).filter((n) => n.startsWith("quillborrow-")));
+      const [first] = await kept();
+      // A new build: a file changed, and the service worker made again from the site.
+      fs.appendFileSync(path.join(copy, "style.css"), "\n/* another build */\n");
+      execFileSync("cmake", [`-DSITE=${copy}`, `-DTEMPLATE=${path.join(repository, "platform/web/site/sw.js")}`,
+        `-DOUTPUT=${path.join(copy, "sw.js")}`, "-P", path.join(repository, "platform/web/service_worker.cmake")]);
+      await p.page.reload();
+      await waitFor(p.page, async (first) => {
+        const names = (await caches.keys()).filter((n) => n.startsWith("quillborrow-"));
+        return names.length === 1 && names[0] !== first;
+      }, first);
+      const [second] = await kept();
+      const style = await p.page.evaluate(async (name) => (await (await caches.open(name)).match("style.css")).text(), second);
+      assert.match(style, /another build/);
+    } finally {
+      await p.finish();
+      await served.close();
+      fs.rmSync(copy, { recursive: true, force: true });
     }
   });
 });

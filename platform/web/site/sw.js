@@ -1,20 +1,57 @@
-// The page's own service worker, for servers that do not send the cross-origin isolation
-// headers (python3 -m http.server sends none): every response of the page's origin gets
-// them, so that the page may share memory with the program's worker (SharedArrayBuffer).
+// The page's own service worker, made at build time (platform/web/service_worker.cmake puts in
+// the build's version and its files). It keeps every file of the page in a cache of the build's
+// version, filled when it is installed, so that the page loads and runs with the network gone;
+// a new build is a new version, whose worker fills a cache of its own and removes the old one.
+// Every answer of the page's origin, from the network or the cache, gets the cross-origin
+// isolation headers, which servers such as python3 -m http.server do not send, so that the page
+// may share memory with the program's worker (SharedArrayBuffer).
 "use strict";
 
-self.addEventListener("install", () => self.skipWaiting());
-self.addEventListener("activate", (event) => event.waitUntil(self.clients.claim()));
+const VERSION = "@VERSION@";
+const FILES = [@FILES@];
+const CACHE = `quillborrow-${VERSION}`;
+
+self.addEventListener("install", (event) => {
+  event.waitUntil((async () => {
+    const cache = await caches.open(CACHE);
+    await cache.addAll(FILES.map((file) => new Request(file, { cache: "reload" })));
+    await self.skipWaiting();
+  })());
+});
+
+self.addEventListener("activate", (event) => {
+  event.waitUntil((async () => {
+    for (const name of await caches.keys()) {
+      if (name.startsWith("quillborrow-") && name !== CACHE) await caches.delete(name);
+    }
+    await self.clients.claim();
+  })());
+});
+
+function isolated(response) {
+  if (response.status === 0) return response;  // opaque: as it is
+  const headers = new Headers(response.headers);
+  headers.set("Cross-Origin-Opener-Policy", "same-origin");
+  headers.set("Cross-Origin-Embedder-Policy", "require-corp");
+  return new Response(response.body, { status: response.status, statusText: response.statusText, headers });
+}
+
+// The network's answer while there is one; the cache's where the network fails.
+async function answer(request) {
+  try {
+    return isolated(await fetch(request));
+  } catch (failure) {
+    const cache = await caches.open(CACHE);
+    const kept = (await cache.match(request, { ignoreSearch: true })) ||
+      (request.mode === "navigate" ? await cache.match("./") : undefined);
+    if (!kept) throw failure;
+    return isolated(kept);
+  }
+}
 
 self.addEventListener("fetch", (event) => {
   const request = event.request;
   if (request.cache === "only-if-cached" && request.mode !== "same-origin") return;
-  event.respondWith((async () => {
-    const response = await fetch(request);
-    if (response.status === 0 || new URL(request.url).origin !== self.location.origin) return response;
-    const headers = new Headers(response.headers);
-    headers.set("Cross-Origin-Opener-Policy", "same-origin");
-    headers.set("Cross-Origin-Embedder-Policy", "require-corp");
-    return new Response(response.body, { status: response.status, statusText: response.statusText, headers });
-  })());
+  if (request.method !== "GET" || new URL(request.url).origin !== self.location.origin) return;
+  event.respondWith(answer(request));
 });
