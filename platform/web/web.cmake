@@ -87,3 +87,7 @@ add_custom_command(
   COMMENT "Making the page's service worker, versioned by its files" VERBATIM)
 add_custom_target(qb_site ALL DEPENDS ${copied} ${icons} ${site}/font/cp437-8x16.bin ${site}/sw.js
                   quillborrow)
+
+# WebKit (JavaScriptCore, in WebKitGTK 2.50) lets an exception escape the nested handlers of
+# the error trap as clang 14 optimises them: the trap is compiled without optimisation here.
+set_source_files_properties(runtime/error_trap.cpp PROPERTIES COMPILE_OPTIONS -O0)

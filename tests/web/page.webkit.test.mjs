@@ -78,11 +78,9 @@ describe("the page in WebKitGTK", () => {
     });
   });
 
-  // WebKitGTK 2.50 lets this run-time error's C++ exception escape the program (a
-  // WebAssembly.Exception out of main): the page says the program could not run.
-  it("refuses a name whose directory is missing with the failure said under the screen", {
-    todo: "WebKitGTK 2.50 does not catch the program's exception on this path",
-  }, async () => {
+  // (The run-time error unwinds as a C++ exception through the error trap's nested handlers,
+  // which WebKitGTK 2.50 let escape as clang optimised them: platform/web/web.cmake.)
+  it("refuses a name whose directory is missing with the failure said under the screen", async () => {
     await withWebKit("", async () => {
       await webkit.type("#typing", `puuttuu\\out.txt${ENTER}5${ENTER}`);
       await webkit.waitFor("() => window.quillborrow.state.phase === 'ended'", { what: "the end" });
