@@ -56,6 +56,9 @@ export async function openPage(b, { url, query = "", quota, viewport, wait = tru
     });
     if (quota !== undefined) await cdp.send("Storage.overrideQuotaForOrigin", { origin: url, quotaSize: quota });
   }
+  // A page's load waits for the program's files: on a machine that builds with every core
+  // meanwhile that may take long.
+  page.setDefaultNavigationTimeout(3 * WAIT);
   if (viewport) await page.setViewport(viewport);
   await page.goto(`${url}/${query}`);
   if (wait) await page.waitForFunction(() => window.quillborrow?.state.timings.firstPrompt, { timeout: WAIT });
