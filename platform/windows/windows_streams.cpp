@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "platform/real_host.h"
 #include "platform/windows/wide_text.h"
@@ -31,74 +29,7 @@ bool readerGone(DWORD error) {
   return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
 }
 
-// writeAll()'s result for output given up on (no Win32 error has this value).
-constexpr DWORD kGivenUp = 0xFFFFFFFF;
-
-// Writes all of `data` to `handle`: the error of a refusal, or 0.
-DWORD writeFully(HANDLE handle, const char* data, std::size_t size) {
-  while (size > 0) {
-    const DWORD part = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-    DWORD written = 0;
-    if (!WriteFile(handle, data, part, &written, nullptr)) return GetLastError();
-    if (written == 0) return ERROR_WRITE_FAULT;
-    data += written;
-    size -= written;
-  }
-  return 0;
-}
-
 }  // namespace
-
-// The thread that reads a pipe or a device: one chunk each time it is asked for one.
-struct WindowsStreams::Reader {
-  HANDLE handle = nullptr;
-  HANDLE wanted = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  HANDLE ready = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  std::unique_ptr<char[]> chunk = std::make_unique<char[]>(kChunk);
-  DWORD size = 0;  // 0: the input has ended
-  bool asked = false;
-
-  ~Reader() {
-    CloseHandle(wanted);
-    CloseHandle(ready);
-  }
-
-  static void run(const std::shared_ptr<Reader>& self) {
-    for (;;) {
-      WaitForSingleObject(self->wanted, INFINITE);
-      DWORD got = 0;
-      if (!ReadFile(self->handle, self->chunk.get(), static_cast<DWORD>(kChunk), &got, nullptr)) {
-        got = 0;
-      }
-      self->size = got;
-      SetEvent(self->ready);
-      if (got == 0) return;
-    }
-  }
-};
-
-// The thread that writes to a pipe: one block each time it is handed one.
-struct WindowsStreams::Writer {
-  HANDLE handle = nullptr;
-  HANDLE wanted = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  HANDLE done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  std::vector<char> block;
-  DWORD error = 0;
-  bool busy = false;  // a block is being written (or its write was given up on)
-
-  ~Writer() {
-    CloseHandle(wanted);
-    CloseHandle(done);
-  }
-
-  static void run(const std::shared_ptr<Writer>& self) {
-    for (;;) {
-      WaitForSingleObject(self->wanted, INFINITE);
-      self->error = writeFully(self->handle, self->block.data(), self->block.size());
-      SetEvent(self->done);
-    }
-  }
-};
 
 WindowsStreams::WindowsStreams(ConsoleControl& control)
     : control_(control),
@@ -119,35 +50,16 @@ WindowsStreams::~WindowsStreams() { flush(); }
 
 DWORD WindowsStreams::writeAll(const char* data, std::size_t size) {
   if (output_ == nullptr) return 0;
-  if (outputOnThread_) return writeOnThread(data, size);
-  return writeFully(output_, data, size);
-}
-
-DWORD WindowsStreams::writeOnThread(const char* data, std::size_t size) {
-  if (!writer_) {
-    writer_ = std::make_shared<Writer>();
-    writer_->handle = output_;
-    std::thread(Writer::run, writer_).detach();
-  }
-  if (writer_->busy) return kGivenUp;  // a write given up on still waits for its reader
-  writer_->block.assign(data, data + size);
-  writer_->busy = true;
-  SetEvent(writer_->wanted);
-  const HANDLE handles[] = {writer_->done, control_.wakeEvent()};
-  if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) != WAIT_OBJECT_0 &&
-      WaitForSingleObject(writer_->done, kStopGraceMs) != WAIT_OBJECT_0) {
-    // A stop request came and the reader took nothing within the grace: the rest is dropped.
-    return kGivenUp;
-  }
-  writer_->busy = false;
-  return writer_->error;
+  if (!outputOnThread_) return writeFully(output_, data, size);
+  if (!writer_) writer_ = std::make_unique<WaitingWriter>(output_);
+  return writer_->write(data, size, control_.wakeEvent());
 }
 
 bool WindowsStreams::writeOut(std::string_view bytes) {
   const DWORD error = writeAll(bytes.data(), bytes.size());
   if (error == 0) return true;
   outputBroken_ = true;
-  if (error == kGivenUp) return false;
+  if (error == WaitingWriter::kGivenUp) return false;
   // A reader that has gone is a stop request of its own, as SIGPIPE is on Linux.
   if (readerGone(error)) {
     control_.requestStop(stopsignal::brokenPipe);
@@ -173,26 +85,17 @@ bool WindowsStreams::fill() {
     inLen_ = got;
     return true;
   }
-  if (!reader_) {
-    reader_ = std::make_shared<Reader>();
-    reader_->handle = input_;
-    std::thread(Reader::run, reader_).detach();
-  }
-  if (!reader_->asked) {
-    reader_->asked = true;
-    SetEvent(reader_->wanted);
-  }
-  const HANDLE handles[] = {control_.wakeEvent(), reader_->ready};
+  if (!reader_) reader_ = std::make_unique<WaitingReader>(input_);
   // A stop request ends the wait; the chunk asked for is taken by a later call.
-  if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return false;
-  reader_->asked = false;
-  if (reader_->size == 0) {
+  const std::optional<WaitingReader::Result> got =
+      reader_->read(in_.get(), static_cast<DWORD>(kChunk), control_.wakeEvent());
+  if (!got) return false;
+  if (got->count == 0) {
     inputEnded_ = true;
     return false;
   }
-  std::memcpy(in_.get(), reader_->chunk.get(), reader_->size);
   inPos_ = 0;
-  inLen_ = reader_->size;
+  inLen_ = got->count;
   return true;
 }
 

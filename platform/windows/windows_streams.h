@@ -5,6 +5,7 @@
 #include "platform/output_block.h"
 #include "platform/streams.h"
 #include "platform/windows/console_control.h"
+#include "platform/windows/waiting_io.h"
 #include "platform/windows/win32.h"
 
 namespace platform {
@@ -49,20 +50,15 @@ class WindowsStreams : public Streams {
   bool outputBroken() const { return outputBroken_; }
 
  private:
-  struct Reader;
-  struct Writer;
   static constexpr std::size_t kBlock = 256 * 1024;
-  static constexpr std::size_t kChunk = 64 * 1024;
-  // How long a reader that takes nothing may hold up the end once a stop request has come.
-  static constexpr DWORD kStopGraceMs = 50;
+  static constexpr std::size_t kChunk = WaitingReader::kChunk;
 
   // Writes all of `bytes` to standard output; on a refusal the output is broken from then on
   // (false).
   bool writeOut(std::string_view bytes);
-  // The Win32 error of a refusal, 0 when everything went out, kGivenUp when the rest was given
-  // up because a stop request came while the reader took nothing.
+  // The Win32 error of a refusal, 0 when everything went out, WaitingWriter::kGivenUp when the
+  // rest was given up because a stop request came while the reader took nothing.
   DWORD writeAll(const char* data, std::size_t size);
-  DWORD writeOnThread(const char* data, std::size_t size);
   // Refills the input buffer; false at the end of the input or on a stop request.
   bool fill();
 
@@ -82,8 +78,8 @@ class WindowsStreams : public Streams {
   std::unique_ptr<char[]> in_;
   std::size_t inPos_ = 0;
   std::size_t inLen_ = 0;
-  std::shared_ptr<Reader> reader_;
-  std::shared_ptr<Writer> writer_;
+  std::unique_ptr<WaitingReader> reader_;
+  std::unique_ptr<WaitingWriter> writer_;
 };
 
 }  // namespace platform
