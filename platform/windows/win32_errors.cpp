@@ -14,6 +14,9 @@ struct Row {
 
 using enum FileFailure;
 
+// Not named in every SDK's headers.
+constexpr DWORD kErrorNoSuchDevice = 433;
+
 constexpr Row kTable[] = {
     {ERROR_SUCCESS, none, {}},
     {ERROR_HANDLE_EOF, none, "Reached the end of the file"},
@@ -58,6 +61,7 @@ constexpr Row kTable[] = {
     {ERROR_IO_DEVICE, deviceError,
      "The request could not be performed because of an I/O device error"},
     {ERROR_DEVICE_NOT_CONNECTED, deviceError, "The device is not connected"},
+    {kErrorNoSuchDevice, deviceError, "A device which does not exist was specified"},
     {ERROR_FILE_EXISTS, other, "The file exists"},
     {ERROR_ALREADY_EXISTS, other, "Cannot create a file when that file already exists"},
     {ERROR_INVALID_PARAMETER, other, "The parameter is incorrect"},

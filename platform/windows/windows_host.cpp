@@ -75,12 +75,13 @@ std::string installedListDirectory() {
   return utf8Text(path + std::wstring(kListDirectory.begin(), kListDirectory.end()));
 }
 
-WindowsHost::WindowsHost(const WindowsHostOptions& options) : streams_(control_), lists_(files_) {
+WindowsHost::WindowsHost(const WindowsHostOptions& options)
+    : streams_(control_), files_({}, control_.wakeEvent()), lists_(files_) {
   lists_.choose(
       options.lists,
       [this](const std::string& path) {
         const std::wstring wide = wideText(path);
-        auto place = std::make_unique<WindowsFileSystem>(wide);
+        auto place = std::make_unique<WindowsFileSystem>(wide, control_.wakeEvent());
         // A list read there is never the output either, whatever name the output has.
         files_.shareReadsWith(*place);
         return ListFiles::Place{std::move(place), shownDirectory(wide)};

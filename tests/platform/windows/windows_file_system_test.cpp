@@ -1,9 +1,12 @@
 #include "platform/windows/windows_file_system.h"
 
 #include <gtest/gtest.h>
+#include <winioctl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/printers.h"
 
@@ -232,6 +235,101 @@ TEST(WindowsFileSystem, WithoutItsRootEveryOperationFails) {
   EXPECT_EQ(files.create("x").failure, FileFailure::pathNotFound);
 }
 
+// A file is known by its volume and its index; where a handle tells no volume (Wine's standard
+// handles), one index on another volume is told apart by the time of the last change.
+TEST(WindowsFileSystem, IdentitiesMatchByVolumeAndIndexOrByTheChangeWithoutAVolume) {
+  using Identity = WindowsFileSystem::Identity;
+  const struct {
+    const char* what;
+    Identity a;
+    Identity b;
+    bool same;
+  } cases[] = {
+      {"one volume, one index", {7, 42, 100}, {7, 42, 200}, true},
+      {"another volume", {7, 42, 100}, {8, 42, 100}, false},
+      {"another index", {7, 42, 100}, {7, 43, 100}, false},
+      {"no volume, one change", {0, 42, 100}, {7, 42, 100}, true},
+      {"no volume on either side, one change", {0, 42, 100}, {0, 42, 100}, true},
+      {"no volume, another change", {0, 42, 100}, {7, 42, 101}, false},
+      {"no volume, no change known", {0, 42, 0}, {7, 42, 0}, false},
+      {"no volume, another index", {0, 42, 100}, {7, 41, 100}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.a.same(c.b), c.same) << c.what;
+    EXPECT_EQ(c.b.same(c.a), c.same) << c.what << " (the other way round)";
+  }
+}
+
+// A file's identity from its handle: the same for two handles of one file, another for
+// another file.
+TEST(WindowsFileSystem, TheIdentityOfAnOpenFileIsItsOwn) {
+  ScratchDirectory dir;
+  WindowsFileSystem files(dir.path());
+  writeNew(files, "a.txt", "a");
+  writeNew(files, "b.txt", "b");
+  const auto open = [&](const wchar_t* name) {
+    return CreateFileW((dir / name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  const HANDLE a = open(L"a.txt");
+  const HANDLE again = open(L"a.txt");
+  const HANDLE b = open(L"b.txt");
+  const auto first = WindowsFileSystem::identityOf(a);
+  const auto second = WindowsFileSystem::identityOf(again);
+  const auto other = WindowsFileSystem::identityOf(b);
+  ASSERT_TRUE(first && second && other);
+  EXPECT_TRUE(first->same(*second));
+  EXPECT_FALSE(first->same(*other));
+  EXPECT_NE(first->volume, 0u) << "a named open tells its volume";
+  for (HANDLE handle : {a, again, b}) CloseHandle(handle);
+}
+
+// A junction on the way (a folder that is another folder's mount point) leads onto another
+// mount: refused, as a mount is on Linux, and nothing is made where it leads.
+TEST(WindowsFileSystem, AJunctionOnTheWayIsAnotherMount) {
+  ScratchDirectory dir;
+  ScratchDirectory elsewhere;
+  ASSERT_TRUE(CreateDirectoryW((dir / L"j").c_str(), nullptr));
+  const HANDLE folder =
+      CreateFileW((dir / L"j").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  ASSERT_NE(folder, INVALID_HANDLE_VALUE);
+  // REPARSE_DATA_BUFFER of a mount point: the tag, the data's length, then the substitute
+  // and the print names (offsets and lengths), then the names themselves.
+  const std::wstring target = L"\\??\\" + elsewhere.path();
+  std::vector<unsigned char> data(8 + 8 + (target.size() + 2) * sizeof(wchar_t), 0);
+  const auto put16 = [&](std::size_t at, std::size_t value) {
+    data[at] = static_cast<unsigned char>(value & 0xFF);
+    data[at + 1] = static_cast<unsigned char>(value >> 8);
+  };
+  const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+  std::memcpy(data.data(), &tag, sizeof tag);
+  put16(4, data.size() - 8);
+  put16(8, 0);
+  put16(10, target.size() * sizeof(wchar_t));
+  put16(12, (target.size() + 1) * sizeof(wchar_t));
+  put16(14, 0);
+  std::memcpy(data.data() + 16, target.data(), target.size() * sizeof(wchar_t));
+  DWORD returned = 0;
+  const BOOL made =
+      DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, data.data(), static_cast<DWORD>(data.size()),
+                      nullptr, 0, &returned, nullptr);
+  const DWORD error = made ? 0 : GetLastError();
+  CloseHandle(folder);
+  if (!made && (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION)) {
+    GTEST_SKIP() << "this system cannot make a junction (FSCTL_SET_REPARSE_POINT fails with "
+                 << error << "; Wine 8 has none)";
+  }
+  ASSERT_TRUE(made) << "error " << error;
+  WindowsFileSystem files(dir.path());
+  const platform::FileStatus created = files.create("j/x.txt");
+  EXPECT_EQ(created.failure, FileFailure::accessDenied);
+  EXPECT_EQ(created.reason, "On another mount");
+  EXPECT_EQ(files.list("j", Access::write).reason, "On another mount");
+  EXPECT_EQ(GetFileAttributesW((elsewhere / L"x.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+  RemoveDirectoryW((dir / L"j").c_str());
+}
+
 TEST(WindowsFileSystem, MapsWin32ErrorsByOneTable) {
   struct Case {
     DWORD error;
@@ -258,6 +356,7 @@ TEST(WindowsFileSystem, MapsWin32ErrorsByOneTable) {
       {ERROR_CANNOT_MAKE, FileFailure::noRoom, "The directory or file cannot be created"},
       {ERROR_CRC, FileFailure::deviceError, "Data error (cyclic redundancy check)"},
       {ERROR_NOT_READY, FileFailure::deviceError, "The device is not ready"},
+      {433, FileFailure::deviceError, "A device which does not exist was specified"},
       {ERROR_INVALID_PARAMETER, FileFailure::other, "The parameter is incorrect"},
       {0x7FFF, FileFailure::other, "Unknown error"},
   };
