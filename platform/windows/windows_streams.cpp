@@ -3,6 +3,7 @@
 #include <io.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -29,6 +30,35 @@ bool readerGone(DWORD error) {
   return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
 }
 
+// The glyphs in a console's output code page: each as the code page's own character where it
+// has one that is no control character, else as its ASCII stand-in (the code page 437 of a
+// console has the glyphs of the control range only as the control bytes themselves).
+GlyphSet consoleGlyphs(UINT codePage) {
+  if (codePage == CP_UTF8) return GlyphSet();
+  std::array<std::string, 256> forms;
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    if (byte >= 0x20 && byte < 0x7F) {
+      forms[byte] = std::string(1, static_cast<char>(byte));
+      continue;
+    }
+    const wchar_t character = glyphCharacter(byte);
+    char bytes[8] = {};
+    BOOL defaulted = FALSE;
+    int length = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, &character, 1, bytes,
+                                     sizeof bytes, nullptr, &defaulted);
+    if (length == 0 && GetLastError() == ERROR_INVALID_FLAGS) {
+      length =
+          WideCharToMultiByte(codePage, 0, &character, 1, bytes, sizeof bytes, nullptr, nullptr);
+    }
+    const auto first = static_cast<std::uint8_t>(bytes[0]);
+    if (length > 0 && !defaulted && first >= 0x20 && first != 0x7F) {
+      forms[byte] = std::string(bytes, static_cast<std::size_t>(length));
+    }
+  }
+  return GlyphSet::fromForms("CP" + std::to_string(codePage), forms);
+}
+
 }  // namespace
 
 WindowsStreams::WindowsStreams(ConsoleControl& control)
@@ -44,6 +74,7 @@ WindowsStreams::WindowsStreams(ConsoleControl& control)
   inputOnThread_ = input_ != nullptr && !inputConsole_ && GetFileType(input_) != FILE_TYPE_DISK;
   outputOnThread_ = output_ != nullptr && !outputConsole_ && GetFileType(output_) == FILE_TYPE_PIPE;
   errorConsole_ = isConsole(error_);
+  if (outputConsole_) consoleGlyphs_ = consoleGlyphs(GetConsoleOutputCP());
 }
 
 WindowsStreams::~WindowsStreams() { flush(); }
@@ -108,20 +139,8 @@ std::optional<std::uint8_t> WindowsStreams::readByte() {
 }
 
 std::string WindowsStreams::outputText(std::string_view cp437) const {
-  if (!outputConsole_) return Streams::outputText(cp437);  // UTF-8
-  const std::wstring wide = wideName(cp437);
-  if (wide.empty()) return {};
-  // A console's code page has no shift states: each character converts on its own, so the
-  // text of a string is the texts of its bytes. A character the code page lacks is shown as
-  // the code page's nearest one, or its default character.
-  const UINT codePage = GetConsoleOutputCP();
-  const int length = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()),
-                                         nullptr, 0, nullptr, nullptr);
-  if (length <= 0) return std::string(cp437);
-  std::string text(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length,
-                      nullptr, nullptr);
-  return text;
+  if (!consoleGlyphs_) return Streams::outputText(cp437);  // UTF-8
+  return byteWiseText(cp437, [this](std::uint8_t byte) { return consoleGlyphs_->glyph(byte); });
 }
 
 void WindowsStreams::writeDiagnostic(std::string_view line) {

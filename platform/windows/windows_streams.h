@@ -1,9 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "platform/output_block.h"
 #include "platform/streams.h"
+#include "platform/terminal/glyph_set.h"
 #include "platform/windows/console_control.h"
 #include "platform/windows/waiting_io.h"
 #include "platform/windows/win32.h"
@@ -41,7 +43,9 @@ class WindowsStreams : public Streams {
   std::optional<std::uint8_t> readByte() override;
   bool inputBuffered() const override { return inPos_ < inLen_; }
   void writeDiagnostic(std::string_view line) override;
-  // In the console's output code page when standard output is the console, else UTF-8.
+  // Each byte as the glyph the screen shows for it (printable ASCII as it is): in the console's
+  // output code page when standard output is the console (an ASCII stand-in for a glyph the
+  // code page has only as a control byte, or not at all), else in UTF-8.
   std::string outputText(std::string_view cp437) const override;
 
   // The console's handles, when standard input / output are the console (else nullptr).
@@ -75,6 +79,7 @@ class WindowsStreams : public Streams {
   std::string_view outputFailure_;
   bool inputEnded_ = false;
   OutputBlock out_;
+  std::optional<GlyphSet> consoleGlyphs_;  // the console's, when standard output is one
   std::unique_ptr<char[]> in_;
   std::size_t inPos_ = 0;
   std::size_t inLen_ = 0;
