@@ -170,6 +170,39 @@ TEST(WineProcess, TheBatchModeAndTheSeedGiveTheLinuxProgramsSentences) {
   }
 }
 
+// Lists whose entries hold control bytes, and one whose quoted entry holds line ends: the
+// redirected text is the Linux program's, one line a sentence, each control byte as its glyph
+// in UTF-8; the -o file keeps the entries' bytes, as the dialogue's does.
+TEST(WineProcess, TheBatchModesTextIsOneLineASentenceOfGlyphs) {
+  const std::string entries[5] = {"Evil\x1b[?25l\x1b]2;pwned\x07\x7f", "tekee", "\"\r\nA\r\nB\"",
+                                  "milloin\x1e", "missa\t"};
+  const std::string line =
+      "Evil\u2190[?25l\u2190]2;pwned\u2022\u2302 tekee \u266a\u25d9A\u266a\u25d9B milloin\u25b2 "
+      "missa\u25cb\n";
+  RunDirectory linux;
+  RunDirectory windows;
+  writeLists(linux / "kamat", entries);
+  writeLists(windows / "kamat", entries);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string out;
+  } cases[] = {{{"-n", "3"}, line + line + line}, {{"-n", "3", "-o", "c.txt"}, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    testing_support::ChildOptions options;
+    options.arguments = c.arguments;
+    const auto expected = testing_support::runChild(linux.path(), options);
+    const auto got = runWine(windows.path(), "", std::chrono::seconds(60), c.arguments);
+    ASSERT_FALSE(got.timedOut);
+    EXPECT_EQ(got.exitCode, 0) << got.err;
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.out, c.out);
+    EXPECT_EQ(got.out, expected.out);
+  }
+  EXPECT_EQ(readFile(windows / "c.txt"), readFile(linux / "c.txt"));
+  EXPECT_NE(readFile(windows / "c.txt").find("\x1b[?25l"), std::string::npos);
+}
+
 // A diagnostic line of the Linux program with the host's words for the failure put in
 // Windows' words: "quillborrow: <path>: <words> (<error>)".
 std::string inWindowsWords(const std::string& line, const std::string& words) {
@@ -433,9 +466,8 @@ TEST(WineProcess, WritesNeverLeaveTheStartUpDirectory) {
 }
 
 // The holes Windows shares with Linux, refused as there before anything is cut: a hard link
-// from outside, a word list the run has read. (The file standard output goes to is refused by
-// the share mode on Windows; under wine, whose standard handles are the Linux descriptors, it
-// is not, and cannot be told apart.)
+// from outside, a word list the run has read. (The files of the standard streams are in
+// wine_boundary_test.cpp.)
 TEST(WineProcess, OtherNamesAndWordListsAreNotWritten) {
   const Refusal cases[] = {
       {"a hard link to a file outside", "hl.txt",

@@ -42,4 +42,16 @@ class WineChild : public Child {
 // output.
 std::string runWineTool(const std::string& exe, const std::string& arguments = {});
 
+// A mount namespace of this test process's own (privateMounts) with a wineserver of its own in
+// it: wine's server does every open of the programs it serves, so mounts made here reach them
+// only through a server started here. The server's prefix is a copy of the test's WINEPREFIX
+// (its files linked, its registry copied), set as WINEPREFIX for the rest of the process, and
+// both go when the process ends. `skip` says why the system cannot give it (no root, no mount
+// namespaces); `failure` what the set-up left out (a prefix, its registry saved).
+struct PrivateWine {
+  std::string skip;
+  std::string failure;
+};
+const PrivateWine& privateWineServer();
+
 }  // namespace testing_support

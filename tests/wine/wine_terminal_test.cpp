@@ -2,7 +2,10 @@
 // the console host delivers the terminal's keys, with the screen's text read from the pane
 // and its colours and cursor from the console itself (the pane's colours are the console
 // host's rendering, which is known to drop some backgrounds).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -178,6 +181,35 @@ TEST(WineTerminal, TheBatchModeWritesLinesAtTheConsole) {
   EXPECT_EQ(term.sttyAfter(), term.sttyBefore());
 }
 
+// Lists whose entries hold control bytes (escapes that would hide the cursor and set the
+// window's title, a bell, DEL, a quoted entry with line ends in it) are written at the console
+// one line a sentence, each control byte as its glyph where the console's code page has it
+// and its ASCII stand-in where not, as the Linux program writes them in a locale of ASCII only;
+// no byte reaches the terminal as a control character.
+TEST(WineTerminal, TheBatchModesControlBytesReachTheConsoleAsGlyphs) {
+  SKIP_WITHOUT_TMUX();
+  TmuxSession term(160, 25);
+  const std::string program = placeProgram(term);
+  const std::string entries[5] = {"Evil\x1b[?25l\x1b]2;pwned\x07\x7f", "tekee", "\"\r\nA\r\nB\"",
+                                  "milloin\x1e", "missa\t"};
+  testing_support::writeLists(term.directory() + "/kamat", entries);
+  term.run("timeout --foreground 120 wine " + program + " -n 3; printf 'after\\n'");
+  EXPECT_EQ(term.waitForExit(30000), 0);
+  testing_support::ChildOptions options;
+  options.arguments = {"-n", "3"};
+  options.setup = [] { ::setenv("LC_ALL", "C", 1); };
+  const std::string expected = testing_support::runChild(term.directory(), options).out;
+  const std::string line = expected.substr(0, expected.find('\n'));
+  ASSERT_EQ(expected, line + "\n" + line + "\n" + line + "\n");
+  const Rows rows = term.screen();
+  const int first = rowWith(rows, line);
+  ASSERT_GE(first, 0) << shown(term);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(rows[static_cast<std::size_t>(first + i)], line) << i;
+  // The text went on on the next line with the cursor where it belongs: no escape was acted on.
+  EXPECT_EQ(rows[static_cast<std::size_t>(first + 3)], "after");
+  EXPECT_EQ(term.sttyAfter(), term.sttyBefore());
+}
+
 TEST(WineTerminal, CtrlCWhileTypingStopsWithBreak) {
   SKIP_WITHOUT_TMUX();
   TmuxSession term(80, 25);
@@ -219,6 +251,89 @@ TEST(WineTerminal, CtrlCStopsAProgramWaitingForPipedInput) {
   EXPECT_EQ(term.waitForExit(30000), 128 + 2);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(term.sttyAfter(), term.sttyBefore());
+}
+
+// Whether a process other than this one holds `path` open (wine's server opens the files of
+// the programs it serves).
+bool openedByAnother(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path target = fs::canonical(path, error);
+  if (error) return false;
+  const std::string self = std::to_string(::getpid());
+  for (const auto& process : fs::directory_iterator("/proc", error)) {
+    const std::string pid = process.path().filename().string();
+    if (pid == self || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code listing;
+    for (const auto& fd : fs::directory_iterator(process.path() / "fd", listing)) {
+      std::error_code link;
+      if (fs::read_symlink(fd.path(), link) == target) return true;
+    }
+  }
+  return false;
+}
+
+// A FIFO as a word list keeps the load waiting, for a writer (wine reads a FIFO without one as
+// ended: the load looks again until one comes) or for the data of a writer that writes
+// nothing. With standard input a pipe, Ctrl-C at the console is a stop request (where the
+// console is the program's keyboard it is a key, as at a Linux terminal, which the load does
+// not read): it ends the wait at once, with Ctrl-C's exit code, as a signal ends the Linux
+// program's.
+TEST(WineTerminal, CtrlCEndsTheWaitForAFifoList) {
+  SKIP_WITHOUT_TMUX();
+  for (const bool writer : {false, true}) {
+    SCOPED_TRACE(writer ? "a writer that writes nothing" : "no writer");
+    TmuxSession term(80, 50);
+    const std::string program = placeProgram(term);
+    const std::string list = term.directory() + "/kamat/kuka.dat";
+    std::filesystem::remove(list);
+    ASSERT_EQ(::mkfifo(list.c_str(), 0644), 0);
+    const int held = writer ? ::open(list.c_str(), O_RDWR | O_CLOEXEC) : -1;
+    // The writer of standard input ignores Ctrl-C, so the pipe stays open; it sends only NUL
+    // bytes, and ends when the program has gone.
+    term.run(
+        "(trap '' INT; while printf '\\0'; do sleep 0.2; done) | timeout --foreground 120 wine " +
+        program);
+    ASSERT_TRUE(
+        testing_support::waitUntil([&] { return openedByAnother(list); }, std::chrono::seconds(30)))
+        << "the list was never opened\n"
+        << shown(term);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well into the wait
+    const auto start = std::chrono::steady_clock::now();
+    term.keys({"C-c"});
+    EXPECT_EQ(term.waitForExit(30000), 128 + 2) << shown(term);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(term.sttyAfter(), term.sttyBefore());
+    EXPECT_FALSE(std::filesystem::exists(term.directory() + "/lauseet.txt"));
+    if (held >= 0) ::close(held);
+  }
+}
+
+// A FIFO as the output whose reader stops reading: Ctrl-C ends the run all the same, the write
+// that waits for the reader given up after a short grace.
+TEST(WineTerminal, CtrlCEndsAWriteToAFifoNobodyReads) {
+  SKIP_WITHOUT_TMUX();
+  TmuxSession term(80, 25);
+  const std::string program = placeProgram(term);
+  const std::string fifo = term.directory() + "/putki.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // never read from
+  ASSERT_GE(reader, 0);
+  term.run("timeout --foreground 120 wine " + program + " -n 10000000 -o putki.txt");
+  ASSERT_TRUE(testing_support::waitUntil(
+      [&] {
+        int waiting = 0;
+        return ::ioctl(reader, FIONREAD, &waiting) == 0 && waiting >= 32768;
+      },
+      std::chrono::seconds(30)))
+      << shown(term);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the FIFO is full: it waits
+  const auto start = std::chrono::steady_clock::now();
+  term.keys({"C-c"});
+  EXPECT_EQ(term.waitForExit(30000), 128 + 2) << shown(term);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(term.sttyAfter(), term.sttyBefore());
+  ::close(reader);
 }
 
 }  // namespace
