@@ -30,10 +30,12 @@ trap 'wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || tr
 wineserver -p </dev/null >/dev/null 2>&1
 timeout 300 wineboot -i </dev/null >/dev/null 2>&1
 # The prefix's registry saved to its files (its server holds it in memory until it ends), for
-# the tests that copy the prefix to run a server of their own in a mount namespace of theirs.
+# the tests that copy the prefix to run a server of their own in a mount namespace of theirs;
+# then the server and the services started again, away from ctest's output as before.
 wineserver -k >/dev/null 2>&1 || true
 wineserver -w >/dev/null 2>&1 || true
 wineserver -p </dev/null >/dev/null 2>&1
+timeout 300 wineboot </dev/null >/dev/null 2>&1
 
 ctest --preset windows -j "$jobs"
 ctest --preset wine -j "$jobs"
