@@ -1,20 +1,23 @@
 // The program in a web page beside the native program, on the same machine in the same run.
 //
-//   node bench/web_run.mjs [--rounds N] [COUNT...]     (5 rounds of 1000000 by default)
+//   node bench/web_run.mjs [--rounds N] [--engines chromium,firefox] [COUNT...]
+//                                       (5 rounds of 1000000 in both engines by default)
 //
 // Needs the web build (scripts/web.sh), the native program (build-release/quillborrow) and
 // the tests' npm packages (tests/web, npm ci). For each count, every round runs the native
 // program (the answers piped in, standard output to /dev/null, its file in a directory of its
-// own) and the page (Debian's chromium, headless, a new page, the file in the Origin Private
-// File System), in an order reversed every other round, with the same time of
+// own) and the page in each engine (Debian's chromium and firefox-esr, headless, a new page,
+// the file in the Origin Private File System), in an order reversed every other round, with
+// the same time of
 // day for both, so that both write the same file. The page's time is from the key press that
 // answers the count to the close of the file in the program's worker; the native program's is
 // its whole run. Printed: the medians of both and of their ratio, with the range over the
 // rounds; the page's own frames a second meanwhile (requestAnimationFrame) and how many of
-// them painted the screen; the peak memory of the page's renderer process (VmHWM) and the
-// program's WebAssembly memory; the load average before and after. Once, before the rounds:
-// the start-up to the first prompt, from the page's navigation and from its load event, and the
-// size of the WebAssembly, gzipped.
+// them painted the screen; in Chromium the peak memory of the page's renderer process (VmHWM);
+// the program's WebAssembly memory; the load average before and after. Once, before the rounds,
+// in each engine: the start-up to the first prompt, from the page's navigation and from its
+// load event, online and offline (the page loaded once, its server gone, loaded again from its
+// service worker's cache), and the size of the WebAssembly, gzipped.
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -26,9 +29,11 @@ import { run, frozenTime, temporaryDirectory } from "../tests/web/lib/programs.m
 
 const args = process.argv.slice(2);
 let rounds = 5;
+let engines = ["chromium", "firefox"];
 const counts = [];
 for (let i = 0; i < args.length; i++) {
   if (args[i] === "--rounds") rounds = Number(args[++i]);
+  else if (args[i] === "--engines") engines = args[++i].split(",");
   else counts.push(Number(args[i]));
 }
 if (counts.length === 0) counts.push(1_000_000);
@@ -57,8 +62,9 @@ function runNative(count) {
   return { seconds, size };
 }
 
-// The peak resident memory of the browser's renderer processes, in MiB.
+// The peak resident memory of the browser's renderer processes, in MiB (Chromium's).
 async function rendererPeak(browser) {
+  if (!browser.target().createCDPSession || browser.engine === "firefox") return NaN;
   const session = await browser.target().createCDPSession();
   const { processInfo } = await session.send("SystemInfo.getProcessInfo");
   await session.detach();
@@ -79,9 +85,40 @@ async function rendererPeak(browser) {
 async function openPage(browser, server) {
   const page = await browser.newPage();
   const context = { close: () => page.close() };
+  page.setDefaultNavigationTimeout(120_000);
   await page.goto(`${server.url}/?time=${TIME}.00`);
-  await page.waitForFunction(() => window.quillborrow?.state.timings.firstPrompt, { timeout: 30000 });
+  await page.waitForFunction(() => window.quillborrow?.state.timings.firstPrompt, { timeout: 60000 });
   return { context, page };
+}
+
+const firstPrompt = (page) => page.evaluate(() => {
+  const t = window.quillborrow.state.timings;
+  const navigation = performance.getEntriesByType("navigation")[0];
+  return { fromNavigation: t.firstPrompt, fromLoad: t.firstPrompt - navigation.loadEventEnd };
+});
+
+// The start-up with the network gone: the page loaded once from a server of its own, its
+// service worker's cache filled, the server stopped, and the page loaded again.
+async function offlineStartup(browser) {
+  const own = await startServer({});
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    page.setDefaultNavigationTimeout(120_000);
+    await page.goto(`${own.url}/`);
+    await page.waitForFunction(async () => {
+      if (!navigator.serviceWorker.controller || !window.quillborrow?.state.timings.firstPrompt) return false;
+      const names = (await caches.keys()).filter((n) => n.startsWith("quillborrow-"));
+      return names.length === 1 && (await (await caches.open(names[0])).keys()).length > 10;
+    }, { timeout: 60000, polling: 100 });
+    await own.close();
+    await page.reload();
+    await page.waitForFunction(() => window.quillborrow?.state.timings.firstPrompt, { timeout: 60000 });
+    return await firstPrompt(page);
+  } finally {
+    await context.close();
+    await own.close();
+  }
 }
 
 async function runPage(browser, server, count) {
@@ -118,43 +155,50 @@ async function runPage(browser, server, count) {
 }
 
 const server = await startServer({});
-const { browser, close } = await launchBrowser();
+const browsers = {};
+for (const engine of engines) browsers[engine] = await launchBrowser(engine);
+for (const engine of engines) browsers[engine].browser.engine = engine;
 try {
   const wasm = fs.readFileSync(path.join(site, "quillborrow.wasm"));
   console.log(`WebAssembly: ${(wasm.length / 1024).toFixed(1)} KiB, ${(zlib.gzipSync(wasm, { level: 9 }).length / 1024).toFixed(1)} KiB gzipped`);
-  const startups = [];
-  for (let i = 0; i < Math.max(rounds, 5); i++) {
-    const { context, page } = await openPage(browser, server);
-    startups.push(await page.evaluate(() => {
-      const t = window.quillborrow.state.timings;
-      const navigation = performance.getEntriesByType("navigation")[0];
-      return { fromNavigation: t.firstPrompt, fromLoad: t.firstPrompt - navigation.loadEventEnd };
-    }));
-    await context.close();
+  for (const engine of engines) {
+    const { browser } = browsers[engine];
+    const online = [];
+    const offline = [];
+    for (let i = 0; i < Math.max(rounds, 5); i++) {
+      const { context, page } = await openPage(browser, server);
+      online.push(await firstPrompt(page));
+      await context.close();
+      offline.push(await offlineStartup(browser));
+    }
+    console.log(`${engine}: start-up to the first prompt online ${spread(online.map((s) => s.fromNavigation), 0)} ms from the navigation, ` +
+      `${spread(online.map((s) => s.fromLoad), 0)} ms from the load event; offline ${spread(offline.map((s) => s.fromNavigation), 0)} ms ` +
+      `and ${spread(offline.map((s) => s.fromLoad), 0)} ms`);
   }
-  console.log(`start-up to the first prompt: ${spread(startups.map((s) => s.fromNavigation), 0)} ms from the navigation, ` +
-    `${spread(startups.map((s) => s.fromLoad), 0)} ms from the load event`);
   for (const count of counts) {
     console.log(`\n${count} sentences, ${rounds} rounds; load average before: ${load()}`);
     const rows = [];
     for (let r = 0; r < rounds; r++) {
-      const order = r % 2 === 0 ? ["native", "page"] : ["page", "native"];
+      const order = ["native", ...engines];
+      if (r % 2 === 1) order.reverse();
       const row = {};
-      for (const which of order) row[which] = which === "native" ? runNative(count) : await runPage(browser, server, count);
-      if (row.native.size !== row.page.size) throw new Error(`the files differ: ${row.native.size} and ${row.page.size} bytes`);
+      for (const which of order) row[which] = which === "native" ? runNative(count) : await runPage(browsers[which].browser, server, count);
+      for (const engine of engines) {
+        if (row.native.size !== row[engine].size) throw new Error(`the files differ: ${row.native.size} and ${row[engine].size} bytes`);
+      }
       rows.push(row);
-      console.log(`  round ${r + 1}: native ${row.native.seconds.toFixed(3)} s, page ${row.page.seconds.toFixed(3)} s ` +
-        `(${(row.page.seconds / row.native.seconds).toFixed(2)}x), page ${row.page.pageFps.toFixed(0)} frames/s, ` +
-        `${row.page.paintFps.toFixed(0)} painted, renderer ${row.page.renderer.toFixed(0)} MiB, wasm ${row.page.wasm.toFixed(0)} MiB`);
+      console.log(`  round ${r + 1}: native ${row.native.seconds.toFixed(3)} s` + engines.map((e) => `, ${e} ${row[e].seconds.toFixed(3)} s ` +
+        `(${(row[e].seconds / row.native.seconds).toFixed(2)}x, ${row[e].pageFps.toFixed(0)} frames/s, ${row[e].paintFps.toFixed(0)} painted)`).join(""));
     }
-    console.log(`  native ${spread(rows.map((r) => r.native.seconds))} s; page ${spread(rows.map((r) => r.page.seconds))} s; ` +
-      `page / native ${spread(rows.map((r) => r.page.seconds / r.native.seconds), 2)}`);
-    console.log(`  page's frames/s ${spread(rows.map((r) => r.page.pageFps), 0)}, of which the screen painted ${spread(rows.map((r) => r.page.paintFps), 0)}; ` +
-      `renderer peak ${spread(rows.map((r) => r.page.renderer), 0)} MiB; WebAssembly memory ${spread(rows.map((r) => r.page.wasm), 0)} MiB; ` +
-      `file ${rows[0].native.size} bytes`);
-    console.log(`  load average after: ${load()}`);
+    console.log(`  native ${spread(rows.map((r) => r.native.seconds))} s`);
+    for (const e of engines) {
+      console.log(`  ${e}: ${spread(rows.map((r) => r[e].seconds))} s; page / native ${spread(rows.map((r) => r[e].seconds / r.native.seconds), 2)}; ` +
+        `page's frames/s ${spread(rows.map((r) => r[e].pageFps), 0)}, of which the screen painted ${spread(rows.map((r) => r[e].paintFps), 0)}; ` +
+        `renderer peak ${spread(rows.map((r) => r[e].renderer), 0)} MiB; WebAssembly memory ${spread(rows.map((r) => r[e].wasm), 0)} MiB`);
+    }
+    console.log(`  file ${rows[0].native.size} bytes; load average after: ${load()}`);
   }
 } finally {
-  await close();
+  for (const engine of engines) await browsers[engine].close();
   await server.close();
 }
