@@ -83,11 +83,12 @@ std::string hostPath(std::string_view path) {
 
 // The mount an open descriptor lies on: its mount id where the kernel tells it (statx, or
 // /proc's fdinfo before it), else its device. Two bind mounts of one file system differ in the
-// first and not in the second.
+// first and not in the second. A mount id of 0 from statx is taken as not told: a user-mode
+// emulator (qemu-user) passes the mask on but not the id, which would make every mount one.
 std::uint64_t mountOf(int fd) {
   struct statx sx {};
   if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &sx) == 0 &&
-      (sx.stx_mask & STATX_MNT_ID) != 0) {
+      (sx.stx_mask & STATX_MNT_ID) != 0 && sx.stx_mnt_id != 0) {
     return sx.stx_mnt_id;
   }
   const std::string info = "/proc/self/fdinfo/" + std::to_string(fd);
