@@ -273,18 +273,18 @@ void TerminalSession::drainReplies() {
   // terminal that never answers is waited for a little while; once a stop request has come
   // (before the wait or during it), only for as long as a terminal nearby takes to answer.
   static constexpr std::string_view kRequest = "\x1b[6n";
-  static constexpr long kReplyWaitMs = 200;
-  static constexpr long kStoppingWaitMs = 20;
+  static constexpr std::chrono::milliseconds::rep kReplyWaitMs = 200;
+  static constexpr std::chrono::milliseconds::rep kStoppingWaitMs = 20;
   if (!writeAll(kRequest)) return;
   KeyDecoder decoder;
   decoder.expectCursorReport();
   bool stopping = false;
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
-    const long elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::steady_clock::now() - start)
                              .count();
-    const long limit = stopping ? kStoppingWaitMs : kReplyWaitMs;
+    const auto limit = stopping ? kStoppingWaitMs : kReplyWaitMs;
     if (elapsed >= limit || decoder.cursorReportSeen()) break;
     const WakeDescriptor::Waited waited =
         wake_.waitFor(inputFd_, POLLIN, static_cast<int>(limit - elapsed), !stopping);

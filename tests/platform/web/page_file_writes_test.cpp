@@ -28,8 +28,10 @@ class QuotaFile : public platform::PageFiles {
     if (failSecond && at == 512) return {0, FileFailure::deviceError, "broken"};
     if (at + size > std::max<std::uint64_t>(room_, data.size()))
       return {0, FileFailure::noRoom, "full"};
-    if (data.size() < at + size) data.resize(at + size, '\0');
-    data.replace(at, size, bytes, size);
+    // Within the room, so within what a string holds on every target.
+    const auto from = static_cast<std::size_t>(at);
+    if (data.size() < from + size) data.resize(from + size, '\0');
+    data.replace(from, size, bytes, size);
     return {size, FileFailure::none, {}};
   }
   // What the storage says it has left: less than it has, or, with `overstated`, more.
@@ -39,7 +41,7 @@ class QuotaFile : public platform::PageFiles {
   }
   platform::FileStatus resize(int, std::uint64_t size) override {
     if (size > room_ && size > data.size()) return {FileFailure::noRoom, "full"};
-    data.resize(size, '\0');
+    data.resize(static_cast<std::size_t>(size), '\0');
     return {};
   }
   std::uint64_t overstated = 0;

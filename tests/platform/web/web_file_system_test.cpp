@@ -32,8 +32,10 @@ class FakePageFiles : public platform::PageFiles {
                                  std::size_t size) override {
     std::string& data = files[static_cast<std::size_t>(file)];
     if (at + size > space) return {0, FileFailure::noRoom, "full"};
-    if (data.size() < at + size) data.resize(at + size);
-    data.replace(at, size, bytes, size);
+    // Within the space, so within what a string holds on every target.
+    const auto from = static_cast<std::size_t>(at);
+    if (data.size() < from + size) data.resize(from + size);
+    data.replace(from, size, bytes, size);
     return {size, FileFailure::none, {}};
   }
   std::uint64_t room() override {
@@ -43,11 +45,12 @@ class FakePageFiles : public platform::PageFiles {
   }
   platform::FileStatus resize(int file, std::uint64_t size) override {
     if (size > space) return {FileFailure::noRoom, "full"};  // a longer file takes quota too
-    files[static_cast<std::size_t>(file)].resize(size);
+    files[static_cast<std::size_t>(file)].resize(static_cast<std::size_t>(size));
     return {};
   }
   void handOver(int file, std::string_view name, std::uint64_t size) override {
-    handed.push_back({std::string(name), files[static_cast<std::size_t>(file)].substr(0, size)});
+    handed.push_back({std::string(name), files[static_cast<std::size_t>(file)].substr(
+                                             0, static_cast<std::size_t>(size))});
   }
 
   int limit = 2;
