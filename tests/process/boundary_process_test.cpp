@@ -37,6 +37,7 @@
 
 #include "process/child_process.h"
 #include "process/process_runner.h"
+#include "support/openat2.h"
 
 namespace {
 
@@ -83,11 +84,9 @@ std::size_t sentenceLines(const std::string& text, bool notice) {
 // Whether the process runs the program (it has left the test's fork behind) and holds `target`
 // open itself: a descriptor the fork inherited does not count.
 bool holdsOpen(pid_t pid, const std::string& target) {
-  const std::string proc = "/proc/" + std::to_string(pid);
+  if (!testing_support::runsProgram(pid, QB_BINARY)) return false;
   std::error_code error;
-  const fs::path image = fs::read_symlink(proc + "/exe", error);
-  if (error || image != fs::canonical(QB_BINARY, error) || error) return false;
-  const std::string dir = proc + "/fd";
+  const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
   for (const auto& entry : fs::directory_iterator(dir, error)) {
     std::error_code linkError;
     if (fs::read_symlink(entry.path(), linkError).string() == target) return true;
@@ -188,12 +187,19 @@ bool withoutOpenat2() {
 // The exit code of a run that could not take openat2 away.
 constexpr int kNoSeccomp = 123;
 
+// How a run with the kernel's lookup or without it is named in the tests' notes.
+std::string lookupNote(bool kernelLookup) {
+  if (kernelLookup && testing_support::openat2Missing())
+    return " (walked: openat2 is missing here)";
+  return kernelLookup ? "" : " (walked)";
+}
+
 // A run that names `typed` as its output and asks for five sentences, with the kernel's lookup
 // or without it (the program then walks the names itself).
 ChildResult runNaming(const std::string& dir, const std::string& typed, bool kernelLookup) {
   ChildOptions options;
   options.input = typed + "\n5\n\n";
-  if (!kernelLookup) {
+  if (!kernelLookup && !testing_support::openat2Missing()) {
     options.setup = [] {
       if (!withoutOpenat2()) ::_exit(kNoSeccomp);
     };
@@ -228,7 +234,7 @@ TEST_P(EscapeAttempt, NothingOutsideTheRunDirectoryChanges) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(sentenceLines(testing_support::readFile(dir / escape.written), true), 5u);
   }
-  std::cout << "[ escape   ] " << escape.name << (kernelLookup ? "" : " (walked)") << ": exit "
+  std::cout << "[ escape   ] " << escape.name << lookupNote(kernelLookup) << ": exit "
             << result.exitCode << ", "
             << (result.err.empty() ? std::string("no diagnostic\n") : result.err);
   fs::remove_all(outside);
@@ -372,7 +378,7 @@ TEST_P(AliasAttempt, IsRefusedAndNothingChanges) {
         EXPECT_TRUE(result.err.ends_with(": " + std::string(alias.reason) +
                                          " (Path/File access error, error 75)\n"))
             << result.err;
-        std::cout << "[ alias    ] " << alias.name << (kernelLookup ? "" : " (walked)") << ": "
+        std::cout << "[ alias    ] " << alias.name << lookupNote(kernelLookup) << ": "
                   << result.err;
       }
     }
@@ -1009,6 +1015,12 @@ bool coreFileIn(const std::string& dir) {
   return false;
 }
 
+// Why a signal was not sent. Only a user-mode emulator refuses one of these (qemu-user keeps
+// the highest real-time signals for itself, so its programs can neither send nor get them).
+std::string cannotSend(int number) {
+  return "signal " + std::to_string(number) + " cannot be sent here: " + std::strerror(errno);
+}
+
 class OtherFatalSignal : public testing::TestWithParam<FatalSignal> {};
 
 TEST_P(OtherFatalSignal, RedirectedRunKeepsWholeLinesAndEndsByTheSignal) {
@@ -1028,7 +1040,7 @@ TEST_P(OtherFatalSignal, RedirectedRunKeepsWholeLinesAndEndsByTheSignal) {
   const std::string path = dir / "lauseet.txt";
   // Past the first reservation and batch, so that both are in play when the signal comes.
   ASSERT_TRUE(testing_support::waitUntil([&] { return fileSize(path) >= (1u << 20); }, 30s));
-  child.signal(number);
+  if (!child.signal(number)) GTEST_SKIP() << cannotSend(number);
   const ChildResult result = child.wait(30s);
   ASSERT_FALSE(result.timedOut) << "did not stop";
   EXPECT_FALSE(result.exited) << "exited with " << result.exitCode << " instead of the signal";
@@ -1070,7 +1082,7 @@ TEST_P(OtherFatalSignal, OnATerminalPutsTheTerminalBack) {
       30s));
   child.drain();
   const std::size_t before = child.screenBytes().size();
-  ::kill(child.pid(), number);
+  if (::kill(child.pid(), number) != 0) GTEST_SKIP() << cannotSend(number);
   const ChildResult result = child.wait(30s);
   ASSERT_FALSE(result.timedOut);
   EXPECT_FALSE(result.exited);
@@ -1439,8 +1451,9 @@ TEST(LongAnswer, TenMegabytesKeepTheFirst255Characters) {
   EXPECT_NE(result.out.find(shown), std::string::npos);
   EXPECT_EQ(static_cast<std::size_t>(std::count(result.out.begin(), result.out.end(), '\a')),
             length - 255);
-  // Well under a second is what it takes; the bound leaves room for a loaded machine.
-  if (!testing_support::kSanitizedBuild) {
+  // Well under a second is what it takes; the bound leaves room for a loaded machine (not for
+  // the sanitizers or an emulator, which take many times as long).
+  if (!testing_support::kSanitizedBuild && !testing_support::emulated()) {
     EXPECT_LT(result.seconds, 5.0);
   }
   std::cout << "[ answer   ] " << (length >> 20) << " MB answer: " << result.seconds << " s\n";

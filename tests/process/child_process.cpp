@@ -41,10 +41,13 @@ long residentKilobytes() {
   return at == std::string::npos ? 0 : std::strtol(status.c_str() + at + 6, nullptr, 10);
 }
 
-// The argument vector of `program`: its name, then `arguments` (both kept by the caller).
-std::vector<char*> argumentVector(const std::string& program,
+// The argument vector of `words` (the program's words: programWords), then `arguments` (both
+// kept by the caller).
+std::vector<char*> argumentVector(const std::vector<std::string>& words,
                                   const std::vector<std::string>& arguments) {
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  std::vector<char*> argv;
+  argv.reserve(words.size() + arguments.size() + 1);
+  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   return argv;
@@ -60,8 +63,9 @@ Child::Child(const std::string& directory, const ChildOptions& options)
   const std::string errPath = scratch_ + "/err";
   int pipeFds[2] = {-1, -1};
   if (output_ == ChildOutput::pipe && ::pipe(pipeFds) != 0) throw std::runtime_error("pipe");
-  const std::string program = options.program.empty() ? QB_BINARY : options.program;
-  const std::vector<char*> argv = argumentVector(program, options.arguments);
+  const std::vector<std::string> words =
+      programWords(options.program.empty() ? QB_BINARY : options.program);
+  const std::vector<char*> argv = argumentVector(words, options.arguments);
 
   parentKilobytes_ = residentKilobytes();
   started_ = std::chrono::steady_clock::now();
@@ -117,9 +121,7 @@ void Child::closeOutput() {
   outFd_ = -1;
 }
 
-void Child::signal(int number) const {
-  if (!reaped_) ::kill(pid_, number);
-}
+bool Child::signal(int number) const { return reaped_ || ::kill(pid_, number) == 0; }
 
 bool Child::readOutput(std::string& into) {
   if (outFd_ < 0) return false;
@@ -178,8 +180,8 @@ ChildResult Child::wait(std::chrono::milliseconds limit) {
 }
 
 PtyChild::PtyChild(const std::string& directory, int rows, int columns, const PtyOptions& options) {
-  const std::string program = QB_BINARY;
-  const std::vector<char*> argv = argumentVector(program, options.arguments);
+  const std::vector<std::string> words = programWords(QB_BINARY);
+  const std::vector<char*> argv = argumentVector(words, options.arguments);
   const std::string errPath = scratch_ + "/err";
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);

@@ -80,7 +80,8 @@ class Child {
   pid_t pid() const { return pid_; }
   int outputFd() const { return outFd_; }
   void closeOutput();
-  void signal(int number) const;
+  // Sends the signal (unless the child has been reaped); false where it cannot be sent.
+  bool signal(int number) const;
   // Waits at most `limit` for the program to end; past it the child is killed (and the result
   // says timedOut).
   ChildResult wait(std::chrono::milliseconds limit);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "process/process_runner.h"
 #include "process/tmux_session.h"
 
 namespace {
@@ -16,6 +17,8 @@ using testing_support::rowWith;
 using testing_support::TmuxSession;
 using Rows = std::vector<std::string>;
 
+// The program as the shell in tmux starts it (a cross build's under its emulator).
+const std::string kProgram = testing_support::programCommand(QB_BINARY);
 const std::string kNamePrompt = "Tiedosto, johon lauseet tallennetaan: ";
 
 bool rowIs(TmuxSession& term, const std::string& text) {
@@ -26,7 +29,7 @@ TEST(DialogueInTerminal, EditingKeysFromTheTerminal) {
   SKIP_WITHOUT_TMUX();
   TmuxSession term(80, 50);
   std::filesystem::copy(QB_SOURCE_DIR "/kamat", term.directory() + "/kamat");
-  term.run("'" QB_BINARY "'");
+  term.run(kProgram);
   ASSERT_TRUE(term.waitForText("tallennetaan:"));
   term.type("abcd");
   term.keys({"Left", "Left"});
@@ -61,7 +64,7 @@ TEST(DialogueInTerminal, CtrlCWhileTypingStopsWithBreak) {
   TmuxSession term(80, 25);
   std::filesystem::copy(QB_SOURCE_DIR "/kamat", term.directory() + "/kamat");
   // A 25-row window: the start-up size is the screen's, so the last screen stays.
-  term.run("'" QB_BINARY "'");
+  term.run(kProgram);
   ASSERT_TRUE(term.waitForText("tallennetaan:"));
   term.type("abc");
   term.keys({"C-c"});

@@ -67,9 +67,11 @@ constexpr bool kSanitized = testing_support::kSanitizedBuild;
 // Answers for the dialogue that follows the loading: a file name, a count and the key.
 const std::string kAnswers = "out.txt\n10\n\n";
 
-// Runs the program with its address space limited (not under the sanitizer, which needs more).
+// Runs the program with its address space limited (not under the sanitizer, which needs more,
+// nor under an emulator, which reserves the guest's whole address space at its start).
 testing_support::ProcessResult runBounded(const std::string& dir) {
-  return runProgram(dir, kAnswers, kSanitized ? "" : "ulimit -v 100000 &&");
+  const bool bounded = !kSanitized && !testing_support::emulated();
+  return runProgram(dir, kAnswers, bounded ? "ulimit -v 100000 &&" : "");
 }
 
 TEST(LoadingProcess, FiveListsLoadAndTheSystemIsReady) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
+#include <vector>
 
 #include "support/file_bytes.h"
 #include "support/scratch_directory.h"
@@ -59,5 +62,17 @@ ProcessResult runProgram(const std::string& directory, const std::string& input,
 
 // What a shell command writes to its standard output.
 std::string commandOutput(const std::string& command);
+
+// The words that start `program`, a program of this build: a cross build's programs run under
+// the emulator the build names (qemu-user with the target's libraries; binfmt_misc is not
+// relied on), whose words come first; a native build's are started by themselves.
+std::vector<std::string> programWords(const std::string& program);
+// The same words as a shell command's, each quoted.
+std::string programCommand(const std::string& program);
+// Whether this build's programs run under an emulator.
+bool emulated();
+// Whether process `pid` has started `program` (and is no longer the test's fork before it):
+// its image is the program, or under the emulator its command line names it.
+bool runsProgram(pid_t pid, const std::string& program);
 
 }  // namespace testing_support

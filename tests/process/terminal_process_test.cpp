@@ -19,7 +19,10 @@ using testing_support::rowWith;
 using testing_support::TmuxSession;
 using Rows = std::vector<std::string>;
 
-const std::string kProbe = QB_PROBE;
+// The program and the probe as the shell in tmux starts them (a cross build's under its
+// emulator).
+const std::string kProgram = testing_support::programCommand(QB_BINARY);
+const std::string kProbe = testing_support::programCommand(QB_PROBE);
 
 // After the end: the last screen stays, the status line comes on the row after its last used
 // row, the shell's prompt below that, and the terminal modes are as they were.
@@ -42,7 +45,7 @@ TEST_P(ProgramInTerminal, WholeRunAsAPersonTypesIt) {
   SKIP_WITHOUT_TMUX();
   TmuxSession term(80, GetParam());
   std::filesystem::copy(QB_SOURCE_DIR "/kamat", term.directory() + "/kamat");
-  term.run("'" QB_BINARY "'");
+  term.run(kProgram);
   ASSERT_TRUE(term.waitForText("Tiedosto, johon lauseet tallennetaan:"));
   const Rows start = term.screen(true);
   EXPECT_NE(start[0].find("41m"), std::string::npos) << start[0];  // white on red
@@ -111,7 +114,7 @@ TEST_P(NarrowWindow, ShowsWhatIsTyped) {
   const Window window = GetParam();
   TmuxSession term(window.columns, window.rows);
   std::filesystem::copy(QB_SOURCE_DIR "/kamat", term.directory() + "/kamat");
-  term.run("'" QB_BINARY "'");
+  term.run(kProgram);
   // The prompt is 38 columns long: the end of it is in view, with the cursor after it.
   ASSERT_TRUE(term.waitForText("tallennetaan:")) << term.screen()[0];
   const std::string typed = "kansio12/../kansio34/../lauseet.txt";  // with the x: 36
@@ -170,7 +173,7 @@ TEST(ProgramInTerminal, HistoryHoldsTheShellsLinesOnly) {
   SKIP_WITHOUT_TMUX();
   TmuxSession term(100, 55);
   std::filesystem::copy(QB_SOURCE_DIR "/kamat", term.directory() + "/kamat");
-  term.run("printf 'shell line 1\\nshell line 2\\n'; '" QB_BINARY "'");
+  term.run("printf 'shell line 1\\nshell line 2\\n'; " + kProgram);
   ASSERT_TRUE(term.waitForText("tallennetaan:"));
   term.type("lauseet.txt");
   term.keys({"Enter"});
@@ -207,7 +210,7 @@ TEST(ProgramInTerminal, HistoryHoldsTheShellsLinesOnly) {
 TEST(ProgramInTerminal, FailureLeavesTheTerminalAsItWas) {
   SKIP_WITHOUT_TMUX();
   TmuxSession term(80, 50);
-  term.run("'" QB_BINARY "' 2> diagnostic.txt");
+  term.run(kProgram + " 2> diagnostic.txt");
   EXPECT_EQ(term.waitForExit(), 1);
   EXPECT_EQ(term.sttyAfter(), term.sttyBefore());
   const Rows rows = term.screen();
@@ -222,7 +225,7 @@ TEST(ProgramInTerminal, OneSideRedirected) {
   SKIP_WITHOUT_TMUX();
   TmuxSession term(80, 24);
   std::filesystem::copy(QB_SOURCE_DIR "/kamat", term.directory() + "/kamat");
-  term.run("echo shown before; '" QB_BINARY "' > screen.txt");
+  term.run("echo shown before; " + kProgram + " > screen.txt");
   // The answers are typed at the terminal; the screen text goes to the file.
   const std::string screenFile = term.directory() + "/screen.txt";
   auto shownInFile = [&](const std::string& text) {
@@ -252,7 +255,7 @@ TEST(ProgramInTerminal, OneSideRedirected) {
   EXPECT_TRUE(std::filesystem::exists(term.directory() + "/a.txt"));
 
   // Answers piped in, the screen at the terminal.
-  term.run("printf 'b.txt\\n2\\n\\n' | '" QB_BINARY "'");
+  term.run("printf 'b.txt\\n2\\n\\n' | " + kProgram);
   ASSERT_EQ(term.waitForExit(), 0);
   EXPECT_EQ(term.screen()[2], " Viimeksi generoitu tiedosto: B.TXT");
   EXPECT_EQ(term.screen()[6], " Uusimmat versiot: https://quillborrow.example/");
@@ -262,7 +265,7 @@ TEST(ProgramInTerminal, OneSideRedirected) {
 TEST(ProbeInTerminal, RedTitleBarAndKeysAsThePcDeliversThem) {
   SKIP_WITHOUT_TMUX();
   TmuxSession term(80, 50);
-  term.run("'" + kProbe + "'");
+  term.run(kProbe);
   ASSERT_TRUE(term.waitForText("keys:"));
   const Rows coloured = term.screen(true);
   // White on red: SGR 97 and 41 (the PC's red is ANSI colour 1).
@@ -302,7 +305,7 @@ TEST(ProbeInTerminal, RedTitleBarAndKeysAsThePcDeliversThem) {
 TEST(ProbeInTerminal, KeysArriveWithStandardOutputRedirected) {
   SKIP_WITHOUT_TMUX();
   TmuxSession term(80, 24);
-  term.run("'" + kProbe + "' > probe.txt");
+  term.run(kProbe + " > probe.txt");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   term.keys({"a", "F1", "q"});
   EXPECT_EQ(term.waitForExit(), 0);
@@ -334,7 +337,7 @@ TEST_P(WaysOut, TerminalIsPutBack) {
   SKIP_WITHOUT_TMUX();
   const WayOut& way = GetParam();
   TmuxSession term(80, 50);
-  term.run("'" + kProbe + "'");
+  term.run(kProbe);
   ASSERT_TRUE(term.waitForText("keys:"));
   term.keys({"a"});
   ASSERT_TRUE(term.waitForText("97;30"));
@@ -377,7 +380,7 @@ TEST(ProbeInTerminal, SuspendPutsTheTerminalBackAndContinueRedraws) {
   SKIP_WITHOUT_TMUX();
   TmuxSession term(80, 50);
   // Without the status line: the stop would print it at once.
-  term.type("stty -a > stty.before; '" + kProbe + "'");
+  term.type("stty -a > stty.before; " + kProbe);
   term.keys({"Enter"});
   ASSERT_TRUE(term.waitForText("keys:"));
   term.signalProgram(SIGTSTP);
@@ -398,7 +401,7 @@ TEST(ProbeInTerminal, SuspendPutsTheTerminalBackAndContinueRedraws) {
 TEST(ProbeInTerminal, ResizeRedrawsAndSmallWindowFollowsTheCursor) {
   SKIP_WITHOUT_TMUX();
   TmuxSession term(80, 50);
-  term.run("'" + kProbe + "'");
+  term.run(kProbe);
   ASSERT_TRUE(term.waitForText("keys:"));
   term.resize(80, 24);
   term.keys({"n"});

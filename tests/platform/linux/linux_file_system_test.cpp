@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "runtime/message_table.h"
 #include "runtime/text_file.h"
+#include "support/openat2.h"
 #include "support/pipe.h"
 #include "support/printers.h"
 #include "support/raised_error.h"
@@ -333,7 +335,13 @@ TEST_P(LinuxFileSystemContainment, WritesNeverLeaveTheRootButLinksInsideWork) {
   files->open("kamat\\target.txt", 1, Mode::input);
   EXPECT_EQ(readChannel(1), "decoy");
   files->close(1);
-  EXPECT_EQ(host->containment(), GetParam());
+  if (GetParam() == Containment::kernel && testing_support::openat2Missing()) {
+    // Without openat2 the kernel's lookup is the walk: the cases above were walked.
+    std::cout << "[ note     ] openat2 is missing here: the walk ran for the kernel's lookup\n";
+    EXPECT_EQ(host->containment(), Containment::componentWalk);
+  } else {
+    EXPECT_EQ(host->containment(), GetParam());
+  }
 }
 
 // The words the host gives for a name refused for leading out.

@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <csignal>
+#include <iostream>
 #include <iterator>
 #include <vector>
 
@@ -25,7 +26,12 @@ TEST(SignalStops, FatalSignalsBecomeThePendingStopAndWakeWaits) {
     platform::SignalStops stops;
     EXPECT_EQ(stops.pendingStop(), 0);
     EXPECT_FALSE(readable(stops.wakeFd()));
-    std::raise(signal);
+    if (std::raise(signal) != 0) {
+      // Only a user-mode emulator refuses one (qemu-user keeps the highest real-time signals for
+      // itself): then nobody can send it to the program either.
+      std::cout << "[ note     ] signal " << signal << " cannot be sent here\n";
+      continue;
+    }
     EXPECT_EQ(stops.pendingStop(), signal);
     EXPECT_TRUE(readable(stops.wakeFd()));
   }

@@ -366,10 +366,6 @@ TEST(TerminalOracleHistory, HoldsTheShellsLinesAndNothingTheProgramDrew) {
   EXPECT_EQ(term.cursor().col, 0);
 }
 
-#else
-
-TEST(TerminalOracle, NeedsLibvterm) { GTEST_SKIP() << "libvterm-dev is not installed"; }
-
 #endif
 
 }  // namespace
