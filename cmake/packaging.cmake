@@ -1,9 +1,10 @@
 # The packages, made by cpack from what the install rules install (the package presets in
 # CMakePresets.json, which scripts/package.sh runs: `cpack --preset deb` in build-deb/,
 # `cpack --preset zip` in the Windows build):
-# - Linux: quillborrow_<version>_amd64.deb from the preset "deb" (/usr/games/quillborrow, the
-#   lists in /usr/share/quillborrow/kamat/), its dependencies found by dpkg-shlibdeps from the
-#   program itself, with the copyright and changelog Debian wants;
+# - Linux: quillborrow_<version>_<architecture>.deb from the preset "deb" (amd64) or
+#   "deb-<architecture>" (/usr/games/quillborrow, the lists in /usr/share/quillborrow/kamat/),
+#   its dependencies found by dpkg-shlibdeps from the program itself, with the copyright and
+#   changelog Debian wants;
 # - Windows: quillborrow-<version>-win64.zip, a folder with quillborrow.exe, kamat\, a README
 #   text and LICENSE.txt as Notepad reads them: CR LF line ends, the README in UTF-8 with a
 #   byte order mark.
@@ -53,8 +54,17 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION games)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  if(CMAKE_CROSSCOMPILING)
+    # Another architecture (cmake/toolchains/): its name in Debian, and Depends that the build
+    # machine's dpkg-shlibdeps cannot find, as it knows only its own libraries:
+    # scripts/package.sh --arch computes them from Debian's packages of the target's libraries
+    # and hands them to cpack (CPACK_DEBIAN_PACKAGE_DEPENDS).
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QB_DEB_ARCHITECTURE})
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  else()
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  endif()
 endif()
 
 include(CPack)
