@@ -21,7 +21,16 @@ DirectoryListing readDirectory(int fd) {
     ::close(fd);
     return listing;
   }
-  while (const dirent* entry = ::readdir(dir)) {
+  // readdir tells its end from a failure by errno alone: a failure (EOVERFLOW where the file
+  // offsets are narrower than the file system's directory positions, EIO, ...) is never taken
+  // for the end of a shorter directory.
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      listing.error = errno;
+      break;
+    }
     const std::string_view hostName = entry->d_name;
     if (hostName == "." || hostName == "..") continue;
     std::optional<std::string> spelt = programText(hostName);
@@ -33,6 +42,7 @@ DirectoryListing readDirectory(int fd) {
     }
     listing.entries.push_back({std::move(*spelt), isDirectory});
   }
+  if (listing.error != 0) listing.entries.clear();
   ::closedir(dir);
   return listing;
 }

@@ -14,7 +14,8 @@ struct DirectoryListing {
 
 // Reads the directory open on `fd` (and closes it): its entries without "." and "..", each
 // under its code page 437 name (a host name without one is left out, as nothing could match
-// it), a link a directory when what it leads to is one.
+// it), a link a directory when what it leads to is one. A read that fails part of the way is
+// the failure, with no entries: never a directory shorter than it is.
 DirectoryListing readDirectory(int fd);
 
 }  // namespace platform

@@ -62,4 +62,19 @@ TEST(DirectoryListing, AFileIsNoDirectory) {
   EXPECT_FALSE(isOpen(fd));
 }
 
+// A directory whose reading fails is a failure with its errno value, never an empty directory:
+// here one open only as a path, which fdopendir takes and every read refuses (EBADF), as a
+// program with 32-bit file offsets has every read refused with EOVERFLOW on a file system that
+// hands out 64-bit positions.
+TEST(DirectoryListing, AReadThatFailsIsAFailureNotAnEmptyDirectory) {
+  const testing_support::ScratchDirectory scratch;
+  scratch.put("a.txt", "a");
+  const int fd = ::open(scratch.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const platform::DirectoryListing listing = platform::readDirectory(fd);
+  EXPECT_EQ(listing.error, EBADF);
+  EXPECT_TRUE(listing.entries.empty());
+  EXPECT_FALSE(isOpen(fd));
+}
+
 }  // namespace
