@@ -2,12 +2,40 @@
 # The README's set-up on a clean clone: the commands of its "Set-up on a fresh machine"
 # section, in the README's order, in a fresh clone of the commit checked out here. The first
 # (scripts/run.sh) gets its answers piped in and must write its output file in the clone's
-# run/ and leave the clone clean (nothing untracked, nothing changed); the second (scripts/test.sh) must pass, with tests found in both builds. Then
-# scripts/run.sh once more, which must leave the test build with all its tests.
+# run/, put nothing but the program's screen on standard output and leave the clone clean
+# (nothing untracked, nothing changed); the second (scripts/test.sh) must pass, with tests found
+# in both builds. Then scripts/run.sh once more, which must leave the test build with all its
+# tests.
 #
-#   scripts/check_setup.sh            (CI runs it after scripts/test.sh)
+# With --fresh, the same in fresh Debian systems made by debootstrap, Debian 12 (bookworm) and
+# Debian 13 (trixie) side by side unless suites are named, entered with chroot as root, on a
+# clone made there with git, which is installed first as the README says: the set-up must
+# install everything else, and its test command must run as many tests as this machine's last
+# scripts/test.sh (in build/ and build-asan/), with no test skipped that was not skipped here
+# (scripts/check_fresh_setup.sh).
+#
+#   scripts/check_setup.sh                       (CI runs it after scripts/test.sh)
+#   scripts/check_setup.sh --fresh [SUITE...]    (CI runs it after this, as root)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [[ ${1:-} == --fresh ]]; then
+  # Each suite in a system of its own, side by side; their reports one after the other.
+  shift
+  (($#)) || set -- bookworm trixie
+  logs=$(mktemp -d "${TMPDIR:-/tmp}/quillborrow-fresh-logs-XXXXXX")
+  trap 'rm -rf "$logs"' EXIT
+  pids=()
+  for suite in "$@"; do
+    scripts/check_fresh_setup.sh "$suite" >"$logs/$suite" 2>&1 &
+    pids+=($!)
+  done
+  failed=0
+  for i in "${!pids[@]}"; do
+    wait "${pids[$i]}" || failed=1
+    cat "$logs/${*:i+1:1}"
+  done
+  exit "$failed"
+fi
 
 mapfile -t commands < <(sed -n '/^## Set-up on a fresh machine/,/^## /s/^    \(scripts\/[a-z_]*\.sh\)$/\1/p' README.md)
 if [[ "${commands[*]:-}" != "scripts/run.sh scripts/test.sh" ]]; then
@@ -29,6 +57,8 @@ tests_in() { ctest --test-dir "$1" -N | sed -n 's/^Total Tests: //p'; }
 
 echo "check_setup: ${commands[0]} (answers piped in)"
 printf 'lauseet.txt\n3\n\n' | "${commands[0]}" >"$work/screen.txt" || fail "${commands[0]} failed"
+head -c 80 "$work/screen.txt" | grep -q '^ Quillborrow 2000 - ' ||
+  fail "${commands[0]}'s standard output does not begin with the program's screen: $(head -c 200 "$work/screen.txt")"
 [[ $(grep -c $'\r$' run/lauseet.txt) == 5 ]] || fail "no output file of 3 sentences and the notice in run/"
 [[ -z $(git status --porcelain) ]] || fail "${commands[0]} left the clone unclean: $(git status --porcelain)"
 

@@ -2,8 +2,9 @@
 # Installs the Debian packages a fresh machine lacks, with apt-get (as root, or through sudo):
 # always those for building; with --test, those for testing; with --package, for making and
 # checking the Debian package; with --cross, for the builds for arm64, armhf and i386; with
-# --windows, for the Windows build and its tests under wine; with --web, for the web build and
-# its tests in a browser; with --lint, for scripts/lint.sh. Several may be given.
+# --fresh, for the check of the set-up on a fresh Debian; with --windows, for the Windows build
+# and its tests under wine; with --web, for the web build and its tests in a browser; with
+# --lint, for scripts/lint.sh. Several may be given.
 #
 # What it says goes to standard error: the scripts that call it put the program's own output on
 # standard output. Without root and without sudo it installs nothing: it names the packages and
@@ -45,6 +46,10 @@ for group in "$@"; do
       want g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu qemu-user-static
       want googletest dpkg-dev
       ;;
+    --fresh)
+      # The check of the set-up on a fresh Debian makes one with debootstrap.
+      want debootstrap
+      ;;
     --lint)
       # clang-format and clang-tidy (with run-clang-tidy); clang++ and the headers of the tests'
       # and benchmarks' libraries for the compile commands that clang-tidy reads, also the
@@ -73,7 +78,8 @@ for group in "$@"; do
       command -v npm >/dev/null || want npm
       ;;
     *)
-      echo "deps: unknown group $group (--test, --package, --cross, --windows, --web, --lint)" >&2
+      echo "deps: unknown group $group (--test, --package, --cross, --fresh, --windows, --web," \
+        "--lint)" >&2
       exit 2
       ;;
   esac

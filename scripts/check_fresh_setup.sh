@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The README's set-up on a fresh Debian: a system made by debootstrap (the suite named, bookworm
+# by default) with the sources a Debian installation has (the release, its updates and its
+# security updates), entered with chroot as root. There git is installed (the README: cloning
+# needs it), the commit checked out here is cloned, and the README's two set-up commands run in
+# the README's order, as scripts/check_setup.sh runs them: the program started with piped
+# answers (its screen alone on standard output, its file in run/), then the test command, which
+# must pass and run as many tests in each build as this machine's last scripts/test.sh did,
+# none of them skipped unless it was skipped here too: a test left out or skipped there is a
+# package the set-up does not install.
+#
+# /proc, /sys and /dev (the tests' loop devices and pseudo-terminals) are mounted for the chroot
+# in a mount namespace of this check's own (unshare), so that they go when it ends, whatever
+# way it ends, and nothing of the machine's is left mounted in the directory that is removed.
+#
+#   scripts/check_fresh_setup.sh [bookworm|trixie]    (scripts/check_setup.sh --fresh)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+suite=${1:-bookworm}
+fail() {
+  echo "check_fresh_setup ($suite): $*" >&2
+  exit 1
+}
+case $suite in
+  bookworm | trixie) ;;
+  *) fail "no such suite (bookworm, trixie)" ;;
+esac
+[[ $(id -u) == 0 ]] || fail "needs root (debootstrap, chroot and the mounts)"
+
+# What this machine's test command ran, to compare with.
+tests_in() { ctest --test-dir "$1" -N | sed -n 's/^Total Tests: //p'; }
+skipped_in() { grep -o '<testcase name="[^"]*"[^>]*status="notrun"' "$1" | sed 's/^<testcase name="\([^"]*\)".*/\1/' | sort; }
+for build in build build-asan; do
+  [[ -f $build/tests.xml ]] || fail "no results of scripts/test.sh in $build/: run it first"
+done
+
+scripts/deps.sh --fresh
+work=$(mktemp -d "${TMPDIR:-/tmp}/quillborrow-fresh-$suite-XXXXXX")
+root=$work/root
+cleanup() {
+  # Nothing may be mounted below the directory that is removed.
+  if findmnt -rn -o TARGET | grep -q "^$root/"; then
+    echo "check_fresh_setup ($suite): still mounted below $root: left in place" >&2
+  else
+    rm -rf "$work"
+  fi
+}
+trap cleanup EXIT
+
+echo "check_fresh_setup ($suite): debootstrap"
+start=$SECONDS
+debootstrap "$suite" "$root" http://deb.debian.org/debian >"$work/debootstrap.log" 2>&1 || {
+  tail -n 20 "$work/debootstrap.log" >&2
+  fail "debootstrap failed"
+}
+security=http://deb.debian.org/debian-security
+cat >"$root/etc/apt/sources.list" <<EOF
+deb http://deb.debian.org/debian $suite main
+deb http://deb.debian.org/debian $suite-updates main
+deb $security $suite-security main
+EOF
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+git bundle create --quiet "$root/root/quillborrow.bundle" HEAD
+mkdir -p "$root/root/results"
+echo "check_fresh_setup ($suite): made in $((SECONDS - start)) s"
+
+# In the chroot, as a root shell there would: no variable of this machine's but those below.
+cat >"$root/root/setup.sh" <<'EOF'
+set -euo pipefail
+fail() {
+  echo "in the chroot: $*" >&2
+  exit 1
+}
+apt-get update -qq
+apt-get install -y -qq git >/dev/null
+git clone --quiet /root/quillborrow.bundle /root/quillborrow
+cd /root/quillborrow
+mapfile -t commands < <(sed -n '/^## Set-up on a fresh machine/,/^## /s/^    \(scripts\/[a-z_]*\.sh\)$/\1/p' README.md)
+[[ ${#commands[@]} == 2 ]] || fail "the README's set-up commands are '${commands[*]:-}'"
+echo "in the chroot: ${commands[0]} (answers piped in)"
+printf 'lauseet.txt\n3\n\n' | "${commands[0]}" >/root/results/screen.txt 2>/root/results/run.log ||
+  { tail -n 20 /root/results/run.log >&2; fail "${commands[0]} failed"; }
+head -c 80 /root/results/screen.txt | grep -q '^ Quillborrow 2000 - ' ||
+  fail "${commands[0]}'s standard output is not the program's screen: $(head -c 200 /root/results/screen.txt)"
+[[ $(grep -c $'\r$' run/lauseet.txt) == 5 ]] || fail "no output file of 3 sentences in run/"
+echo "in the chroot: ${commands[1]}"
+if ! "${commands[1]}" >/root/results/test.log 2>&1; then
+  grep -B2 -A12 -E 'Failure|\*\*\*Failed|Error|error:' /root/results/test.log | tail -n 80 >&2
+  tail -n 15 /root/results/test.log >&2
+  fail "${commands[1]} failed"
+fi
+for build in build build-asan; do
+  ctest --test-dir "$build" -N | sed -n 's/^Total Tests: //p' >"/root/results/$build.count"
+  cp "$build/tests.xml" "/root/results/$build.xml"
+done
+EOF
+
+echo "check_fresh_setup ($suite): the README's set-up in the chroot"
+start=$SECONDS
+if ! unshare --mount --propagation private bash -c '
+  set -e
+  root=$1
+  mount -t proc proc "$root/proc"
+  mount -t sysfs sysfs "$root/sys"
+  mount --rbind /dev "$root/dev"
+  exec chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    HOME=/root LANG=C.UTF-8 TERM=dumb DEBIAN_FRONTEND=noninteractive CI=true \
+    QB_WERROR="$2" bash /root/setup.sh' check "$root" "${QB_WERROR:-OFF}" </dev/null; then
+  fail "the set-up failed in the chroot (its logs were in $root/root/results/)"
+fi
+echo "check_fresh_setup ($suite): set up and tested in $((SECONDS - start)) s"
+
+for build in build build-asan; do
+  here=$(tests_in "$build")
+  there=$(cat "$root/root/results/$build.count")
+  [[ $here == "$there" ]] || fail "$build/: $there tests in the fresh system, $here here"
+  extra=$(comm -13 <(skipped_in "$build/tests.xml") <(skipped_in "$root/root/results/$build.xml"))
+  [[ -z $extra ]] || fail "$build/: skipped in the fresh system only: $extra"
+  echo "check_fresh_setup ($suite): $build/: $there tests, as here, $(skipped_in "$root/root/results/$build.xml" | wc -l) skipped as here"
+done
+echo "check_fresh_setup ($suite): passed"
