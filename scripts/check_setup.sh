@@ -43,6 +43,15 @@ if [[ "${commands[*]:-}" != "scripts/run.sh scripts/test.sh" ]]; then
   exit 1
 fi
 
+# The section names every package the two commands install (scripts/deps.sh and --test).
+section=$(sed -n '/^## Set-up on a fresh machine/,/^## /p' README.md | tr -s ' \n`' '   ')
+for package in $(scripts/deps.sh --list --test); do
+  [[ " $section " == *" $package "* ]] || {
+    echo "check_setup: the README's set-up does not name the package $package" >&2
+    exit 1
+  }
+done
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillborrow-setup-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 git clone --quiet "$PWD" "$work/clone"

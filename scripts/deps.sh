@@ -12,6 +12,13 @@
 set -euo pipefail
 
 # gettext: msgfmt compiles the Finnish messages (po/) that every build installs.
+# --list prints the packages the groups want, one a line, and installs nothing.
+list=0
+if [[ ${1:-} == --list ]]; then
+  list=1
+  shift
+fi
+
 wanted=(cmake ninja-build g++ make gettext)
 want() { wanted+=("$@"); }
 
@@ -84,6 +91,11 @@ for group in "$@"; do
       ;;
   esac
 done
+
+if ((list)); then
+  printf '%s\n' "${wanted[@]}" | sort -u
+  exit 0
+fi
 
 missing=()
 for p in "${wanted[@]}"; do
