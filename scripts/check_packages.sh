@@ -50,13 +50,13 @@ run_from_empty() {
 for arch in "$@"; do
   case $arch in
     amd64)
-      build=build-deb
+      build="build-deb"
       arguments=()
       machine="x86-64"
       runner=()
       ;;
     arm64 | armhf | i386)
-      build=build-deb-$arch
+      build="build-deb-$arch"
       arguments=(--arch "$arch")
       triplet=$(dpkg-architecture -a "$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)
       case $arch in

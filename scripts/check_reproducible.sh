@@ -28,14 +28,14 @@ mkdir -p "$(dirname "$other")" "$work/home"
 git clone --quiet --no-local "$PWD" "$other"
 git -C "$other" checkout --quiet --detach "$(git rev-parse HEAD)"
 as_other=()
+who=$(id -un)
 if [[ $(id -u) == 0 ]]; then
   chown -R nobody:nogroup "$work"
   chmod 755 "$work"
   as_other=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  who=nobody
 fi
-echo "check_reproducible: the packages again in $other (as $(
-  ((${#as_other[@]})) && echo nobody || id -un
-), umask 077)"
+echo "check_reproducible: the packages again in $other (as $who, umask 077)"
 if ! (cd "$other" && umask 077 && HOME=$work/home "${as_other[@]}" \
   bash -c 'scripts/package.sh && scripts/package.sh --windows') >"$work/log" 2>&1; then
   tail -n 30 "$work/log" >&2
