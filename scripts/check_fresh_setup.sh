@@ -47,12 +47,23 @@ cleanup() {
 }
 trap cleanup EXIT
 
-echo "check_fresh_setup ($suite): debootstrap"
+# The system as debootstrap leaves it, kept for a week in a cache of its own (as a tar of the
+# untouched tree): a machine without it makes it.
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/quillborrow/debootstrap-$suite.tar
 start=$SECONDS
-debootstrap "$suite" "$root" http://deb.debian.org/debian >"$work/debootstrap.log" 2>&1 || {
-  tail -n 20 "$work/debootstrap.log" >&2
-  fail "debootstrap failed"
-}
+if [[ -f $cache && -n $(find "$cache" -mtime -7) ]]; then
+  echo "check_fresh_setup ($suite): debootstrap's system from $cache"
+  mkdir "$root"
+  tar -x -f "$cache" -C "$root" --numeric-owner
+else
+  echo "check_fresh_setup ($suite): debootstrap"
+  debootstrap "$suite" "$root" http://deb.debian.org/debian >"$work/debootstrap.log" 2>&1 || {
+    tail -n 20 "$work/debootstrap.log" >&2
+    fail "debootstrap failed"
+  }
+  mkdir -p "$(dirname "$cache")"
+  tar -c -f "$cache.new" -C "$root" --numeric-owner . && mv "$cache.new" "$cache"
+fi
 security=http://deb.debian.org/debian-security
 cat >"$root/etc/apt/sources.list" <<EOF
 deb http://deb.debian.org/debian $suite main
@@ -73,7 +84,7 @@ fail() {
 }
 apt-get update -qq
 apt-get install -y -qq git >/dev/null
-git clone --quiet /root/quillborrow.bundle /root/quillborrow
+git -c advice.detachedHead=false clone --quiet /root/quillborrow.bundle /root/quillborrow
 cd /root/quillborrow
 mapfile -t commands < <(sed -n '/^## Set-up on a fresh machine/,/^## /s/^    \(scripts\/[a-z_]*\.sh\)$/\1/p' README.md)
 [[ ${#commands[@]} == 2 ]] || fail "the README's set-up commands are '${commands[*]:-}'"
@@ -95,8 +106,14 @@ for build in build build-asan; do
 done
 EOF
 
+# Warnings are errors as in the rest of CI where the compiler is this machine's (Debian 12's
+# GCC 12); a newer one may warn about more, and a user's first build there does not make them
+# errors (they are counted below).
+werror=${QB_WERROR:-OFF}
+[[ $suite == bookworm ]] || werror=OFF
 echo "check_fresh_setup ($suite): the README's set-up in the chroot"
 start=$SECONDS
+# shellcheck disable=SC2016 # the inner script's variables are its own
 if ! unshare --mount --propagation private bash -c '
   set -e
   root=$1
@@ -105,10 +122,11 @@ if ! unshare --mount --propagation private bash -c '
   mount --rbind /dev "$root/dev"
   exec chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     HOME=/root LANG=C.UTF-8 TERM=dumb DEBIAN_FRONTEND=noninteractive CI=true \
-    QB_WERROR="$2" bash /root/setup.sh' check "$root" "${QB_WERROR:-OFF}" </dev/null; then
+    QB_WERROR="$2" bash /root/setup.sh' check "$root" "$werror" </dev/null; then
   fail "the set-up failed in the chroot (its logs were in $root/root/results/)"
 fi
-echo "check_fresh_setup ($suite): set up and tested in $((SECONDS - start)) s"
+echo "check_fresh_setup ($suite): set up and tested in $((SECONDS - start)) s" \
+  "(warnings as errors: $werror; $(cat "$root/root/results/"*.log | grep -c 'warning:') warnings)"
 
 for build in build build-asan; do
   here=$(tests_in "$build")

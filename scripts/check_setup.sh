@@ -8,7 +8,7 @@
 # tests.
 #
 # With --fresh, the same in fresh Debian systems made by debootstrap, Debian 12 (bookworm) and
-# Debian 13 (trixie) side by side unless suites are named, entered with chroot as root, on a
+# Debian 13 (trixie), one after the other, unless suites are named, entered with chroot as root, on a
 # clone made there with git, which is installed first as the README says: the set-up must
 # install everything else, and its test command must run as many tests as this machine's last
 # scripts/test.sh (in build/ and build-asan/), with no test skipped that was not skipped here
@@ -19,22 +19,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [[ ${1:-} == --fresh ]]; then
-  # Each suite in a system of its own, side by side; their reports one after the other.
+  # One suite after the other: two whole test runs side by side would load the machine past
+  # what the tests' timing allows for.
   shift
   (($#)) || set -- bookworm trixie
-  logs=$(mktemp -d "${TMPDIR:-/tmp}/quillborrow-fresh-logs-XXXXXX")
-  trap 'rm -rf "$logs"' EXIT
-  pids=()
   for suite in "$@"; do
-    scripts/check_fresh_setup.sh "$suite" >"$logs/$suite" 2>&1 &
-    pids+=($!)
+    scripts/check_fresh_setup.sh "$suite"
   done
-  failed=0
-  for i in "${!pids[@]}"; do
-    wait "${pids[$i]}" || failed=1
-    cat "$logs/${*:i+1:1}"
-  done
-  exit "$failed"
+  exit 0
 fi
 
 mapfile -t commands < <(sed -n '/^## Set-up on a fresh machine/,/^## /s/^    \(scripts\/[a-z_]*\.sh\)$/\1/p' README.md)
