@@ -161,6 +161,7 @@ for (const engine of engines) browsers[engine].browser.engine = engine;
 try {
   const wasm = fs.readFileSync(path.join(site, "quillborrow.wasm"));
   console.log(`WebAssembly: ${(wasm.length / 1024).toFixed(1)} KiB, ${(zlib.gzipSync(wasm, { level: 9 }).length / 1024).toFixed(1)} KiB gzipped`);
+  const failedOffline = [];
   for (const engine of engines) {
     const { browser } = browsers[engine];
     const online = [];
@@ -169,12 +170,22 @@ try {
       const { context, page } = await openPage(browser, server);
       online.push(await firstPrompt(page));
       await context.close();
-      offline.push(await offlineStartup(browser));
+      // (A load that fails is counted and made again.)
+      for (let tries = 0; ; tries++) {
+        try {
+          offline.push(await offlineStartup(browser));
+          break;
+        } catch (error) {
+          failedOffline.push(`${engine}: ${error.message.split("\n")[0]}`);
+          if (tries === 2) throw error;
+        }
+      }
     }
     console.log(`${engine}: start-up to the first prompt online ${spread(online.map((s) => s.fromNavigation), 0)} ms from the navigation, ` +
       `${spread(online.map((s) => s.fromLoad), 0)} ms from the load event; offline ${spread(offline.map((s) => s.fromNavigation), 0)} ms ` +
       `and ${spread(offline.map((s) => s.fromLoad), 0)} ms`);
   }
+  if (failedOffline.length > 0) console.log(`offline loads that failed and were made again: ${failedOffline.join("; ")}`);
   for (const count of counts) {
     console.log(`\n${count} sentences, ${rounds} rounds; load average before: ${load()}`);
     const rows = [];
