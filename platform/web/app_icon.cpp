@@ -22,7 +22,8 @@ constexpr int kIconCells = 4;  // cells across, two rows of them: 32 x 32 font p
 constexpr int kIconSize = kIconCells * kCellWidth;
 
 void putBigEndian(std::string& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xff));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<char>((value >> shift) & 0xff));
 }
 
 void putLittleEndian(std::string& out, std::uint32_t value, int bytes) {
@@ -76,12 +77,15 @@ RgbImage appIcon(const PageFont& font, int scale) {
   for (int y = 0; y < kIconSize; ++y) {
     const Line& line = lines[static_cast<std::size_t>(y / kCellHeight)];
     for (int x = 0; x < kIconSize; ++x) {
-      const auto character = static_cast<std::uint8_t>(line.text[static_cast<std::size_t>(x / kCellWidth)]);
-      const std::uint8_t bits = font[static_cast<std::size_t>(character * kCellHeight + y % kCellHeight)];
+      const auto character =
+          static_cast<std::uint8_t>(line.text[static_cast<std::size_t>(x / kCellWidth)]);
+      const std::uint8_t bits =
+          font[static_cast<std::size_t>(character * kCellHeight + y % kCellHeight)];
       const Rgb colour = (bits & (0x80 >> (x % kCellWidth))) != 0 ? line.ink : line.paper;
       for (int dy = 0; dy < scale; ++dy) {
         for (int dx = 0; dx < scale; ++dx) {
-          const auto at = static_cast<std::size_t>(((y * scale + dy) * image.width + x * scale + dx) * 3);
+          const auto at =
+              static_cast<std::size_t>(((y * scale + dy) * image.width + x * scale + dx) * 3);
           image.pixels[at] = colour.r;
           image.pixels[at + 1] = colour.g;
           image.pixels[at + 2] = colour.b;
@@ -114,7 +118,8 @@ std::string pngFile(const RgbImage& image, const Deflate& deflate) {
   std::string header;
   putBigEndian(header, static_cast<std::uint32_t>(image.width));
   putBigEndian(header, static_cast<std::uint32_t>(image.height));
-  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
+  header +=
+      std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
   chunk(out, "IHDR", header);
 
   // The rows, each after its filter byte (none), as zlib data in stored blocks.
@@ -122,8 +127,9 @@ std::string pngFile(const RgbImage& image, const Deflate& deflate) {
   const auto rowBytes = static_cast<std::size_t>(image.width * 3);
   for (int y = 0; y < image.height; ++y) {
     raw.push_back('\0');
-    raw.append(reinterpret_cast<const char*>(image.pixels.data()) + static_cast<std::size_t>(y) * rowBytes,
-               rowBytes);
+    raw.append(
+        reinterpret_cast<const char*>(image.pixels.data()) + static_cast<std::size_t>(y) * rowBytes,
+        rowBytes);
   }
   chunk(out, "IDAT", deflate(raw));
   chunk(out, "IEND", "");
@@ -137,16 +143,17 @@ std::string icoFile(const std::vector<RgbImage>& images, const Deflate& deflate)
   putLittleEndian(out, static_cast<std::uint32_t>(images.size()), 2);
   std::vector<std::string> pngs;
   for (const RgbImage& image : images) {
-    if (image.width > 256 || image.height > 256) throw std::invalid_argument("an icon of at most 256 x 256");
+    if (image.width > 256 || image.height > 256)
+      throw std::invalid_argument("an icon of at most 256 x 256");
     pngs.push_back(pngFile(image, deflate));
   }
   std::size_t offset = 6 + 16 * images.size();
   for (std::size_t i = 0; i < images.size(); ++i) {
     out.push_back(static_cast<char>(images[i].width & 0xff));  // 256 is written as 0
     out.push_back(static_cast<char>(images[i].height & 0xff));
-    out.push_back('\0');         // no palette
-    out.push_back('\0');         // reserved
-    putLittleEndian(out, 1, 2);  // colour planes
+    out.push_back('\0');          // no palette
+    out.push_back('\0');          // reserved
+    putLittleEndian(out, 1, 2);   // colour planes
     putLittleEndian(out, 24, 2);  // bits a pixel
     putLittleEndian(out, static_cast<std::uint32_t>(pngs[i].size()), 4);
     putLittleEndian(out, static_cast<std::uint32_t>(offset), 4);

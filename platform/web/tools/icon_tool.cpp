@@ -3,14 +3,14 @@
 //
 //   node qb_icon_tool.js FONT.bin SITE     (writes SITE/icons/icon-192.png, icon-512.png and
 //                                           SITE/favicon.ico)
+#include <emscripten.h>
+
 #include <cstdio>
 #include <exception>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
-
-#include <emscripten.h>
 
 #include "platform/web/app_icon.h"
 
@@ -29,7 +29,8 @@ EM_JS(int, qb_deflate, (const char* bytes, int size, char* out, int room), {
 
 std::string deflate(const std::string& bytes) {
   std::string out(bytes.size() + bytes.size() / 100 + 1024, '\0');
-  const int size = qb_deflate(bytes.data(), static_cast<int>(bytes.size()), out.data(), static_cast<int>(out.size()));
+  const int size = qb_deflate(bytes.data(), static_cast<int>(bytes.size()), out.data(),
+                              static_cast<int>(out.size()));
   if (size < 0) throw std::runtime_error("zlib's data did not fit");
   out.resize(static_cast<std::size_t>(size));
   return out;
@@ -53,12 +54,14 @@ int main(int argc, char** argv) {
     if (!in) throw std::runtime_error(std::string("cannot read ") + argv[1]);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     platform::PageFont font{};
-    if (bytes.size() != font.size()) throw std::runtime_error(std::string("not the page's font: ") + argv[1]);
+    if (bytes.size() != font.size())
+      throw std::runtime_error(std::string("not the page's font: ") + argv[1]);
     std::copy(bytes.begin(), bytes.end(), font.begin());
     const std::string site = argv[2];
     write(site + "/icons/icon-192.png", platform::pngFile(platform::appIcon(font, 6), deflate));
     write(site + "/icons/icon-512.png", platform::pngFile(platform::appIcon(font, 16), deflate));
-    write(site + "/favicon.ico", platform::icoFile({platform::appIcon(font, 1), platform::appIcon(font, 2)}, deflate));
+    write(site + "/favicon.ico",
+          platform::icoFile({platform::appIcon(font, 1), platform::appIcon(font, 2)}, deflate));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "qb_icon_tool: %s\n", e.what());
     return 1;

@@ -18,14 +18,16 @@ std::uint32_t bigEndian(const std::string& s, std::size_t at) {
 }
 std::uint32_t littleEndian(const std::string& s, std::size_t at, int bytes) {
   std::uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(s[at + static_cast<std::size_t>(i)]);
+  for (int i = bytes - 1; i >= 0; --i)
+    v = (v << 8) | static_cast<std::uint8_t>(s[at + static_cast<std::size_t>(i)]);
   return v;
 }
 
 // The bytes of zlib data made of stored blocks, checked as a decoder reads them.
 std::string unstore(const std::string& zlib) {
   EXPECT_EQ(static_cast<std::uint8_t>(zlib[0]), 0x78);
-  EXPECT_EQ((static_cast<std::uint8_t>(zlib[0]) * 256 + static_cast<std::uint8_t>(zlib[1])) % 31, 0u);
+  EXPECT_EQ((static_cast<std::uint8_t>(zlib[0]) * 256 + static_cast<std::uint8_t>(zlib[1])) % 31,
+            0u);
   std::string out;
   std::size_t at = 2;
   for (bool last = false; !last;) {
@@ -64,8 +66,8 @@ TEST(AppIcon, TheChecksumsAreTheFormatsOwn) {
 }
 
 TEST(AppIcon, StoredZlibHoldsTheBytesInBlocksOfAtMost65535) {
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65535}, std::size_t{65536},
-                                 std::size_t{200000}}) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{65535},
+                                 std::size_t{65536}, std::size_t{200000}}) {
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 300);
     EXPECT_EQ(unstore(platform::storedZlib(bytes)), bytes) << size;
@@ -103,7 +105,8 @@ TEST(AppIcon, TheIconIsTheFontsGlyphsInTheScreensColoursAtEveryScale) {
   const RgbImage one = platform::appIcon(font, 1);
   ASSERT_EQ(one.width, 32);
   ASSERT_EQ(one.height, 32);
-  EXPECT_EQ(pixel(one, 0, 0), (std::vector<int>{0xaa, 0, 0})) << "the title bar's red behind a blank";
+  EXPECT_EQ(pixel(one, 0, 0), (std::vector<int>{0xaa, 0, 0}))
+      << "the title bar's red behind a blank";
   EXPECT_EQ(pixel(one, 8, 0), (std::vector<int>{0xff, 0xff, 0xff})) << "the Q's ink";
   EXPECT_EQ(pixel(one, 9, 0), (std::vector<int>{0xaa, 0, 0}));
   EXPECT_EQ(pixel(one, 0, 16), (std::vector<int>{0x55, 0xff, 0xff})) << "the 2's ink";
@@ -111,7 +114,8 @@ TEST(AppIcon, TheIconIsTheFontsGlyphsInTheScreensColoursAtEveryScale) {
   const RgbImage six = platform::appIcon(font, 6);
   ASSERT_EQ(six.width, 192);
   for (int y = 0; y < 192; ++y) {
-    for (int x = 0; x < 192; ++x) ASSERT_EQ(pixel(six, x, y), pixel(one, x / 6, y / 6)) << x << "," << y;
+    for (int x = 0; x < 192; ++x)
+      ASSERT_EQ(pixel(six, x, y), pixel(one, x / 6, y / 6)) << x << "," << y;
   }
 }
 
@@ -129,7 +133,8 @@ TEST(AppIcon, AnIcoFileListsEachPngWhereItIs) {
     const std::uint32_t offset = littleEndian(ico, entry + 12, 4);
     EXPECT_EQ(ico.substr(offset, size), platform::pngFile(images[i]));
   }
-  EXPECT_THROW(platform::icoFile({RgbImage{257, 1, std::vector<std::uint8_t>(257 * 3)}}), std::invalid_argument);
+  EXPECT_THROW(platform::icoFile({RgbImage{257, 1, std::vector<std::uint8_t>(257 * 3)}}),
+               std::invalid_argument);
 }
 
 }  // namespace
