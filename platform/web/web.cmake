@@ -51,14 +51,13 @@ add_executable(qb_icon_tool platform/web/tools/icon_tool.cpp)
 target_link_libraries(qb_icon_tool PRIVATE qb_platform_web)
 project_warnings(qb_icon_tool)
 target_link_options(qb_icon_tool PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
-  -sWASM_ASYNC_COMPILATION=0)
+                    -sWASM_ASYNC_COMPILATION=0)
 set(icons ${site}/icons/icon-192.png ${site}/icons/icon-512.png ${site}/favicon.ico)
 add_custom_command(
-  OUTPUT ${icons}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${site}/icons
+  OUTPUT ${icons} COMMAND ${CMAKE_COMMAND} -E make_directory ${site}/icons
   COMMAND ${QB_NODE} $<TARGET_FILE:qb_icon_tool> ${site}/font/cp437-8x16.bin ${site}
-  DEPENDS qb_icon_tool ${site}/font/cp437-8x16.bin
-  COMMENT "Making the page's icons from its font" VERBATIM)
+  DEPENDS qb_icon_tool ${site}/font/cp437-8x16.bin COMMENT "Making the page's icons from its font"
+  VERBATIM)
 
 # The page's static files and the shipped word lists (the service worker is made below).
 file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/site/*)
@@ -83,10 +82,11 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DTEMPLATE=${CMAKE_SOURCE_DIR}/platform/web/site/sw.js
           -DOUTPUT=${site}/sw.js -P ${CMAKE_SOURCE_DIR}/platform/web/service_worker.cmake
   DEPENDS ${copied} ${icons} ${site}/font/cp437-8x16.bin ${site}/font/LICENSE.txt quillborrow
-          ${CMAKE_SOURCE_DIR}/platform/web/site/sw.js ${CMAKE_SOURCE_DIR}/platform/web/service_worker.cmake
+          ${CMAKE_SOURCE_DIR}/platform/web/site/sw.js
+          ${CMAKE_SOURCE_DIR}/platform/web/service_worker.cmake
   COMMENT "Making the page's service worker, versioned by its files" VERBATIM)
 add_custom_target(qb_site ALL DEPENDS ${copied} ${icons} ${site}/font/cp437-8x16.bin ${site}/sw.js
-                  quillborrow)
+                                      quillborrow)
 
 # WebKit (JavaScriptCore, in WebKitGTK 2.50) lets an exception escape the nested handlers of
 # the error trap as clang 14 optimises them: the trap is compiled without optimisation here.
