@@ -8,7 +8,7 @@
 "use strict";
 
 const VERSION = "@VERSION@";
-const FILES = [@FILES@];
+const FILES = ["@FILES@"];  // (every file of the site, put in when it is built)
 const CACHE = `quillborrow-${VERSION}`;
 
 self.addEventListener("install", (event) => {
