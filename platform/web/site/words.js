@@ -1,15 +1,14 @@
-// The page's own words, in one table so that they can be put into another language: a
-// translation is another table of the same keys, with its language's tag. The program's own
+// The page's own words, in one table a language (English and Finnish), chosen by the browser's
+// languages: a translation is another table of the same keys, with its language's tag. The program's own
 // texts (the screen's) are Finnish and English as the program has them, and are not here.
 //
 // A value is a text, or a function of the numbers and names it says. Keys that end in "Html"
 // are markup of the page's own (links, code), put in as it stands.
 
-export const LANGUAGE = "en";
+// The numbers of a language's texts, with its own separators.
+const counter = (language) => (n) => n.toLocaleString(language);
 
-const count = (n) => n.toLocaleString(LANGUAGE);
-
-export const WORDS = {
+const ENGLISH = ((count) => ({
   loading: "Loading...",
   running: "The program is running.",
   screenLabel: "The program's screen: type here",
@@ -100,4 +99,118 @@ export const WORDS = {
   listsAgain: "Use the shipped lists again",
   fontHtml: `The screen's font is made from Terminus Font (SIL Open Font License 1.1):
     <a href="font/LICENSE.txt">its copyright and licence</a>.`,
-};
+}))(counter("en"));
+
+const FINNISH = ((count) => ({
+  loading: "Ladataan...",
+  running: "Ohjelma on käynnissä.",
+  screenLabel: "Ohjelman näyttö: kirjoita tähän",
+  screenTextLabel: "Ohjelman näyttö tekstinä",
+  speechLabel: "Mitä ohjelma sanoo",
+  wayOut: "Ctrl-. (Ctrl ja piste) vie kohdistuksen näytöstä sivun painikkeisiin; " +
+    "Shift-Tab tai napsautus tuo sen takaisin.",
+  keybarLabel: "Näppäimet ohjelmalle",
+  keysTitle: "Näppäimet:",
+  keyTitles: {
+    "Ctrl-T": "Funktionäppäinten selitteet näkyviin tai pois",
+    "Ctrl-N": "Rivin loppuun",
+    "Ctrl-W": "Kirjoittaa merkin 23",
+    "Ctrl-Break": "Pysäyttää vastauksen kirjoittamisen",
+    "Ctrl-C": "Pysäyttää vastauksen kirjoittamisen",
+    Esc: "Tyhjentää rivin",
+    Tab: "Välilyöntejä seuraavaan 8:n monikertaan",
+    Left: "Merkki vasemmalle",
+    Right: "Merkki oikealle",
+    Home: "Rivin alkuun",
+    End: "Rivin loppuun",
+    Ins: "Lisäys- tai korvaustila",
+    Del: "Poistaa kohdistimen kohdalta",
+    Enter: "Hyväksyy rivin",
+  },
+  copy: "Kopioi",
+  copyTitle: "Kopioi näytöltä valitun tekstin (myös Ctrl-C)",
+  paste: "Liitä",
+  pasteTitle: "Kirjoittaa leikepöydän tekstin (myös Ctrl-V ja Shift-Insert)",
+  pasteRefused: (why) => `Leikepöytää ei voitu lukea: ${why}. Ctrl-V tai selaimen oma Liitä kirjoittaa sen.`,
+  pasteCut: (n) => `Leikepöydältä kirjoitettiin vain ${count(n)} ensimmäistä merkkiä.`,
+  stop: "Pysäytä",
+  stopTitle: "Lopettaa ohjelman ja sulkee sen tiedoston",
+  again: "Aja uudelleen",
+  exits: {
+    0: "Ohjelma on päättynyt.",
+    1: "Ohjelma päättyi virheeseen.",
+    130: "Ohjelma pysäytettiin Ctrl-Breakillä.",
+    143: "Ohjelma pysäytettiin.",
+  },
+  exitOther: "Ohjelma on päättynyt.",
+  exitCode: (code) => `(paluuarvo ${code})`,
+  couldNotRun: (why) => `Ohjelmaa ei voitu ajaa: ${why}.`,
+  couldNotStart: "Ohjelma ei käynnistynyt.",
+  pageFailed: (why) => `Sivu epäonnistui: ${why}.`,
+  cannotRun: (missing) => `Tämä selain ei voi ajaa ohjelmaa täällä: siltä puuttuu ${missing.join(" eikä ")}. ` +
+    "Mitään ei ole ajettu.",
+  lacks: {
+    webAssembly: "WebAssembly",
+    workers: "Web Workers",
+    sharedMemory: "SharedArrayBuffer (muisti, jonka sivu ja ohjelma jakavat)",
+    isolation: "cross-origin-eristys (palvelin ei lähetä sen otsakkeita, eikä sivun omaa " +
+      "service workeria, joka lisäisi ne, voitu asentaa)",
+    atomics: "Atomics (jaetun muistin odotus)",
+  },
+  notKeptWhole: (name, why) => `Tiedostoa ${name} ei voitu säilyttää kokonaan: ${why}`,
+  download: (name, size) => `${name} (${count(size)} tavua)`,
+  typedAs: (typed) => `kirjoitettuna “${typed}”`,
+  inMemory: (limit) => `Tämä selain ei anna sivulle omaa tiedostotilaa: ohjelman tiedostot ` +
+    `säilytetään sivun muistissa, enintään ${count(limit / 1048576)} MiB ajoa kohden.`,
+  sentencesWritten: (n) => (n === 1 ? "1 lause kirjoitettu." : `${count(n)} lausetta kirjoitettu.`),
+  moreSentences: "Lisää lauseita tulee; montako, kun ne ovat valmiit.",
+  aboutSummary: "Näppäimet, sanalistat ja tiedostot",
+  aboutHtml: `<p>Napsauta tai napauta näyttöä ja kirjoita: jokainen PC:n näppäin, jota ohjelma
+    käyttää, toimii näppäimistöltä, paitsi ne, jotka selain pitää itsellään (Chromiumissa
+    Ctrl-T, Ctrl-N, Ctrl-W ja Ctrl-Tab); ne ovat näytön vieressä näppäinrivillä, samoin kuin
+    Ctrl-Break, jota näppäimistöissä ei enää ole. Kosketusnäytöllä näppäinrivillä ovat myös ne
+    näppäimet, jotka puhelimen näppäimistöltä puuttuvat. Ctrl-C pysäyttää vastauksen
+    kirjoittamisen kuten Ctrl-Break, ellei näytöltä ole valittu tekstiä: silloin se kopioi sen.
+    Vedä näytön yli valitaksesi tekstiä; kaksoisnapsautus valitsee sanan, kolmoisnapsautus
+    rivin. Ctrl-V, Shift-Insert, selaimen Liitä ja Liitä-painike kirjoittavat leikepöydän
+    tekstin, sen rivinvaihdon Enterinä.</p>
+    <p>Ctrl-. (Ctrl ja piste) vie kohdistuksen näytöstä sivun painikkeisiin; Tab ja Shift-Tab
+    liikkuvat niiden välillä, ja näppäinrivin näppäin, Shift-Tab sen ensimmäisestä näppäimestä
+    tai napsautus näytölle tuo kohdistuksen takaisin. Ruudunlukija kuulee näytön rivit tekstinä
+    ja sen, mitä ohjelma sanoo, kun se sanoo sen: kysymykset, jokaisen vastauksen
+    kirjoitettuna, ensimmäiset lauseet ja montako kirjoitettiin, virheet ja loppuruudun.</p>
+    <p>Ohjelman kirjoittama tiedosto tarjotaan ladattavaksi heti, kun ohjelma sulkee sen,
+    nimellä, jonka ohjelma sille antoi (DOS-tyylinen nimi: pisteen edellä enintään 8 merkkiä ja
+    sen jälkeen 3, joten "sentences" kirjoitetaan nimellä <code>sentence.s</code>), ja
+    kirjoitettu nimi vieressä, jos ne eroavat; sivu pitää sen tallessa, kunnes se suljetaan.</p>
+    <p>Sivu toimii ilman verkkoa, kun se on kerran avattu, ja sen voi asentaa sovelluksena
+    selaimen valikosta.</p>`,
+  listsIntro: "Omat sanalistat:",
+  listsHtml: `(viisi tiedostoa <code>kuka.dat</code>, <code>tekee.dat</code>, <code>kohde.dat</code>,
+    <code>milloin.dat</code> ja <code>missa.dat</code>)`,
+  listsShipped: "Käytössä ovat ohjelman mukana tulleet listat.",
+  listsMine: (names) => `Omat listasi (${names.join(", ")}) ovat käytössä seuraavasta ajosta alkaen.`,
+  listsAgain: "Käytä taas ohjelman mukana tulleita listoja",
+  fontHtml: `Näytön fontti on tehty Terminus Fontista (SIL Open Font License 1.1):
+    <a href="font/LICENSE.txt">sen tekijänoikeus ja lisenssi</a>.`,
+}))(counter("fi"));
+
+// Every language's table, by its tag.
+export const TABLES = { en: ENGLISH, fi: FINNISH };
+
+// The language of the page's own words: the first of the browser's languages that has a table
+// (by its primary tag: "fi-FI" is Finnish), else English.
+export function chooseLanguage(preferred) {
+  for (const tag of preferred || []) {
+    const primary = String(tag).toLowerCase().split("-")[0];
+    if (Object.hasOwn(TABLES, primary)) return primary;
+  }
+  return "en";
+}
+
+const browser = globalThis.navigator;
+export const LANGUAGE = chooseLanguage(browser?.languages?.length ? browser.languages : [browser?.language]);
+
+export const WORDS = TABLES[LANGUAGE];
+
+if (globalThis.document?.documentElement) globalThis.document.documentElement.lang = LANGUAGE;
