@@ -25,8 +25,8 @@ _quillborrow() {
     [[ $word == -- ]] && return
   done
   if [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W '-n --count -o --output --seed --lists --make-lists
-      --check-lists -h --help --version --' -- "$cur"))
+    mapfile -t COMPREPLY < <(compgen -W '-n --count -o --output --seed --lists
+      --make-lists --check-lists -h --help --version --' -- "$cur")
     [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
   fi
 } &&
