@@ -577,6 +577,12 @@ void LinuxFileSystem::flushAll() {
   }
 }
 
+void LinuxFileSystem::handOverAll() {
+  for (Gathered& gathered : gathered_) {
+    if (gathered.writes) gathered.writes->handOver();
+  }
+}
+
 bool LinuxFileSystem::isCharacterDevice(FileHandle handle) {
   struct stat st {};
   if (::fstat(handle, &st) != 0) return false;

@@ -81,6 +81,10 @@ class LinuxFileSystem : public FileSystem {
   // Flushes every handle; a failure stays held and is reported by the handle's next write or
   // flush.
   void flushAll();
+  // The same without waiting, where the batches are written on a writer thread: what every
+  // handle holds is handed to it, so that what is handed to the thread after this is written
+  // after it (WriteBehind::handOver).
+  void handOverAll();
 
   Containment containment() const { return containment_; }
 

@@ -93,7 +93,7 @@ FileStatus WriteBehind::sendFilling() {
   if (const FileStatus before = collect(); !before.ok()) return before;
   if (!sent_.pages) sent_ = Batch(settings_.batchBytes);
   std::swap(filling_, sent_);
-  ticket_ = settings_.writer->post(fd_, {sent_.bytes, sent_.held});
+  ticket_ = settings_.writer->post(fd_, {sent_.bytes, sent_.held}, sentOutcome_);
   onItsWay_ = true;
   return {};
 }
@@ -101,7 +101,17 @@ FileStatus WriteBehind::sendFilling() {
 FileStatus WriteBehind::collect() {
   if (!onItsWay_) return {};
   onItsWay_ = false;
-  return settle(sent_, settings_.writer->wait(ticket_));
+  settings_.writer->wait(ticket_);
+  return settle(sent_, sentOutcome_);
+}
+
+void WriteBehind::handOver() {
+  if (settings_.writer == nullptr || direct_) {
+    flush();
+    return;
+  }
+  // A failure stays held, for the next write or flush to report.
+  if (filling_.held > 0) sendFilling();
 }
 
 FileStatus WriteBehind::writeHeld() {

@@ -72,6 +72,11 @@ class WriteBehind {
   std::optional<TransferResult> write(const char* bytes, std::size_t size);
   // Hands everything held to the host.
   FileStatus flush();
+  // The same without waiting for it, where there is a writer thread: what is held is handed to
+  // it (after the batch on its way), so that whatever is handed to the thread after this is
+  // written after it. A failure that shows meanwhile is kept and reported by the next write or
+  // flush. Without a writer thread, a flush.
+  void handOver();
   // Before the file is closed or cut: flushes (best effort: a failure has been reported by
   // flush() already) and gives back the reserved space that was not used.
   void finish();
@@ -120,6 +125,7 @@ class WriteBehind {
   Batch sent_;
   bool onItsWay_ = false;
   WriterThread::Ticket ticket_ = 0;
+  WriteOutcome sentOutcome_;
 };
 
 }  // namespace platform

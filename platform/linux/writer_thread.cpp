@@ -14,21 +14,23 @@ bool WriterThread::pays() {
 
 WriterThread::~WriterThread() {
   if (!thread_.joinable()) return;
-  post(-1, {});
+  hand({});
   thread_.join();
 }
 
-WriterThread::Ticket WriterThread::post(int fd, std::string_view bytes) {
+WriterThread::Ticket WriterThread::post(int fd, std::string_view bytes, WriteOutcome& outcome) {
+  outcome = {};
+  return hand({fd, bytes, &outcome});
+}
+
+WriterThread::Ticket WriterThread::hand(const Job& job) {
   const Ticket ticket = posted_.load(std::memory_order_relaxed);
   // A slot is free again once the write kDepth before this one is made.
   for (Ticket done = completed_.load(std::memory_order_acquire); ticket - done >= kDepth;
        done = completed_.load(std::memory_order_acquire)) {
     completed_.wait(done, std::memory_order_acquire);
   }
-  Job& job = jobs_[ticket % kDepth];
-  job.fd = fd;
-  job.bytes = bytes;
-  job.outcome = {};
+  jobs_[ticket % kDepth] = job;
   if (!thread_.joinable()) {
     // The thread takes no signals: the stop requests' handlers and the interruptions of the
     // waits they end are the program's own thread's.
@@ -44,14 +46,13 @@ WriterThread::Ticket WriterThread::post(int fd, std::string_view bytes) {
   return ticket;
 }
 
-WriteOutcome WriterThread::wait(Ticket ticket) {
+void WriterThread::wait(Ticket ticket) {
   // Made when the count of jobs made has passed it (counted modulo 2^32).
   for (Ticket done = completed_.load(std::memory_order_acquire);
        static_cast<std::int32_t>(done - ticket) <= 0;
        done = completed_.load(std::memory_order_acquire)) {
     completed_.wait(done, std::memory_order_acquire);
   }
-  return jobs_[ticket % kDepth].outcome;
 }
 
 void WriterThread::run() {
@@ -60,11 +61,11 @@ void WriterThread::run() {
          posted = posted_.load(std::memory_order_acquire)) {
       posted_.wait(posted, std::memory_order_acquire);
     }
-    Job& job = jobs_[next % kDepth];
+    const Job job = jobs_[next % kDepth];
     const bool end = job.fd < 0;
     // A disk file's write never waits; one that stores nothing has no room.
     if (!end)
-      job.outcome = writeDescriptor(job.fd, job.bytes, {}, WriteRule{.storedNothing = ENOSPC});
+      *job.outcome = writeDescriptor(job.fd, job.bytes, {}, WriteRule{.storedNothing = ENOSPC});
     completed_.store(next + 1, std::memory_order_release);
     completed_.notify_all();
     if (end) return;

@@ -16,12 +16,13 @@ namespace platform {
 // belong here (regular files: a disk file's write never waits for a reader); the thread takes
 // no signals, which stay the program's own thread's.
 //
-// The caller keeps the bytes of a write as they are until it has waited for it, and waits for
-// every write it hands over, in order, before it hands over more than kDepth. The thread
-// starts with the first write.
+// The caller keeps the bytes of a write, and the outcome it is to be told in, as they are until
+// it has waited for the write. Several callers may hand writes over, each waiting for its own;
+// the writes are made in the order they came all the same. The thread starts with the first
+// write.
 class WriterThread {
  public:
-  // How many writes may be handed over and not yet waited for.
+  // How many writes may wait to be made; a hand-over past that waits for the oldest.
   static constexpr std::uint32_t kDepth = 4;
   using Ticket = std::uint32_t;
 
@@ -36,17 +37,19 @@ class WriterThread {
   // making of the next block gains).
   static bool pays();
 
-  // Hands over the write of all of `bytes` to `fd` (by the rule of a disk file's write).
-  Ticket post(int fd, std::string_view bytes);
-  // Waits until the write is made; its outcome.
-  WriteOutcome wait(Ticket ticket);
+  // Hands over the write of all of `bytes` to `fd` (by the rule of a disk file's write), whose
+  // outcome goes to `outcome`.
+  Ticket post(int fd, std::string_view bytes, WriteOutcome& outcome);
+  // Waits until the write is made (its outcome is then there).
+  void wait(Ticket ticket);
 
  private:
   struct Job {
     int fd = -1;  // -1: the thread ends
     std::string_view bytes;
-    WriteOutcome outcome;
+    WriteOutcome* outcome = nullptr;
   };
+  Ticket hand(const Job& job);
   void run();
 
   std::array<Job, kDepth> jobs_{};

@@ -48,7 +48,7 @@ TEST(OutputBlock, GathersFlushesWhenFullPassesLargeWritesThroughAndEndsAtARefusa
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> writes;
-    OutputBlock block(8, [&](std::string_view bytes) {
+    OutputBlock block(8, [&](std::string_view bytes, bool) {
       writes.emplace_back(bytes);
       return static_cast<int>(writes.size()) != c.refuseAt;
     });
@@ -80,7 +80,7 @@ TEST(OutputBlock, ManyShortWritesArriveWholeAndInOrder) {
   std::string sent;
   std::string received;
   std::size_t largest = 0;
-  OutputBlock block(kCapacity, [&](std::string_view bytes) {
+  OutputBlock block(kCapacity, [&](std::string_view bytes, bool) {
     received += bytes;
     largest = std::max(largest, bytes.size());
     return true;

@@ -37,6 +37,9 @@ unsigned long long blockedSignals(const std::string& task) {
   return 0;
 }
 
+// Two callers, each waiting for its own writes, with more on their way together than the
+// thread holds at once: every write is made once, in the order handed over, and each outcome
+// reaches its own caller.
 TEST(WriterThread, WritesInTheOrderHandedOverEachWithItsOutcome) {
   testing_support::ScratchDirectory scratch("quillborrow-writer");
   scratch.put("out.txt", "");
@@ -51,21 +54,33 @@ TEST(WriterThread, WritesInTheOrderHandedOverEachWithItsOutcome) {
   std::string expected;
   {
     WriterThread writer;
-    // As many on their way as the writer takes, then each waited for in order.
-    std::vector<WriterThread::Ticket> tickets;
+    struct Caller {
+      std::vector<WriterThread::Ticket> tickets;
+      std::vector<platform::WriteOutcome> outcomes = std::vector<platform::WriteOutcome>(1000);
+      std::size_t waited = 0;
+    } callers[2];
     for (std::size_t i = 0; i < blocks.size(); ++i) {
-      if (tickets.size() == WriterThread::kDepth) {
-        EXPECT_EQ(writer.wait(tickets.front()).error, 0);
-        tickets.erase(tickets.begin());
-      }
-      tickets.push_back(writer.post(fd, blocks[i]));
+      Caller& caller = callers[i % 3 == 0 ? 1 : 0];
+      // Each caller has up to three of its own on their way before it waits for the oldest.
+      if (caller.tickets.size() - caller.waited == 3) writer.wait(caller.tickets[caller.waited++]);
+      caller.tickets.push_back(writer.post(fd, blocks[i], caller.outcomes[caller.tickets.size()]));
       expected += blocks[i];
     }
-    for (const WriterThread::Ticket ticket : tickets) EXPECT_EQ(writer.wait(ticket).error, 0);
-    const platform::WriteOutcome refused = writer.wait(writer.post(readOnly, "refused"));
+    for (Caller& caller : callers) {
+      for (; caller.waited < caller.tickets.size(); ++caller.waited) {
+        writer.wait(caller.tickets[caller.waited]);
+      }
+      for (std::size_t i = 0; i < caller.tickets.size(); ++i) {
+        EXPECT_EQ(caller.outcomes[i].error, 0);
+        EXPECT_GT(caller.outcomes[i].written, 0u);
+      }
+    }
+    platform::WriteOutcome refused;
+    writer.wait(writer.post(readOnly, "refused", refused));
     EXPECT_EQ(refused.error, EBADF);
     EXPECT_EQ(refused.written, 0u);
-    const platform::WriteOutcome after = writer.wait(writer.post(fd, "after"));
+    platform::WriteOutcome after;
+    writer.wait(writer.post(fd, "after", after));
     EXPECT_EQ(after.error, 0);
     EXPECT_EQ(after.written, 5u);
     expected += "after";
@@ -83,7 +98,8 @@ TEST(WriterThread, TakesNoSignals) {
   ASSERT_GE(fd, 0);
   const std::set<std::string> before = tasks();
   WriterThread writer;
-  writer.wait(writer.post(fd, "x"));
+  platform::WriteOutcome outcome;
+  writer.wait(writer.post(fd, "x", outcome));
   std::vector<std::string> added;
   for (const std::string& task : tasks()) {
     if (before.count(task) == 0) added.push_back(task);
