@@ -27,7 +27,7 @@ system time, the ratios as their median with the range, and the load average bef
 after; and the share of the pinned processors that other processes kept busy meanwhile.
 
   bench/floor_run.py [--build DIR] [--before BINARY] [--rounds N] [--cpus LIST]
-                     [--count N] [--node-count N] [--starts N] [GROUP...]
+                     [--count N] [--node-count N] [--starts N] [--nice N] [GROUP...]
 """
 import argparse
 import os
@@ -164,6 +164,9 @@ def main():
     parser.add_argument("--node",
                         default=os.path.join(root, "build-web", "node", "quillborrow.js"))
     parser.add_argument("--starts", type=int, default=50)
+    parser.add_argument("--nice", type=int, default=0,
+                        help="run at this niceness (negative, as root: ahead of the machine's "
+                             "other work, which a busy shared machine otherwise interleaves)")
     parser.add_argument("groups", nargs="*", default=GROUPS)
     args = parser.parse_args()
     for group in args.groups:
@@ -174,6 +177,8 @@ def main():
         sys.exit(f"no program at {program} (build first)")
     cpus = {int(c) for c in args.cpus.split(",")}
     os.sched_setaffinity(0, cpus)
+    if args.nice:
+        os.nice(args.nice)
 
     work = tempfile.mkdtemp(prefix="quillborrow-floor-", dir=os.environ.get("TMPDIR", "/tmp"))
     try:
@@ -184,7 +189,7 @@ def main():
         with open(os.path.join(work, "node-answers.txt"), "w") as f:
             f.write(f"lauseet.txt\n{args.node_count}\n\n")
         print(f"{program}, {args.rounds} rounds, processors {sorted(cpus)}, "
-              f"{os.cpu_count()} on the machine, load {load()}")
+              f"{os.cpu_count()} on the machine, niceness {os.nice(0)}, load {load()}")
         batch = Run([program, "-n", str(count), "--seed", "1", "-o", "out.txt"])
         # The references' sources: the program's own files, of their sizes.
         batch(work)

@@ -99,21 +99,29 @@ bool holdsControlBytes(const WordList& list) {
 
 PreparedLists::PreparedLists(const WordListSet& set, std::string_view lineEnd,
                              const platform::Streams* text) {
-  auto form = [text](std::string_view bytes) {
-    return text != nullptr ? text->outputText(bytes) : std::string(bytes);
-  };
+  // With `text`, each byte's text form once: an entry's is its bytes' one after the other.
+  std::array<std::string, 256> byteText;
+  if (text != nullptr) {
+    for (std::size_t byte = 0; byte < byteText.size(); ++byte) {
+      const char c = static_cast<char>(byte);
+      byteText[byte] = text->outputText(std::string_view(&c, 1));
+    }
+  }
   for (int number = 1; number <= WordListSet::kLists; ++number) {
     const WordList& list = set.list(number);
     PreparedList& prepared = lists[static_cast<std::size_t>(number - 1)];
     const std::string_view after = number < WordListSet::kLists ? " " : lineEnd;
     prepared.after = static_cast<std::uint32_t>(after.size());
     for (int i = 0; i < WordList::kEntries; ++i) {
-      const std::string entry = form(list.entry(i));
-      prepared.entries[static_cast<std::size_t>(i)] = {
-          static_cast<std::uint32_t>(arena.size()),
-          static_cast<std::uint32_t>(entry.size() + after.size())};
-      arena += entry;
+      const std::size_t start = arena.size();
+      if (text == nullptr) {
+        arena += list.entry(i);
+      } else {
+        for (const char c : list.entry(i)) arena += byteText[static_cast<std::uint8_t>(c)];
+      }
       arena += after;
+      prepared.entries[static_cast<std::size_t>(i)] = {
+          static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(arena.size() - start)};
     }
     const float count = list.count();
     assert(count >= 0.0f && count <= static_cast<float>(WordList::kEntries) &&
