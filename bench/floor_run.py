@@ -17,7 +17,8 @@ the processors of --cpus (the bench's own process is, and its children inherit i
              standard output to a pipe read by cat
   node       at --node-count, the Node build's dialogue (build-web/node) beside the native
              program's, both with standard output to a file
-  start      quillborrow -n 1 > /dev/null  beside  cat /dev/null, --starts of each a round
+  start      quillborrow -n 1 > /dev/null  beside  cat /dev/null, --starts of each a round,
+             each started by posix_spawn from a small program (build/bench/qb_start_times)
   splice     a GiB in 512 KiB blocks into a pipe read by cat: by write, by vmsplice of two
              blocks used in turn, and by vmsplice of fresh pages (build/bench/qb_pipe_splice);
              then what a reader sees of a block changed after vmsplice handed it over
@@ -243,19 +244,25 @@ def main():
                       f"the Node build beside the native program, {args.node_count:,} "
                       f"sentences, standard output to a file")
         if "start" in args.groups:
-            one = Run([program, "-n", "1"])
-            empty = Run(["cat", "/dev/null"])
+            starter = os.path.join(os.path.abspath(args.build), "bench", "qb_start_times")
+            if not os.access(starter, os.X_OK):
+                sys.exit(f"no {starter} (build the preset test)")
 
-            class Many:
-                def __init__(self, run):
-                    self.run = run
+            class Starts:
+                """--starts runs of a program by posix_spawn: the median of one run."""
+
+                def __init__(self, argv):
+                    self.argv = argv
 
                 def __call__(self, cwd):
-                    results = [self.run(cwd) for _ in range(args.starts)]
-                    return tuple(statistics.median(r[i] for r in results) for i in range(3))
-            rounds_of({"-n 1": Many(one), "cat /dev/null": Many(empty)}, args.rounds, work,
-                      cpus, [("-n 1", "cat /dev/null")],
-                      f"the start: medians of {args.starts} starts a round")
+                    out = subprocess.run([starter, str(args.starts), *self.argv], cwd=cwd,
+                                         capture_output=True, text=True, check=True).stdout
+                    wall, _, user, system = (float(v) / 1e6 for v in out.split())
+                    return wall, user, system
+            rounds_of({"-n 1": Starts([program, "-n", "1"]),
+                       "cat /dev/null": Starts(["cat", "/dev/null"])}, args.rounds, work, cpus,
+                      [("-n 1", "cat /dev/null")],
+                      f"the start: the median of {args.starts} starts a round (posix_spawn)")
         if "splice" in args.groups:
             tool = os.path.join(os.path.abspath(args.build), "bench", "qb_pipe_splice")
             if not os.access(tool, os.X_OK):
