@@ -101,10 +101,12 @@ PreparedLists::PreparedLists(const WordListSet& set, std::string_view lineEnd,
                              const platform::Streams* text) {
   // With `text`, each byte's text form once: an entry's is its bytes' one after the other.
   std::array<std::string, 256> byteText;
+  std::array<bool, 256> itself{};  // the byte is its own text
   if (text != nullptr) {
     for (std::size_t byte = 0; byte < byteText.size(); ++byte) {
       const char c = static_cast<char>(byte);
       byteText[byte] = text->outputText(std::string_view(&c, 1));
+      itself[byte] = byteText[byte] == std::string_view(&c, 1);
     }
   }
   for (int number = 1; number <= WordListSet::kLists; ++number) {
@@ -114,10 +116,20 @@ PreparedLists::PreparedLists(const WordListSet& set, std::string_view lineEnd,
     prepared.after = static_cast<std::uint32_t>(after.size());
     for (int i = 0; i < WordList::kEntries; ++i) {
       const std::size_t start = arena.size();
+      const std::string_view entry = list.entry(i);
       if (text == nullptr) {
-        arena += list.entry(i);
+        arena += entry;
       } else {
-        for (const char c : list.entry(i)) arena += byteText[static_cast<std::uint8_t>(c)];
+        // Runs of bytes that are their own text go in whole.
+        std::size_t from = 0;
+        for (std::size_t at = 0; at < entry.size(); ++at) {
+          const auto byte = static_cast<std::uint8_t>(entry[at]);
+          if (itself[byte]) continue;
+          arena.append(entry, from, at - from);
+          arena += byteText[byte];
+          from = at + 1;
+        }
+        arena.append(entry, from);
       }
       arena += after;
       prepared.entries[static_cast<std::size_t>(i)] = {
