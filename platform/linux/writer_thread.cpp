@@ -1,10 +1,44 @@
 #include "platform/linux/writer_thread.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace platform {
+
+namespace {
+
+// The waits sleep in the kernel at once, without spinning first: the other thread is mostly
+// busy for as long as a block's making or copying takes, and on a machine with more work than
+// processors, spinning (and yielding) takes the time from whoever would run.
+void sleepWhile(const std::atomic<std::uint32_t>& word, std::uint32_t value) {
+  ::syscall(SYS_futex, &word, FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+}
+
+void wake(std::atomic<std::uint32_t>& word) {
+  ::syscall(SYS_futex, &word, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+}  // namespace
+
+void WriterThread::waitFor(const std::atomic<std::uint32_t>& word, std::uint32_t value,
+                           std::atomic<bool>& sleeping) {
+  // Told it sleeps before it looks once more: whoever changes the word after that look sees
+  // the flag and wakes it (both in one order, sequentially consistent).
+  while (word.load(std::memory_order_acquire) == value) {
+    sleeping.store(true, std::memory_order_seq_cst);
+    if (word.load(std::memory_order_seq_cst) == value) sleepWhile(word, value);
+    sleeping.store(false, std::memory_order_relaxed);
+  }
+}
+
+void WriterThread::advance(std::atomic<std::uint32_t>& word, std::atomic<bool>& sleeping) {
+  word.fetch_add(1, std::memory_order_seq_cst);
+  if (sleeping.load(std::memory_order_seq_cst)) wake(word);
+}
 
 bool WriterThread::pays() {
   cpu_set_t cpus;
@@ -28,7 +62,7 @@ WriterThread::Ticket WriterThread::hand(const Job& job) {
   // A slot is free again once the write kDepth before this one is made.
   for (Ticket done = completed_.load(std::memory_order_acquire); ticket - done >= kDepth;
        done = completed_.load(std::memory_order_acquire)) {
-    completed_.wait(done, std::memory_order_acquire);
+    waitFor(completed_, done, callerSleeps_);
   }
   jobs_[ticket % kDepth] = job;
   if (!thread_.joinable()) {
@@ -41,8 +75,7 @@ WriterThread::Ticket WriterThread::hand(const Job& job) {
     thread_ = std::thread([this] { run(); });
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
-  posted_.store(ticket + 1, std::memory_order_release);
-  posted_.notify_one();
+  advance(posted_, writerSleeps_);
   return ticket;
 }
 
@@ -51,23 +84,19 @@ void WriterThread::wait(Ticket ticket) {
   for (Ticket done = completed_.load(std::memory_order_acquire);
        static_cast<std::int32_t>(done - ticket) <= 0;
        done = completed_.load(std::memory_order_acquire)) {
-    completed_.wait(done, std::memory_order_acquire);
+    waitFor(completed_, done, callerSleeps_);
   }
 }
 
 void WriterThread::run() {
   for (Ticket next = 0;; ++next) {
-    for (Ticket posted = posted_.load(std::memory_order_acquire); posted == next;
-         posted = posted_.load(std::memory_order_acquire)) {
-      posted_.wait(posted, std::memory_order_acquire);
-    }
+    waitFor(posted_, next, writerSleeps_);
     const Job job = jobs_[next % kDepth];
     const bool end = job.fd < 0;
     // A disk file's write never waits; one that stores nothing has no room.
     if (!end)
       *job.outcome = writeDescriptor(job.fd, job.bytes, {}, WriteRule{.storedNothing = ENOSPC});
-    completed_.store(next + 1, std::memory_order_release);
-    completed_.notify_all();
+    advance(completed_, callerSleeps_);
     if (end) return;
   }
 }

@@ -51,10 +51,18 @@ class WriterThread {
   };
   Ticket hand(const Job& job);
   void run();
+  // Sleeps until `word` is no longer `value`; `sleeping` says so to the one who changes it.
+  static void waitFor(const std::atomic<std::uint32_t>& word, std::uint32_t value,
+                      std::atomic<bool>& sleeping);
+  // One more in `word`, and the one who sleeps on it woken.
+  static void advance(std::atomic<std::uint32_t>& word, std::atomic<bool>& sleeping);
 
   std::array<Job, kDepth> jobs_{};
+  // Only the caller's thread hands over, only the writer makes (one caller thread at a time).
   std::atomic<std::uint32_t> posted_{0};     // jobs handed over
   std::atomic<std::uint32_t> completed_{0};  // jobs made
+  std::atomic<bool> writerSleeps_{false};
+  std::atomic<bool> callerSleeps_{false};
   std::thread thread_;
 };
 
