@@ -134,7 +134,7 @@ bool PosixStreams::writeOut(std::string_view bytes, bool kept) {
 }
 
 bool PosixStreams::collect() {
-  if (!onItsWay_) return !outputBroken_;
+  if (!onItsWay_ || writer_ == nullptr) return !outputBroken_;
   onItsWay_ = false;
   writer_->wait(ticket_);
   // Its bytes were counted when it was handed over.

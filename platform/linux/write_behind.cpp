@@ -54,7 +54,7 @@ WriteBehind::WriteBehind(int fd, const Settings& settings, off_t position,
 
 WriteBehind::~WriteBehind() {
   // The writer thread may still be reading the batch on its way.
-  if (onItsWay_) settings_.writer->wait(ticket_);
+  if (onItsWay_ && settings_.writer != nullptr) settings_.writer->wait(ticket_);
 }
 
 std::optional<TransferResult> WriteBehind::write(const char* bytes, std::size_t size) {
@@ -99,7 +99,8 @@ FileStatus WriteBehind::sendFilling() {
 }
 
 FileStatus WriteBehind::collect() {
-  if (!onItsWay_) return {};
+  // Only a writer thread has batches on their way.
+  if (!onItsWay_ || settings_.writer == nullptr) return {};
   onItsWay_ = false;
   settings_.writer->wait(ticket_);
   return settle(sent_, sentOutcome_);
