@@ -145,8 +145,9 @@ bool WindowsFileSystem::Identity::same(const Identity& other) const {
   if (index != other.index) return false;
   if (volume != 0 && other.volume != 0) return volume == other.volume;
   // A handle without a volume (Wine's standard handles): one index on another volume would be
-  // another file, changed at another time.
-  return changed != 0 && changed == other.changed;
+  // another file, changed at another time; FIFOs tell no time, and are known by the index.
+  if (changed != 0 && other.changed != 0) return changed == other.changed;
+  return fifo && other.fifo && changed == 0 && other.changed == 0;
 }
 
 std::optional<WindowsFileSystem::Identity> WindowsFileSystem::identityOf(HANDLE file) {
@@ -154,6 +155,7 @@ std::optional<WindowsFileSystem::Identity> WindowsFileSystem::identityOf(HANDLE 
   const DWORD type = GetFileType(file);
   if (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE) return std::nullopt;
   Identity identity;
+  identity.fifo = type == FILE_TYPE_PIPE;
   FILE_ID_INFO info{};
   if (GetFileInformationByHandleEx(file, FileIdInfo, &info, sizeof info)) {
     identity.volume = info.VolumeSerialNumber;

@@ -35,7 +35,8 @@ namespace platform {
 // A file with other names (hard links) is not opened for writing (accessDenied), nor the file
 // a standard stream goes to or comes from, nor one this run has read (locked): the files are
 // known by their identity, the volume and the index, where the handles have them (Wine's
-// standard handles tell no volume: there the index and the time of the last change decide). A
+// standard handles tell no volume: there the index and the time of the last change decide, and
+// for a FIFO, which tells no time, the index). A
 // file open for writing is shared for reading only, so a second writer, here or in another
 // program, is refused (ERROR_SHARING_VIOLATION, locked). A FIFO (under Wine) without a reader
 // is a device error; its writes, and reads of a FIFO or a device, wait on a thread of their own
@@ -69,12 +70,14 @@ class WindowsFileSystem : public FileSystem {
   void shareReadsWith(WindowsFileSystem& other) { other.read_ = read_; }
 
   // A file's identity on the host: its volume (0 where the host tells none) and its index
-  // there, and the time of its last change, which tells two files of one index apart where a
-  // volume is unknown.
+  // there, and the time of its last change (0 where the host tells none), which tells two
+  // files of one index apart where a volume is unknown. A FIFO under Wine tells no time: two
+  // of them are told apart by the index alone.
   struct Identity {
     ULONGLONG volume = 0;
     ULONGLONG index = 0;
     LONGLONG changed = 0;
+    bool fifo = false;  // a pipe's handle (a FIFO under Wine)
     bool same(const Identity& other) const;
   };
   // The identity of an open file (a disk file or a FIFO), or nothing.

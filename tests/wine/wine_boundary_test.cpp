@@ -442,6 +442,26 @@ class FifoReader {
   std::thread thread_;
 };
 
+// Standard output a FIFO (with a reader), named as the output: its handle is a pipe's under
+// wine, and still tells the FIFO's index.
+TEST(WineRedirected, AFifoStandardOutputNamedAsTheOutputIsRefused) {
+  RunDirectory dir;
+  const std::string fifo = dir / "putki.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  FifoReader reader(fifo, std::string::npos);
+  ChildOptions options = wineOptions("putki.txt\n100\n\n");
+  options.setup = [fifo] { onto(fifo, 1, O_WRONLY); };
+  const ChildResult result = testing_support::runChild(dir.path(), options, 60s);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err,
+            "quillborrow: putki.txt: The file standard output goes to (Permission denied, error "
+            "70)\n");
+  const std::string received = reader.finish();
+  EXPECT_NE(received.find(kFailureMessage), std::string::npos) << received;
+  EXPECT_EQ(received.find("This file is generated"), std::string::npos) << "sentences written";
+}
+
 TEST(WineFifoOutput, WithoutAReaderIsADeviceError) {
   RunDirectory dir;
   ASSERT_EQ(::mkfifo((dir / "putki.txt").c_str(), 0644), 0);

@@ -253,6 +253,10 @@ TEST(WindowsFileSystem, IdentitiesMatchByVolumeAndIndexOrByTheChangeWithoutAVolu
       {"no volume, another change", {0, 42, 100}, {7, 42, 101}, false},
       {"no volume, no change known", {0, 42, 0}, {7, 42, 0}, false},
       {"no volume, another index", {0, 42, 100}, {7, 41, 100}, false},
+      {"FIFOs without a volume or a change", {0, 42, 0, true}, {7, 42, 0, true}, true},
+      {"FIFOs of another index", {0, 42, 0, true}, {7, 41, 0, true}, false},
+      {"FIFOs on other volumes", {6, 42, 0, true}, {7, 42, 0, true}, false},
+      {"a FIFO and a file without a change", {0, 42, 0, true}, {7, 42, 0, false}, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.a.same(c.b), c.same) << c.what;
