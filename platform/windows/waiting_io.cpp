@@ -37,7 +37,6 @@ struct WaitingReader::Thread {
   HANDLE wanted = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   HANDLE ready = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   std::unique_ptr<char[]> chunk = std::make_unique<char[]>(kChunk);
-  DWORD size = 0;  // asked for
   Result got;
   bool asked = false;
   std::atomic<bool> closing{false};
@@ -55,7 +54,7 @@ struct WaitingReader::Thread {
       WaitForSingleObject(self->wanted, INFINITE);
       if (self->closing.load()) return;
       Result result;
-      if (!ReadFile(self->handle, self->chunk.get(), self->size, &result.count, nullptr)) {
+      if (!ReadFile(self->handle, self->chunk.get(), kChunk, &result.count, nullptr)) {
         result.error = GetLastError();
         result.count = 0;
       }
@@ -77,17 +76,25 @@ WaitingReader::~WaitingReader() {
 
 std::optional<WaitingReader::Result> WaitingReader::read(char* buffer, DWORD size, HANDLE wake) {
   Thread& thread = *thread_;
+  // What the last chunk held beyond the reads that took it (none while a read is under way).
+  if (!thread.asked && kept_ < thread.got.count) {
+    const DWORD count = std::min(size, thread.got.count - kept_);
+    std::memcpy(buffer, thread.chunk.get() + kept_, count);
+    kept_ += count;
+    return Result{count, 0};
+  }
   if (!thread.asked) {
     thread.asked = true;
-    thread.size = std::min(size, kChunk);
+    thread.got = {};
+    kept_ = 0;
     SetEvent(thread.wanted);
   }
   if (!waitFor(thread.ready, wake)) return std::nullopt;
   thread.asked = false;
   const Result result = thread.got;
-  // A chunk asked for before a stop may be larger than this read takes: never more than asked.
   const DWORD count = std::min(result.count, size);
   std::memcpy(buffer, thread.chunk.get(), count);
+  kept_ = count;
   return Result{count, result.error};
 }
 

@@ -10,7 +10,8 @@ namespace platform {
 
 // Reads of a handle that may keep them waiting (a pipe, a FIFO, a device), done on a thread of
 // its own, so that a stop request ends the wait at once: the read asked for is then taken by
-// a later call. The thread may still wait in its read when the program ends.
+// a later call. The thread reads a chunk at a time, which later reads take as far as one read
+// leaves it. The thread may still wait in its read when the program ends.
 class WaitingReader {
  public:
   static constexpr DWORD kChunk = 64 * 1024;
@@ -31,6 +32,7 @@ class WaitingReader {
  private:
   struct Thread;
   std::shared_ptr<Thread> thread_;
+  DWORD kept_ = 0;  // how much of the thread's last chunk the reads have taken
 };
 
 // Writes to a handle that may keep them waiting (a pipe, a FIFO), done on a thread of its own:
