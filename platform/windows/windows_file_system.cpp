@@ -229,7 +229,7 @@ bool WindowsFileSystem::beneathRoot(const std::wstring& path, bool rootToo) cons
   return samePath(std::wstring_view(path).substr(0, prefix.size()), prefix);
 }
 
-bool WindowsFileSystem::onAnotherMount(HANDLE object) const {
+bool WindowsFileSystem::onAnotherLinuxMount(HANDLE object) const {
   if (!mounts_ || !rootMount_) return false;
   const std::optional<std::string> path = mounts_->unixPath(finalPath(object));
   if (!path) return false;
@@ -416,7 +416,7 @@ WindowsFileSystem::Walk::Step WindowsFileSystem::Walk::lookUpAgain(const std::ws
 bool WindowsFileSystem::Walk::onAnotherMount(HANDLE object) const {
   const std::optional<ULONGLONG> volume = volumeOf(object);
   if (volume && files_.rootVolume_ && *volume != *files_.rootVolume_) return true;
-  return files_.onAnotherMount(object);
+  return files_.onAnotherLinuxMount(object);
 }
 
 WindowsFileSystem::Reached WindowsFileSystem::Walk::createFile(const std::wstring& name) {

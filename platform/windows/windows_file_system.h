@@ -98,7 +98,7 @@ class WindowsFileSystem : public FileSystem {
   // Whether a final path lies beneath the root (the root itself counts when `rootToo`).
   bool beneathRoot(const std::wstring& path, bool rootToo = false) const;
   // Whether an open file or directory lies on another Linux mount than the root (under Wine).
-  bool onAnotherMount(HANDLE object) const;
+  bool onAnotherLinuxMount(HANDLE object) const;
 
   struct Slot {
     HANDLE handle = nullptr;  // nullptr for a free slot
