@@ -10,11 +10,13 @@ namespace platform {
 
 namespace {
 
-// Waits for `done`, or for `wake` when there is one: whether `done` came.
-bool waitFor(HANDLE done, HANDLE wake) {
+// Waits for `done`, or for `wake` when there is one: whether `done` came. With `wakeFirst`, a
+// stop request that has come ends the wait even when `done` has come too.
+bool waitFor(HANDLE done, HANDLE wake, bool wakeFirst) {
   if (wake == nullptr) return WaitForSingleObject(done, INFINITE) == WAIT_OBJECT_0;
-  const HANDLE handles[] = {done, wake};
-  return WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0;
+  const HANDLE handles[] = {wakeFirst ? wake : done, wakeFirst ? done : wake};
+  const DWORD which = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+  return which == (wakeFirst ? WAIT_OBJECT_0 + 1 : WAIT_OBJECT_0);
 }
 
 }  // namespace
@@ -89,7 +91,8 @@ std::optional<WaitingReader::Result> WaitingReader::read(char* buffer, DWORD siz
     kept_ = 0;
     SetEvent(thread.wanted);
   }
-  if (!waitFor(thread.ready, wake)) return std::nullopt;
+  // Once a stop request has come, every read ends at once, whatever has come meanwhile.
+  if (!waitFor(thread.ready, wake, true)) return std::nullopt;
   thread.asked = false;
   const Result result = thread.got;
   const DWORD count = std::min(result.count, size);
@@ -143,7 +146,7 @@ DWORD WaitingWriter::write(const char* data, std::size_t size, HANDLE wake) {
   thread.block.assign(data, data + size);
   thread.busy = true;
   SetEvent(thread.wanted);
-  if (!waitFor(thread.done, wake) &&
+  if (!waitFor(thread.done, wake, false) &&
       WaitForSingleObject(thread.done, kStopGraceMs) != WAIT_OBJECT_0) {
     // A stop request came and the reader took nothing within the grace: the rest is dropped.
     return kGivenUp;
