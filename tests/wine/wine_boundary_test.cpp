@@ -299,7 +299,8 @@ TEST_P(WineSwap, NeverWritesOutside) {
           const std::string after = result.err.substr(result.err.find(": ") + 2);
           ++refusals[after.substr(after.find(": ") + 2)];
         } else {
-          ADD_FAILURE() << "exit " << result.exitCode << ", standard error: " << result.err
+          ADD_FAILURE() << "exit " << result.exitCode << " after " << result.seconds << " s, "
+                        << result.peakKilobytes << " kB at most, standard error: " << result.err
                         << "standard output: " << result.out;
         }
       }
