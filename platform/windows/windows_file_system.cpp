@@ -9,6 +9,7 @@
 
 namespace platform {
 
+using reasons::kBlockDevice;
 using reasons::kLeadsOutside;
 using reasons::kLinkToNothing;
 using reasons::kOnAnotherMount;
@@ -494,6 +495,15 @@ FileStatus WindowsFileSystem::writeRefusal(HANDLE file) const {
   if (disk && GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) &&
       standard.NumberOfLinks > 1) {
     return {FileFailure::accessDenied, kOtherNames};
+  }
+  // Wine shows a Linux block device (a disk of its own) as a disk file, one that takes no lock.
+  if (disk && mounts_) {
+    OVERLAPPED start{};
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start)) {
+      UnlockFileEx(file, 0, 1, 0, &start);
+    } else if (GetLastError() == ERROR_INVALID_FUNCTION) {
+      return {FileFailure::accessDenied, kBlockDevice};
+    }
   }
   // The file a standard stream is redirected to or read from.
   for (const auto& [which, reason] : kStandardStreams) {

@@ -103,7 +103,17 @@ struct Mounted {
   const char* typed;
   // Plants the mount in `run`, leading to `outside`: empty, or why it cannot be made here.
   std::function<std::string(const std::string& run, const std::string& outside, Undo& undo)> plant;
+  const char* reason = "On another mount";
+  // Whether what a run wrote may wait in a cache (a block device's) until it is flushed.
+  bool flushed = false;
 };
+
+// The first line a shell command prints, or empty when it fails.
+std::string shellLine(const std::string& command) {
+  std::string line = testing_support::commandOutput(command + " 2>/dev/null || true");
+  line = line.substr(0, line.find('\n'));
+  return line;
+}
 
 const Mounted kMounted[] = {
     {"BindMountedFolder", "ulos\\x.txt",
@@ -134,6 +144,22 @@ const Mounted kMounted[] = {
        fs::create_directory(run + "/levy");
        return mountAt("tmpfs", run + "/levy", "tmpfs", undo);
      }},
+    // A disk of its own: a block device's node below the directory, which wine shows as a disk
+    // file that takes no lock.
+    {"BlockDevice", "levy.txt",
+     [](const std::string& run, const std::string& outside, Undo& undo) {
+       writeFile(outside + "/image", std::string(64 * 1024, '\0'));
+       const std::string device = shellLine("losetup -f --show '" + outside + "/image'");
+       if (device.empty()) return std::string("no free loop device (losetup)");
+       undo.steps.push_back([device] { shellLine("losetup -d '" + device + "'"); });
+       struct stat st {};
+       if (::stat(device.c_str(), &st) != 0 ||
+           ::mknod((run + "/levy.txt").c_str(), S_IFBLK | 0600, st.st_rdev) != 0) {
+         return "cannot make a block device node: " + std::string(std::strerror(errno));
+       }
+       return std::string();
+     },
+     "A block device", true},
 };
 
 void PrintTo(const Mounted& mounted, std::ostream* os) { *os << mounted.name; }
@@ -158,11 +184,13 @@ TEST_P(WineMount, IsRefusedAndNothingChanges) {
       const ChildResult result = testing_support::runChild(
           dir.path(), wineOptions(std::string(mounted.typed) + "\n5\n\n"), 60s);
       ASSERT_FALSE(result.timedOut);
+      if (mounted.flushed) ::sync();
       EXPECT_EQ(changes(outsideBefore, snapshot(outside)), std::vector<std::string>{});
       EXPECT_EQ(changes(runBefore, snapshot(dir.path())), std::vector<std::string>{});
       EXPECT_EQ(result.exitCode, 1);
       EXPECT_NE(result.out.find(kFailureMessage), std::string::npos);
-      EXPECT_TRUE(result.err.ends_with(": On another mount" + kAccessError)) << result.err;
+      EXPECT_TRUE(result.err.ends_with(": " + std::string(mounted.reason) + kAccessError))
+          << result.err;
       std::cout << "[ mount    ] " << mounted.name << ": " << result.err;
     }
   }
