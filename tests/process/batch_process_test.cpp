@@ -234,9 +234,17 @@ const std::vector<BatchCase>& batchCases() {
            }},
       // However far the count goes, the sentences stop at 16,777,216, the counter (a single)
       // no longer changing when 1 is added. Lists of one empty item each keep the file small:
-      // every sentence is four blanks and its line end, then the notice lines.
+      // every sentence is four blanks and its line end, then the notice lines. A run that does
+      // not stop meets a file-size limit instead of filling the disk.
       {.name = "CountBeyondTheLastCounter",
        .arguments = {"-n", "16777300", "-o", "b.txt"},
+       .setup =
+           [] {
+             inLocale("C.UTF-8")();
+             ::signal(SIGXFSZ, SIG_IGN);
+             const rlimit size{200 << 20, 200 << 20};
+             ::setrlimit(RLIMIT_FSIZE, &size);
+           },
        .fault =
            [](RunDirectory& dir) {
              for (const char* list : {"kuka", "tekee", "kohde", "milloin", "missa"}) {
