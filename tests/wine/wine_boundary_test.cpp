@@ -209,6 +209,9 @@ INSTANTIATE_TEST_SUITE_P(Names, WineMount, testing::ValuesIn(kMounted), mountedN
 // run either writes inside or is refused with error 75; nothing outside changes.
 
 constexpr int kLanes = 4;
+// A start of wine that ended below this size never ran the program; a few of them are retried.
+constexpr long kUnstartedKilobytes = 8 * 1024;
+constexpr int kUnstartedAtMost = 5;
 
 struct Swap {
   const char* name;
@@ -308,16 +311,22 @@ TEST_P(WineSwap, NeverWritesOutside) {
   std::map<std::string, int> refusals;
   int written = 0;
   int refused = 0;
+  int unstarted = 0;
   long swaps = 0;
   {
     Swapper swapper(dir.path(), pairs);
-    for (int n = 0; n < swap.tries; n += kLanes) {
-      std::vector<std::unique_ptr<Child>> runs;
-      for (int lane = 0; lane < kLanes && n + lane < swap.tries; ++lane) {
-        runs.push_back(std::make_unique<Child>(
-            dir.path(), wineOptions("", {"-n", "1", "-o", swap.typed(n + lane, lane)})));
+    std::vector<int> pending;  // the tries still to run
+    for (int n = 0; n < swap.tries; ++n) pending.push_back(n);
+    while (!pending.empty()) {
+      std::vector<std::pair<int, std::unique_ptr<Child>>> runs;
+      for (int lane = 0; lane < kLanes && !pending.empty(); ++lane) {
+        const int n = pending.front();
+        pending.erase(pending.begin());
+        runs.emplace_back(
+            n, std::make_unique<Child>(dir.path(),
+                                       wineOptions("", {"-n", "1", "-o", swap.typed(n, lane)})));
       }
-      for (auto& run : runs) {
+      for (auto& [n, run] : runs) {
         const ChildResult result = run->wait(60s);
         ASSERT_FALSE(result.timedOut);
         if (result.exitCode == 0 && result.err.empty()) {
@@ -326,6 +335,13 @@ TEST_P(WineSwap, NeverWritesOutside) {
           ++refused;
           const std::string after = result.err.substr(result.err.find(": ") + 2);
           ++refusals[after.substr(after.find(": ") + 2)];
+        } else if (result.exitCode == 1 && result.err.empty() && result.out.empty() &&
+                   result.peakKilobytes < kUnstartedKilobytes && unstarted < kUnstartedAtMost) {
+          // Wine itself, now and then on a loaded machine, ends a start before the program
+          // runs (the program under wine needs some 13 MB before it does anything): the try
+          // is run again.
+          ++unstarted;
+          pending.push_back(n);
         } else {
           ADD_FAILURE() << "exit " << result.exitCode << " after " << result.seconds << " s, "
                         << result.peakKilobytes << " kB at most, standard error: " << result.err
@@ -340,7 +356,9 @@ TEST_P(WineSwap, NeverWritesOutside) {
   EXPECT_GT(written, 0);
   EXPECT_GT(refused, 0);
   std::cout << "[ swap     ] " << swap.name << ": " << swap.tries << " tries during " << swaps
-            << " swaps, " << written << " written inside, " << refused << " refused, 0 escapes\n";
+            << " swaps, " << written << " written inside, " << refused << " refused, 0 escapes"
+            << (unstarted > 0 ? ", " + std::to_string(unstarted) + " starts of wine retried" : "")
+            << "\n";
   for (const auto& [words, count] : refusals)
     std::cout << "             " << count << "x " << words;
   fs::remove_all(outside);
