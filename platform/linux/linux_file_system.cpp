@@ -25,6 +25,7 @@
 #include "platform/linux/descriptor_writer.h"
 #include "platform/linux/host_reason.h"
 #include "platform/linux/signal_stops.h"
+#include "platform/posix/beneath_walk.h"
 #include "platform/posix/directory_listing.h"
 #include "platform/posix/errno_failure.h"
 #include "platform/posix/path_components.h"
@@ -53,10 +54,6 @@ constexpr std::string_view kNotTaken = "Not taken by its reader before the stop"
 // holder that keeps it longer is not one of the program's runs: the lookup goes on without.
 constexpr int kDirectoryWaitMs = 1000;
 constexpr int kDirectoryStepMs = 5;
-
-// Refusals of the program's own, beside the errno values (which stay below 4096): a name for
-// writing that crosses into another mount below the root.
-constexpr int kCrossesMount = 4096 + 1;
 
 // A FIFO or device that takes nothing holds up the end for kReaderGraceMs once a stop request
 // has come. Its descriptor never waits inside write() (it is opened without blocking), so an
@@ -107,20 +104,6 @@ std::uint64_t mountOf(int fd) {
   return (std::uint64_t{1} << 63) | st.st_dev;
 }
 
-// Closes what it holds when it goes.
-struct Descriptors {
-  std::vector<int> fds;
-  ~Descriptors() { clear(); }
-  void clear() {
-    for (int fd : fds) ::close(fd);
-    fds.clear();
-  }
-  void pop() {
-    ::close(fds.back());
-    fds.pop_back();
-  }
-};
-
 }  // namespace
 
 LinuxFileSystem::LinuxFileSystem(const char* root, WakeDescriptor wake, Containment containment,
@@ -139,21 +122,8 @@ LinuxFileSystem::LinuxFileSystem(const char* root, WakeDescriptor wake, Containm
   }
   rootMount_ = mountOf(root_);
   // Absolute names for the root, for links spelt as absolute paths that stay below it.
-  const auto addPath = [this](const char* path) {
-    if (path == nullptr || path[0] != '/') return;
-    std::deque<std::string> parts = pathComponents(path);
-    std::vector<std::string> kept;
-    for (std::string& part : parts) {
-      if (part == "..") return;  // not a plain name for it
-      if (part != ".") kept.push_back(std::move(part));
-    }
-    for (const auto& known : rootPaths_) {
-      if (known == kept) return;
-    }
-    rootPaths_.push_back(std::move(kept));
-  };
   if (char* real = ::realpath(root, nullptr)) {
-    addPath(real);
+    rootNames_.add(real);
     std::free(real);
   }
   // The shell's name for the working directory, when it names this very directory.
@@ -162,7 +132,7 @@ LinuxFileSystem::LinuxFileSystem(const char* root, WakeDescriptor wake, Containm
     struct stat actual {};
     if (::stat(pwd, &named) == 0 && ::fstat(root_, &actual) == 0 && named.st_dev == actual.st_dev &&
         named.st_ino == actual.st_ino) {
-      addPath(pwd);
+      rootNames_.add(pwd);
     }
   }
 }
@@ -173,28 +143,6 @@ LinuxFileSystem::~LinuxFileSystem() {
   }
   unlockDirectory();
   if (root_ >= 0) ::close(root_);
-}
-
-bool LinuxFileSystem::belowRoot(const std::string& target, std::string& rest) const {
-  std::deque<std::string> parts = pathComponents(target);
-  std::vector<std::string> names;
-  for (std::string& part : parts) {
-    if (part != ".") names.push_back(std::move(part));
-  }
-  for (const auto& root : rootPaths_) {
-    if (names.size() < root.size()) continue;
-    bool inside = true;
-    for (std::size_t i = 0; inside && i < root.size(); ++i) inside = names[i] == root[i];
-    if (!inside) continue;
-    rest.clear();
-    for (std::size_t i = root.size(); i < names.size(); ++i) {
-      if (!rest.empty()) rest.push_back('/');
-      rest += names[i];
-    }
-    if (rest.empty()) rest.push_back('.');
-    return true;
-  }
-  return false;
 }
 
 int LinuxFileSystem::openBeneath(const std::string& path, int flags, mode_t mode) {
@@ -225,71 +173,58 @@ int LinuxFileSystem::openBeneath(const std::string& path, int flags, mode_t mode
   return walkBeneath(path, flags, mode);
 }
 
-int LinuxFileSystem::walkBeneath(const std::string& path, int flags, mode_t mode) {
-  // The directories entered, below the root; ".." leaves the last of them.
-  Descriptors entered;
-  std::deque<std::string> pending = pathComponents(path);
-  int links = 0;
-  while (!pending.empty()) {
-    const std::string name = std::move(pending.front());
-    pending.pop_front();
-    const bool last = pending.empty();
-    const char* opening = name.c_str();
-    if (name == ".") {
-      if (!last) continue;
-      opening = ".";  // the directory reached is what is opened
-    } else if (name == "..") {
-      if (entered.fds.empty()) return -EXDEV;
-      entered.pop();
-      if (!last) continue;
-      opening = ".";
-    }
-    const int at = entered.fds.empty() ? root_ : entered.fds.back();
+namespace {
+
+// The walk's steps on Linux: openat without following links, the last name opened with the
+// flags the walk is for.
+class LinuxSteps : public BeneathSteps {
+ public:
+  LinuxSteps(int flags, mode_t mode) : flags_(flags), mode_(mode) {}
+
+  int open(int at, const std::string& name, bool last) override {
     int fd = -1;
     do {
-      fd = last ? ::openat(at, opening, flags | O_NOFOLLOW | O_CLOEXEC, mode)
-                : ::openat(at, opening, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      fd = last ? ::openat(at, name.c_str(), flags_ | O_NOFOLLOW | O_CLOEXEC, mode_)
+                : ::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -errno;
     // A descriptor of a place rather than a file is the link itself, not what it leads to.
     struct stat opened {};
-    if (fd >= 0 && last && (flags & O_PATH) != 0 && ::fstat(fd, &opened) == 0 &&
-        S_ISLNK(opened.st_mode)) {
+    if (last && (flags_ & O_PATH) != 0 && ::fstat(fd, &opened) == 0 && S_ISLNK(opened.st_mode)) {
       ::close(fd);
-      fd = -1;
-      errno = ELOOP;
+      return -ELOOP;
     }
-    // Every place reached lies on the root's own mount.
-    if (fd >= 0 && mountOf(fd) != rootMount_) {
-      ::close(fd);
-      return -kCrossesMount;
-    }
-    if (fd >= 0) {
-      if (last) return fd;
-      entered.fds.push_back(fd);
-      continue;
-    }
-    const int error = errno;
-    // A link shows as "too many links" (the last name) or "not a directory" (one on the way).
-    if (error != ELOOP && error != ENOTDIR) return -error;
-    char target[4096];
-    const ssize_t length = ::readlinkat(at, opening, target, sizeof target);
-    if (length < 0) return -error;  // not a link after all
-    if (static_cast<std::size_t>(length) == sizeof target) return -ENAMETOOLONG;
-    if (++links > kMaxLinks) return -ELOOP;
-    // The links of the system's own lead to open files anywhere, whatever their text says.
-    struct statfs where {};
-    if (::fstatfs(at, &where) == 0 && where.f_type == PROC_SUPER_MAGIC) return -EXDEV;
-    std::string text(target, static_cast<std::size_t>(length));
-    if (text[0] == '/') {
-      std::string rest;
-      if (!belowRoot(text, rest)) return -EXDEV;
-      entered.clear();
-      text = std::move(rest);
-    }
-    std::deque<std::string> more = pathComponents(text);
-    pending.insert(pending.begin(), more.begin(), more.end());
+    return fd;
   }
-  return -ENOENT;  // an empty path names nothing
+
+  int readLink(int at, const std::string& name, std::string& text) override {
+    char target[4096];
+    const ssize_t length = ::readlinkat(at, name.c_str(), target, sizeof target);
+    if (length < 0) return -errno;
+    if (static_cast<std::size_t>(length) == sizeof target) return -ENAMETOOLONG;
+    text.assign(target, static_cast<std::size_t>(length));
+    return 0;
+  }
+
+  std::uint64_t mountOf(int fd) override { return platform::mountOf(fd); }
+
+  bool systemLinks(int at) override {
+    struct statfs where {};
+    return ::fstatfs(at, &where) == 0 && where.f_type == PROC_SUPER_MAGIC;
+  }
+
+  void close(int fd) override { ::close(fd); }
+
+ private:
+  int flags_;
+  mode_t mode_;
+};
+
+}  // namespace
+
+int LinuxFileSystem::walkBeneath(const std::string& path, int flags, mode_t mode) {
+  LinuxSteps steps(flags, mode);
+  return platform::walkBeneath(steps, root_, rootMount_, rootNames_, path);
 }
 
 ListResult LinuxFileSystem::list(std::string_view directory, Access access) {

@@ -10,6 +10,7 @@
 #include "platform/file_system.h"
 #include "platform/linux/wake_descriptor.h"
 #include "platform/linux/write_behind.h"
+#include "platform/posix/beneath_walk.h"
 
 namespace platform {
 
@@ -110,9 +111,6 @@ class LinuxFileSystem : public FileSystem {
   // minus the errno (EXDEV for a name that leads out).
   int openBeneath(const std::string& hostPath, int flags, mode_t mode = 0);
   int walkBeneath(const std::string& hostPath, int flags, mode_t mode);
-  // The rest of an absolute link target below the root, or false when it names a place
-  // outside.
-  bool belowRoot(const std::string& target, std::string& rest) const;
   // Whether a read of `handle` that found no writer must wait for one: a FIFO that no writer
   // has opened since it was opened here.
   bool awaitsWriter(FileHandle handle) const;
@@ -141,9 +139,8 @@ class LinuxFileSystem : public FileSystem {
   int directoryLock_ = -1;             // the directory locked by lockDirectory(), or -1
   std::vector<FileHandle> pipes_;      // the handles open for writing to a FIFO or a socket
   std::vector<FileHandle> fifoReads_;  // the handles open for reading a FIFO
-  // The root as absolute paths (its real path, and the shell's name for it when that differs),
-  // each split into its components.
-  std::vector<std::vector<std::string>> rootPaths_;
+  // The root as absolute paths (its real path, and the shell's name for it when that differs).
+  RootNames rootNames_;
 };
 
 }  // namespace platform
