@@ -23,6 +23,10 @@ bool NodeStreams::writeOut(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(1, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EPIPE) {
+      readerGone_ = true;
+      return false;
+    }
     if (n <= 0) {
       outputFailure_ = errnoWords(n < 0 && errno != 0 ? errno : EIO);
       return false;

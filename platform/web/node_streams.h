@@ -14,7 +14,9 @@ namespace platform {
 // large block (OutputBlock) and written out when it is full, before every read of input and at
 // the end, as the native host writes it: each of Node's writes costs about as much for a few
 // bytes as for a block. A standard output that refuses a write drops further output and keeps
-// the refusal as its failure. Input is read through the C library's buffered stream.
+// the refusal as its failure, except a reader that has gone (readerGone(), a stop request of
+// its own: see the web host's interrupts). Input is read through the C library's buffered
+// stream.
 // Diagnostics are code page 437 like the rest of the program's text and go to standard error in
 // UTF-8.
 class NodeStreams : public Streams {
@@ -41,6 +43,9 @@ class NodeStreams : public Streams {
   // over what they hold back there, so that the file has the lines before the screen text.
   void beforeOutput(std::function<void()> routine) { beforeOutput_ = std::move(routine); }
 
+  // Whether the reader of standard output (a pipe) has gone.
+  bool readerGone() const { return readerGone_; }
+
  private:
   // Writes all of `bytes` to standard output; false, with the refusal kept, when it refuses.
   bool writeOut(std::string_view bytes);
@@ -51,6 +56,7 @@ class NodeStreams : public Streams {
   std::function<void()> beforeOutput_;
   OutputBlock out_;
   std::string_view outputFailure_;
+  bool readerGone_ = false;
 };
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "platform/host_text.h"
+#include "platform/posix/beneath_walk.h"
 #include "platform/posix/directory_listing.h"
 #include "platform/posix/errno_failure.h"
 #include "platform/posix/path_components.h"
@@ -51,7 +52,9 @@ FileStatus identityOf(int fd, struct stat& st) {
 
 }  // namespace
 
-WebFileSystem::WebFileSystem(const char* root, PageFiles* pageFiles) : pageFiles_(pageFiles) {
+WebFileSystem::WebFileSystem(const char* root, PageFiles* pageFiles,
+                             std::unique_ptr<NodeFiles> node)
+    : pageFiles_(pageFiles), node_(std::move(node)) {
   char real[PATH_MAX];
   struct stat st {};
   if (::realpath(root, real) != nullptr && ::stat(real, &st) == 0) {
@@ -60,6 +63,23 @@ WebFileSystem::WebFileSystem(const char* root, PageFiles* pageFiles) : pageFiles
   } else {
     rootFailure_ = lastError();
   }
+  for (int stream = 0; node_ && stream < 3; ++stream) {
+    standardFiles_[stream] = node_->standardFile(stream);
+  }
+}
+
+void WebFileSystem::standardFileIs(int stream, dev_t device, ino_t inode) {
+  if (stream >= 0 && stream < 3) standardFiles_[stream] = {device, inode};
+}
+
+FileStatus WebFileSystem::walkRefusal(int error) const {
+  if (error == EXDEV) return {FileFailure::accessDenied, reasons::kLeadsOutside};
+  if (error == kCrossesMount) return {FileFailure::accessDenied, reasons::kOnAnotherMount};
+  return statusFromErrno(error);
+}
+
+std::string WebFileSystem::walkPath(std::string_view path) {
+  return path.empty() ? std::string(".") : hostText(path);
 }
 
 WebFileSystem::~WebFileSystem() {
@@ -151,12 +171,19 @@ FileHandle WebFileSystem::keep(Open file) {
 ListResult WebFileSystem::list(std::string_view directory, Access access) {
   if (!rootFailure_.ok()) return refused<ListResult>(rootFailure_);
   std::string host = readPath(directory);
-  if (access == Access::write) {
-    Resolved resolved = resolve(directory);
-    if (!resolved.status.ok()) return refused<ListResult>(resolved.status);
-    host = std::move(resolved.path);
+  int fd = -1;
+  if (access == Access::write && node_) {
+    fd = node_->openBeneath(walkPath(directory), NodeFiles::Purpose::list);
+    if (fd < 0) return refused<ListResult>(directoryRefusal(walkRefusal(-fd), -fd));
+  } else {
+    if (access == Access::write) {
+      Resolved resolved = resolve(directory);
+      if (!resolved.status.ok()) return refused<ListResult>(resolved.status);
+      host = std::move(resolved.path);
+    }
+    fd = node_ ? node_->openRead(host, true) : ::open(host.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < -1) errno = -fd;
   }
-  const int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) {
     const int error = errno;
     return refused<ListResult>(directoryRefusal(statusFromErrno(error), error));
@@ -171,7 +198,8 @@ ListResult WebFileSystem::list(std::string_view directory, Access access) {
 OpenResult WebFileSystem::openRead(std::string_view path) {
   if (!rootFailure_.ok()) return refused<OpenResult>(rootFailure_);
   const std::string host = readPath(path);
-  const int fd = ::open(host.c_str(), O_RDONLY);
+  int fd = node_ ? node_->openRead(host) : ::open(host.c_str(), O_RDONLY);
+  if (fd < -1) errno = -fd;
   if (fd < 0) return refused<OpenResult>(openFailure(host, errno));
   struct stat st {};
   FileStatus status = identityOf(fd, st);
@@ -191,10 +219,21 @@ OpenResult WebFileSystem::openRead(std::string_view path) {
 }
 
 OpenResult WebFileSystem::openWrite(std::string_view path) {
-  const Resolved resolved = resolve(path);
-  if (!resolved.status.ok()) return refused<OpenResult>(resolved.status);
-  const int fd = ::open(resolved.path.c_str(), O_WRONLY | O_NOFOLLOW);
-  if (fd < 0) return refused<OpenResult>(openFailure(resolved.path, errno));
+  Resolved resolved;
+  int fd = -1;
+  if (node_) {
+    if (!rootFailure_.ok()) return refused<OpenResult>(rootFailure_);
+    resolved.path = readPath(path);
+    fd = node_->openBeneath(walkPath(path), NodeFiles::Purpose::write);
+    if (fd < 0) {
+      return refused<OpenResult>(openRefusal(walkRefusal(-fd), -fd, AT_FDCWD, resolved.path));
+    }
+  } else {
+    resolved = resolve(path);
+    if (!resolved.status.ok()) return refused<OpenResult>(resolved.status);
+    fd = ::open(resolved.path.c_str(), O_WRONLY | O_NOFOLLOW);
+    if (fd < 0) return refused<OpenResult>(openFailure(resolved.path, errno));
+  }
   struct stat st {};
   FileStatus status = identityOf(fd, st);
   Open file;
@@ -209,10 +248,14 @@ OpenResult WebFileSystem::openWrite(std::string_view path) {
   if (status.ok() && S_ISBLK(st.st_mode)) {
     status = {FileFailure::accessDenied, reasons::kBlockDevice};
   }
-  // One writer at a time, in every sense: not the file standard output goes to, not a file
-  // this run has read, not a file another writer of the program's holds.
-  if (status.ok() && !S_ISCHR(st.st_mode) && standardOutput_ == file.identity) {
-    status = {FileFailure::locked, reasons::kStandardOutput};
+  // One writer at a time, in every sense: not the file a standard stream is redirected to,
+  // not a file this run has read, not a file another writer of the program's holds.
+  constexpr std::string_view kStandardReasons[] = {
+      reasons::kStandardInput, reasons::kStandardOutput, reasons::kStandardError};
+  for (const int stream : {1, 2, 0}) {
+    if (status.ok() && !S_ISCHR(st.st_mode) && standardFiles_[stream] == file.identity) {
+      status = {FileFailure::locked, kStandardReasons[stream]};
+    }
   }
   if (status.ok() && S_ISREG(st.st_mode) && read_->count(file.identity) != 0) {
     status = {FileFailure::locked, reasons::kReadByThisRun};
@@ -254,6 +297,22 @@ OpenResult WebFileSystem::openWrite(std::string_view path) {
 }
 
 FileStatus WebFileSystem::create(std::string_view path) {
+  if (node_) {
+    if (!rootFailure_.ok()) return rootFailure_;
+    // Never through a link: an existing entry, a link included, is not made anew.
+    const std::string host = walkPath(path);
+    const int fd = node_->openBeneath(host, NodeFiles::Purpose::create);
+    if (fd >= 0) {
+      ::close(fd);
+      return {};
+    }
+    if (-fd != EEXIST) return openRefusal(walkRefusal(-fd), -fd, AT_FDCWD, readPath(path));
+    // Made meanwhile by someone else: there now, as asked, unless it is a link to nothing.
+    const int there = node_->openBeneath(host, NodeFiles::Purpose::place);
+    if (there >= 0) return {};
+    if (-there == ENOENT) return {FileFailure::accessDenied, reasons::kLinkToNothing};
+    return walkRefusal(-there);
+  }
   const Resolved resolved = resolve(path);
   if (!resolved.status.ok()) return resolved.status;
   const int fd = ::open(resolved.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
@@ -282,7 +341,19 @@ TransferResult WebFileSystem::write(FileHandle handle, const char* bytes, std::s
   if (file == nullptr || !file->writable) return refused<TransferResult>(statusFromErrno(EBADF));
   if (file->writes) return file->writes->write(bytes, size);
   if (NodeFileWrites* writes = gathered(*file)) return writes->write(bytes, size);
-  return writeDescriptorFully(file->fd, bytes, size);
+  if (!node_) return writeDescriptorFully(file->fd, bytes, size);
+  // A FIFO or device under Node is written without waits: its reader gets a moment whenever it
+  // is full.
+  std::size_t stored = 0;
+  for (;;) {
+    errno = 0;
+    const TransferResult put = writeDescriptorFully(file->fd, bytes + stored, size - stored);
+    stored += put.count;
+    if (put.failure == FileFailure::none || errno != EAGAIN) {
+      return {stored, put.failure, put.reason};
+    }
+    node_->pause();
+  }
 }
 
 NodeFileWrites* WebFileSystem::gathered(Open& file) {

@@ -12,6 +12,7 @@
 
 #include "platform/file_system.h"
 #include "platform/web/node_file_writes.h"
+#include "platform/web/node_files.h"
 #include "platform/web/page_file_writes.h"
 #include "platform/web/page_files.h"
 
@@ -34,10 +35,16 @@ namespace platform {
 // as accessDenied, and so is a file with other names (hard links, which may lie outside) or a
 // block device.
 //
+// Under Node (`node`) the real files are opened by Node as NodeFiles has it: for writing by the
+// walk below the root from one directory's descriptor to the next, so that a directory or file
+// swapped for a link, a hard link or a mount between one step and the next is never written
+// through; the checks above are made on the descriptor opened, before anything is cut. The
+// page's files in memory, which nothing else changes during a run, are looked up by path.
+//
 // A file opened for writing is held for that one writer until it is closed: a second writer of
-// the program's is refused as locked, and so are the file standard output goes to and every
-// file opened for reading (a word list, whatever its name). Emscripten has no locks between
-// processes, so under Node another process is not kept out.
+// the program's is refused as locked, and so are the files the standard streams are redirected
+// to and every file opened for reading (a word list, whatever its name). Emscripten has no
+// locks between processes, so under Node another process is not kept out.
 //
 // With `pageFiles`, the bytes written to a regular file go to a file of the page's
 // (PageFiles), in large batches (PageFileWrites), which the page offers for download when it is
@@ -45,7 +52,8 @@ namespace platform {
 // and can no longer be opened for reading.
 class WebFileSystem : public FileSystem {
  public:
-  explicit WebFileSystem(const char* root = ".", PageFiles* pageFiles = nullptr);
+  explicit WebFileSystem(const char* root = ".", PageFiles* pageFiles = nullptr,
+                         std::unique_ptr<NodeFiles> node = nullptr);
   ~WebFileSystem() override;
   WebFileSystem(const WebFileSystem&) = delete;
   WebFileSystem& operator=(const WebFileSystem&) = delete;
@@ -56,8 +64,9 @@ class WebFileSystem : public FileSystem {
   // Hands the host what is held back of every file (before standard output's text goes out).
   void flushAll();
 
-  // The file standard output goes to (its device and inode), which is never written as a file.
-  void standardOutputIs(dev_t device, ino_t inode) { standardOutput_ = {device, inode}; }
+  // The file standard input (0), output (1) or error (2) is redirected to (its device and
+  // inode), which is never written as a file. Under Node they are known from the start.
+  void standardFileIs(int stream, dev_t device, ino_t inode);
 
   // The files `other` opens for reading count as read here too, and the other way round (the
   // word lists may be read from a place of their own): one record for both from now on.
@@ -93,6 +102,10 @@ class WebFileSystem : public FileSystem {
     FileStatus status;
   };
   Resolved resolve(std::string_view path) const;
+  // The refusal of a walk below the root that failed with `error`.
+  FileStatus walkRefusal(int error) const;
+  // The host path a walk takes for a program path ("." for the root).
+  static std::string walkPath(std::string_view path);
   // The host path of a program path for reading, links and all.
   std::string readPath(std::string_view path) const;
   Open* find(FileHandle handle);
@@ -109,7 +122,8 @@ class WebFileSystem : public FileSystem {
   std::optional<FileRoom> room_;
   std::vector<Open> handles_;  // by FileHandle; fd -1 for a free one
   std::set<std::pair<dev_t, ino_t>> handedOver_;
-  std::optional<std::pair<dev_t, ino_t>> standardOutput_;
+  std::unique_ptr<NodeFiles> node_;
+  std::optional<std::pair<dev_t, ino_t>> standardFiles_[3];
   // Every disk file opened for reading, by this file system and those it shares the record with.
   std::shared_ptr<std::set<std::pair<dev_t, ino_t>>> read_ =
       std::make_shared<std::set<std::pair<dev_t, ino_t>>>();

@@ -1,6 +1,7 @@
 #include "platform/web/web_host.h"
 
 #include <emscripten.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include "platform/headless_display.h"
 #include "platform/host_text.h"
 #include "platform/terminal/diagnostic_text.h"
+#include "platform/web/node_files.h"
 #include "platform/web/node_streams.h"
 #include "platform/web/page_bridge.h"
 #include "platform/web/page_display.h"
@@ -23,20 +25,7 @@ namespace platform {
 
 namespace {
 
-// The file Node's standard output goes to: its device and inode, when it is a file (emscripten
-// does not tell them of the descriptors Node gave it).
 // clang-format off
-EM_JS(int, qb_standard_output, (double* identity), {
-  try {
-    const stat = require("fs").fstatSync(1);
-    if (!stat.isFile()) return 0;
-    HEAPF64[identity >> 3] = stat.dev;
-    HEAPF64[(identity >> 3) + 1] = stat.ino;
-    return 1;
-  } catch (error) {
-    return 0;
-  }
-});
 // Whether Node's standard output is the null device (character device 1, 3, as Node encodes
 // a device number).
 EM_JS(int, qb_output_is_null, (), {
@@ -101,9 +90,17 @@ class NoKeyboard : public Keyboard {
   void restoreBreakChecking() override {}
 };
 
-class NoInterrupts : public Interrupts {
+// Under Node nothing else asks the program to stop (a signal ends the process as Node's default
+// does), but the reader of standard output gone is SIGPIPE's stop request, as a pipeline's
+// writer takes it where that signal is at its default: Node ignores SIGPIPE itself, so that
+// what the caller set cannot be told.
+class NodeInterrupts : public Interrupts {
  public:
-  int pendingStop() const override { return 0; }
+  explicit NodeInterrupts(const NodeStreams& streams) : streams_(streams) {}
+  int pendingStop() const override { return streams_.readerGone() ? SIGPIPE : 0; }
+
+ private:
+  const NodeStreams& streams_;
 };
 
 }  // namespace
@@ -120,25 +117,23 @@ WebHost::WebHost(const ListSource& lists) {
     interrupts_ = std::make_unique<PageInterrupts>(*bridge_);
   } else {
     clock_ = std::make_unique<WebClock>();
-    files_ = std::make_unique<WebFileSystem>(".");
-    double identity[2] = {};
-    if (qb_standard_output(identity) != 0) {
-      files_->standardOutputIs(static_cast<dev_t>(identity[0]), static_cast<ino_t>(identity[1]));
-    }
+    files_ = std::make_unique<WebFileSystem>(".", nullptr, nodeFilesAt("."));
     // The files are written in large batches, as the native host writes them, and hand them
     // over before standard output's text.
     files_->gatherWrites(nodeRoom());
     auto streams = std::make_unique<NodeStreams>(qb_output_is_null() != 0);
     streams->beforeOutput([this] { files_->flushAll(); });
+    interrupts_ = std::make_unique<NodeInterrupts>(*streams);
     streams_ = std::move(streams);
     display_ = std::make_unique<HeadlessDisplay>();
     keyboard_ = std::make_unique<NoKeyboard>();
-    interrupts_ = std::make_unique<NoInterrupts>();
   }
   lists_ = std::make_unique<ListFiles>(*files_);
   lists_->choose(lists,
                  [this](const std::string& path) {
-                   auto place = std::make_unique<WebFileSystem>(path.c_str());
+                   auto place = std::make_unique<WebFileSystem>(
+                       path.c_str(), nullptr,
+                       PageBridge::inPage() ? nullptr : nodeFilesAt(path.c_str()));
                    // A list read there is never the output either, whatever name the output has.
                    files_->shareReadsWith(*place);
                    return ListFiles::Place{std::move(place), shownDirectory(path)};

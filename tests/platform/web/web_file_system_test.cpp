@@ -172,7 +172,7 @@ TEST(WebFileSystem, NeverWritesAFileReadByTheRunNorTheStandardOutputsNorOneWithO
   lists.close(list.handle);
   struct stat out {};
   ASSERT_EQ(::stat((dirs.base / "run" / "o.txt").c_str(), &out), 0);
-  files.standardOutputIs(out.st_dev, out.st_ino);
+  files.standardFileIs(1, out.st_dev, out.st_ino);
 
   const Refusal refusals[] = {
       {"kamat/kuka.dat", FileFailure::locked, "Read as input by this run"},
