@@ -7,13 +7,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -35,9 +33,9 @@
 #include <tuple>
 #include <vector>
 
+#include "process/boundary_programs.h"
 #include "process/child_process.h"
 #include "process/process_runner.h"
-#include "support/openat2.h"
 
 namespace {
 
@@ -50,9 +48,11 @@ using testing_support::ChildResult;
 using testing_support::fileSize;
 using testing_support::kFailureMessage;
 using testing_support::kLongRun;
+using testing_support::kNoSeccomp;
 using testing_support::kNotice;
 using testing_support::RunDirectory;
 using testing_support::sentences;
+using testing_support::Tried;
 
 // How soon after a stop signal the program must have ended: the 100 ms it promises, with room
 // for a loaded machine (and, under the sanitizers, for their own work at the exit).
@@ -83,8 +83,8 @@ std::size_t sentenceLines(const std::string& text, bool notice) {
 
 // Whether the process runs the program (it has left the test's fork behind) and holds `target`
 // open itself: a descriptor the fork inherited does not count.
-bool holdsOpen(pid_t pid, const std::string& target) {
-  if (!testing_support::runsProgram(pid, QB_BINARY)) return false;
+bool holdsOpen(pid_t pid, const std::string& target, Tried tried = Tried::kernelLookup) {
+  if (!testing_support::runsProgram(pid, testing_support::executableOf(tried))) return false;
   std::error_code error;
   const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
   for (const auto& entry : fs::directory_iterator(dir, error)) {
@@ -171,54 +171,38 @@ const Escape kEscapes[] = {
 
 void PrintTo(const Escape& escape, std::ostream* os) { *os << escape.name; }
 
-// Makes openat2 fail with ENOSYS for this process and what it runs, as on a kernel without it.
-bool withoutOpenat2() {
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
-// The exit code of a run that could not take openat2 away.
-constexpr int kNoSeccomp = 123;
-
-// How a run with the kernel's lookup or without it is named in the tests' notes.
-std::string lookupNote(bool kernelLookup) {
-  if (kernelLookup && testing_support::openat2Missing())
-    return " (walked: openat2 is missing here)";
-  return kernelLookup ? "" : " (walked)";
-}
-
-// A run that names `typed` as its output and asks for five sentences, with the kernel's lookup
-// or without it (the program then walks the names itself).
-ChildResult runNaming(const std::string& dir, const std::string& typed, bool kernelLookup) {
+// A run that names `typed` as its output and asks for five sentences, by the program `tried`.
+ChildResult runNaming(const std::string& dir, const std::string& typed, Tried tried) {
   ChildOptions options;
   options.input = typed + "\n5\n\n";
-  if (!kernelLookup && !testing_support::openat2Missing()) {
-    options.setup = [] {
-      if (!withoutOpenat2()) ::_exit(kNoSeccomp);
-    };
-  }
+  testing_support::startAs(tried, options);
   return testing_support::runChild(dir, options, 30s);
 }
 
-// Each attempt with the kernel's lookup, and without it.
-class EscapeAttempt : public testing::TestWithParam<std::tuple<Escape, bool>> {};
+// A test tried on each program.
+class ProgramTried : public testing::TestWithParam<Tried> {
+ protected:
+  // A run answering `answers`, by the program tried.
+  Child start(const RunDirectory& dir, const std::string& answers) {
+    ChildOptions options;
+    options.input = answers;
+    testing_support::startAs(GetParam(), options);
+    return Child(dir.path(), options);
+  }
+};
+
+// Each attempt by every program tried.
+class EscapeAttempt : public testing::TestWithParam<std::tuple<Escape, Tried>> {};
 
 TEST_P(EscapeAttempt, NothingOutsideTheRunDirectoryChanges) {
-  const auto& [escape, kernelLookup] = GetParam();
+  const auto& [escape, tried] = GetParam();
   RunDirectory dir;
   const std::string outside = testing_support::makeTempDirectory();
   testing_support::writeFile(outside + "/target.txt", "decoy\r\n");
   escape.plant(dir.path(), outside);
   const std::vector<std::string> before = snapshot(outside);
 
-  const ChildResult result = runNaming(dir.path(), escape.typed, kernelLookup);
+  const ChildResult result = runNaming(dir.path(), escape.typed, tried);
   ASSERT_FALSE(result.timedOut);
   if (result.exitCode == kNoSeccomp) {
     fs::remove_all(outside);
@@ -234,19 +218,20 @@ TEST_P(EscapeAttempt, NothingOutsideTheRunDirectoryChanges) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(sentenceLines(testing_support::readFile(dir / escape.written), true), 5u);
   }
-  std::cout << "[ escape   ] " << escape.name << lookupNote(kernelLookup) << ": exit "
+  std::cout << "[ escape   ] " << escape.name << testing_support::triedNote(tried) << ": exit "
             << result.exitCode << ", "
             << (result.err.empty() ? std::string("no diagnostic\n") : result.err);
   fs::remove_all(outside);
 }
 
-std::string escapeName(const testing::TestParamInfo<std::tuple<Escape, bool>>& param) {
+std::string escapeName(const testing::TestParamInfo<std::tuple<Escape, Tried>>& param) {
   return std::string(std::get<0>(param.param).name) +
-         (std::get<1>(param.param) ? "" : "WithoutOpenat2");
+         testing_support::triedSuffix(std::get<1>(param.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, EscapeAttempt,
-                         testing::Combine(testing::ValuesIn(kEscapes), testing::Bool()),
+                         testing::Combine(testing::ValuesIn(kEscapes),
+                                          testing::ValuesIn(testing_support::triedPrograms())),
                          escapeName);
 
 // ---------------------------------------------------------------------------------------------
@@ -351,11 +336,11 @@ const Alias kAliases[] = {
 
 void PrintTo(const Alias& alias, std::ostream* os) { *os << alias.name; }
 
-// Each with the kernel's lookup, and without it (the program walks the names itself).
-class AliasAttempt : public testing::TestWithParam<std::tuple<Alias, bool>> {};
+// Each by every program tried.
+class AliasAttempt : public testing::TestWithParam<std::tuple<Alias, Tried>> {};
 
 TEST_P(AliasAttempt, IsRefusedAndNothingChanges) {
-  const auto& [alias, kernelLookup] = GetParam();
+  const auto& [alias, tried] = GetParam();
   RunDirectory dir;
   const std::string outside = testing_support::makeTempDirectory();
   testing_support::writeFile(outside + "/target.txt", "decoy\r\n");
@@ -366,7 +351,7 @@ TEST_P(AliasAttempt, IsRefusedAndNothingChanges) {
     if (skip.empty()) {
       const std::vector<std::string> outsideBefore = snapshot(outside);
       const std::vector<std::string> runBefore = snapshot(dir.path());
-      const ChildResult result = runNaming(dir.path(), alias.typed, kernelLookup);
+      const ChildResult result = runNaming(dir.path(), alias.typed, tried);
       ASSERT_FALSE(result.timedOut);
       if (result.exitCode == kNoSeccomp) {
         skip = "cannot take openat2 away here (no seccomp filters)";
@@ -378,7 +363,7 @@ TEST_P(AliasAttempt, IsRefusedAndNothingChanges) {
         EXPECT_TRUE(result.err.ends_with(": " + std::string(alias.reason) +
                                          " (Path/File access error, error 75)\n"))
             << result.err;
-        std::cout << "[ alias    ] " << alias.name << lookupNote(kernelLookup) << ": "
+        std::cout << "[ alias    ] " << alias.name << testing_support::triedNote(tried) << ": "
                   << result.err;
       }
     }
@@ -387,13 +372,15 @@ TEST_P(AliasAttempt, IsRefusedAndNothingChanges) {
   if (!skip.empty()) GTEST_SKIP() << skip;
 }
 
-std::string aliasName(const testing::TestParamInfo<std::tuple<Alias, bool>>& param) {
+std::string aliasName(const testing::TestParamInfo<std::tuple<Alias, Tried>>& param) {
   return std::string(std::get<0>(param.param).name) +
-         (std::get<1>(param.param) ? "" : "WithoutOpenat2");
+         testing_support::triedSuffix(std::get<1>(param.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, AliasAttempt,
-                         testing::Combine(testing::ValuesIn(kAliases), testing::Bool()), aliasName);
+                         testing::Combine(testing::ValuesIn(kAliases),
+                                          testing::ValuesIn(testing_support::triedPrograms())),
+                         aliasName);
 
 // ---------------------------------------------------------------------------------------------
 // Stop signals while a list loads that never ends by itself.
@@ -479,7 +466,9 @@ INSTANTIATE_TEST_SUITE_P(Lists, StopWhileLoading, testing::ValuesIn(kEndlessList
 // A FIFO as a word list whose writer comes only after the program has opened it: the load
 // waits for the writer and reads what it writes (no writer yet is no empty list), in the
 // dialogue (kamat/) and in the batch mode (--lists).
-TEST(FifoList, WaitsForAWriterThatComesLater) {
+class FifoList : public ProgramTried {};
+
+TEST_P(FifoList, WaitsForAWriterThatComesLater) {
   const struct {
     const char* what;
     std::vector<std::string> arguments;
@@ -500,14 +489,22 @@ TEST(FifoList, WaitsForAWriterThatComesLater) {
     ChildOptions options;
     options.input = c.input;
     options.arguments = c.arguments;
+    testing_support::startAs(GetParam(), options);
     Child child(dir.path(), options);
-    ASSERT_TRUE(testing_support::waitUntil(
-        [&] { return holdsOpen(child.pid(), opened) || !running(child.pid()); }, 30s));
+    // Node's open of a FIFO waits for a writer inside the open, before the descriptor is the
+    // program's; the native program holds it open and waits in its read.
+    if (GetParam() != Tried::node) {
+      ASSERT_TRUE(testing_support::waitUntil(
+          [&] { return holdsOpen(child.pid(), opened) || !running(child.pid()); }, 30s));
+    }
     std::this_thread::sleep_for(300ms);  // the program has found no writer by now
     ASSERT_TRUE(running(child.pid())) << "took the FIFO without a writer for an empty list";
     {
-      const int writer = ::open(list.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      ASSERT_GE(writer, 0) << "the program does not hold the FIFO open for reading";
+      int writer = -1;
+      ASSERT_TRUE(testing_support::waitUntil(
+          [&] { return (writer = ::open(list.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; },
+          30s))
+          << "the program does not open the FIFO for reading";
       const std::string entries = "AAA\r\nBBB\r\n";
       EXPECT_EQ(::write(writer, entries.data(), entries.size()),
                 static_cast<ssize_t>(entries.size()));
@@ -1327,17 +1324,18 @@ TEST(Utf8Names, TheDiagnosticNamesTheHostPath) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// A FIFO as the output, with a reader: everything arrives, a FIFO without one is refused.
+// A FIFO as the output, with a reader: everything arrives, a FIFO without one is refused. The
+// native program and the Node build alike.
 
-TEST(FifoOutput, TheReaderGetsEverySentenceAndTheNotice) {
+class FifoOutput : public ProgramTried {};
+
+TEST_P(FifoOutput, TheReaderGetsEverySentenceAndTheNotice) {
   RunDirectory dir;
   const std::string fifo = dir / "putki.txt";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
-  ChildOptions options;
-  options.input = "putki.txt\n20000\n\n";
-  Child child(dir.path(), options);
+  Child child = start(dir, "putki.txt\n20000\n\n");
   std::string received;
   const auto drain = [&] {
     char buffer[65536];
@@ -1359,16 +1357,15 @@ TEST(FifoOutput, TheReaderGetsEverySentenceAndTheNotice) {
   EXPECT_EQ(sentenceLines(received, true), 20000u);
 }
 
-// A FIFO reader that stops reading must not hold up a stop request either.
-TEST(FifoOutput, AReaderThatTakesNothingDoesNotHoldUpTheEnd) {
+// A FIFO reader that stops reading must not hold up a stop request either. (Under Node the
+// signal ends the process as Node's default does.)
+TEST_P(FifoOutput, AReaderThatTakesNothingDoesNotHoldUpTheEnd) {
   RunDirectory dir;
   const std::string fifo = dir / "putki.txt";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // never read from
   ASSERT_GE(reader, 0);
-  ChildOptions options;
-  options.input = "putki.txt\n10000000\n\n";
-  Child child(dir.path(), options);
+  Child child = start(dir, "putki.txt\n10000000\n\n");
   ASSERT_TRUE(testing_support::waitUntil(
       [&] {
         int waiting = 0;
@@ -1382,26 +1379,27 @@ TEST(FifoOutput, AReaderThatTakesNothingDoesNotHoldUpTheEnd) {
   const auto took = std::chrono::steady_clock::now() - signalled;
   const ChildResult result = child.wait(5s);
   ::close(reader);
-  EXPECT_TRUE(result.exited);
+  if (GetParam() != Tried::node) {
+    EXPECT_TRUE(result.exited) << "died of the signal";
+  }
   EXPECT_EQ(result.exitCode, 128 + SIGTERM) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_LT(took, kStopBound) << "promised within " << kStopPromise.count() << " ms";
-  std::cout << "[ fifo     ] stalled reader: stopped after "
+  std::cout << "[ fifo     ] stalled reader" << testing_support::triedNote(GetParam())
+            << ": stopped after "
             << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
 }
 
 // A reader of a FIFO output that goes away (`head -c 100 ff.txt`) is a failure of the device,
 // with the failure message and a line naming the file, unlike a reader of standard output.
-TEST(FifoOutput, AReaderThatGoesIsADeviceError) {
+TEST_P(FifoOutput, AReaderThatGoesIsADeviceError) {
   RunDirectory dir;
   const std::string fifo = dir / "putki.txt";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   // Not inherited by the program, which would then be a reader of its own output.
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0);
-  ChildOptions options;
-  options.input = "putki.txt\n10000000\n\n";
-  Child child(dir.path(), options);
+  Child child = start(dir, "putki.txt\n10000000\n\n");
   std::string taken;
   ASSERT_TRUE(testing_support::waitUntil(
       [&] {
@@ -1420,17 +1418,59 @@ TEST(FifoOutput, AReaderThatGoesIsADeviceError) {
   EXPECT_NE(result.out.find(kFailureMessage), std::string::npos);
 }
 
-TEST(FifoOutput, AFifoWithoutReaderIsADeviceError) {
+// Nobody reads: refused at once, not waited for.
+TEST_P(FifoOutput, AFifoWithoutReaderIsADeviceError) {
   RunDirectory dir;
   ASSERT_EQ(::mkfifo((dir / "putki.txt").c_str(), 0644), 0);
-  ChildOptions options;
-  options.input = "putki.txt\n3\n\n";
-  const ChildResult result = testing_support::runChild(dir.path(), options, 30s);
-  ASSERT_FALSE(result.timedOut);
+  Child child = start(dir, "putki.txt\n3\n\n");
+  const ChildResult result = child.wait(30s);
+  ASSERT_FALSE(result.timedOut) << "waited for a reader";
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err,
             "quillborrow: putki.txt: No such device or address (Device I/O error, error 57)\n");
 }
+
+// The batch mode's reader of standard output gone (`| head -n 1`): the run ends at once, quietly,
+// with the exit code of SIGPIPE (under Node, which ignores SIGPIPE itself, by its exit code).
+class StandardOutputPipe : public ProgramTried {};
+
+TEST_P(StandardOutputPipe, TheReaderGoneEndsTheBatchQuietly) {
+  RunDirectory dir;
+  ChildOptions options;
+  options.arguments = {"-n", "16777215"};
+  options.output = ChildOutput::pipe;
+  testing_support::startAs(GetParam(), options);
+  Child child(dir.path(), options);
+  // One read at a time, as `head` reads, until the first line has come.
+  std::string first;
+  ASSERT_TRUE(testing_support::waitUntil(
+      [&] {
+        pollfd ready{child.outputFd(), POLLIN, 0};
+        char chunk[4096];
+        if (::poll(&ready, 1, 0) == 1) {
+          const ssize_t n = ::read(child.outputFd(), chunk, sizeof chunk);
+          if (n > 0) first.append(chunk, static_cast<std::size_t>(n));
+        }
+        return first.find('\n') != std::string::npos;
+      },
+      30s));
+  child.closeOutput();
+  const ChildResult result = child.wait(30s);
+  ASSERT_FALSE(result.timedOut) << "went on writing for nobody";
+  EXPECT_EQ(result.exitCode, 128 + SIGPIPE);
+  EXPECT_EQ(result.err, "");
+}
+
+std::string programName(const testing::TestParamInfo<Tried>& param) {
+  return param.param == Tried::node ? "UnderNode" : "Native";
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, FifoList, testing::ValuesIn(testing_support::nativeAndNode()),
+                         programName);
+INSTANTIATE_TEST_SUITE_P(Programs, FifoOutput, testing::ValuesIn(testing_support::nativeAndNode()),
+                         programName);
+INSTANTIATE_TEST_SUITE_P(Programs, StandardOutputPipe,
+                         testing::ValuesIn(testing_support::nativeAndNode()), programName);
 
 // ---------------------------------------------------------------------------------------------
 // A piped answer of 10 MB: read in linear time, and what is kept is what a short answer of the
