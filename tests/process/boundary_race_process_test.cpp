@@ -42,8 +42,11 @@ class Swapper {
  public:
   Swapper(std::string a, std::string b)
       : a_(std::move(a)), b_(std::move(b)), thread_([this] {
+          // Tens of thousands of swaps a second: many within each run's lookup, and room for
+          // the other tests that share the machine.
           while (!stop_) {
             if (swapNames(a_, b_)) ++swaps_;
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
           }
         }) {}
   ~Swapper() {
