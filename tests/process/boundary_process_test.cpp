@@ -195,7 +195,8 @@ class ProgramTried : public testing::TestWithParam<Tried> {
 class EscapeAttempt : public testing::TestWithParam<std::tuple<Escape, Tried>> {};
 
 TEST_P(EscapeAttempt, NothingOutsideTheRunDirectoryChanges) {
-  const auto& [escape, tried] = GetParam();
+  const Escape& escape = std::get<0>(GetParam());
+  const Tried tried = std::get<1>(GetParam());
   RunDirectory dir;
   const std::string outside = testing_support::makeTempDirectory();
   testing_support::writeFile(outside + "/target.txt", "decoy\r\n");
@@ -340,7 +341,8 @@ void PrintTo(const Alias& alias, std::ostream* os) { *os << alias.name; }
 class AliasAttempt : public testing::TestWithParam<std::tuple<Alias, Tried>> {};
 
 TEST_P(AliasAttempt, IsRefusedAndNothingChanges) {
-  const auto& [alias, tried] = GetParam();
+  const Alias& alias = std::get<0>(GetParam());
+  const Tried tried = std::get<1>(GetParam());
   RunDirectory dir;
   const std::string outside = testing_support::makeTempDirectory();
   testing_support::writeFile(outside + "/target.txt", "decoy\r\n");
@@ -829,10 +831,11 @@ const OtherWriter kOtherWriters[] = {
 
 void PrintTo(const OtherWriter& writer, std::ostream* os) { *os << writer.name; }
 
-class OtherWriterOfTheFile : public testing::TestWithParam<OtherWriter> {};
+class OtherWriterOfTheFile : public testing::TestWithParam<std::tuple<OtherWriter, Tried>> {};
 
 TEST_P(OtherWriterOfTheFile, IsRefusedBeforeTheFileIsCut) {
-  const OtherWriter& writer = GetParam();
+  const OtherWriter& writer = std::get<0>(GetParam());
+  const Tried tried = std::get<1>(GetParam());
   RunDirectory dir;
   writer.plant(dir.path());
   ChildOptions options;
@@ -849,6 +852,7 @@ TEST_P(OtherWriterOfTheFile, IsRefusedBeforeTheFileIsCut) {
       if (fd < 0 || ::dup2(fd, stream) != stream) ::_exit(124);
     };
   }
+  testing_support::startAs(tried, options);
   const std::vector<std::string> before = snapshot(dir.path());
   const int held = writer.hold == Hold::none ? -1 : heldWith(dir / "held.txt", writer.hold);
   ASSERT_TRUE(writer.hold == Hold::none || held >= 0) << "cannot lock the file";
@@ -885,11 +889,24 @@ TEST_P(OtherWriterOfTheFile, IsRefusedBeforeTheFileIsCut) {
   }
 }
 
-std::string otherWriterName(const testing::TestParamInfo<OtherWriter>& param) {
-  return param.param.name;
+// Each by the native program and, but for the locks of other processes (emscripten has none),
+// by the Node build.
+std::vector<std::tuple<OtherWriter, Tried>> otherWriterCases() {
+  std::vector<std::tuple<OtherWriter, Tried>> cases;
+  for (const OtherWriter& writer : kOtherWriters) {
+    for (const Tried tried : testing_support::nativeAndNode()) {
+      if (tried != Tried::node || writer.hold == Hold::none) cases.emplace_back(writer, tried);
+    }
+  }
+  return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, OtherWriterOfTheFile, testing::ValuesIn(kOtherWriters),
+std::string otherWriterName(const testing::TestParamInfo<std::tuple<OtherWriter, Tried>>& param) {
+  return std::string(std::get<0>(param.param).name) +
+         testing_support::triedSuffix(std::get<1>(param.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, OtherWriterOfTheFile, testing::ValuesIn(otherWriterCases()),
                          otherWriterName);
 
 // Two runs started together, naming one new file in two spellings: the lookup in any case and

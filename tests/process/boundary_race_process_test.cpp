@@ -178,10 +178,12 @@ Tally runLane(const Race& race, Tried tried, int first) {
 }
 
 TEST_P(SwapRace, NothingOutsideIsEverWritten) {
-  const auto& [race, tried] = GetParam();
+  const Race& race = std::get<0>(GetParam());
+  const Tried tried = std::get<1>(GetParam());
   Tally lanes[kLanes];
   {
     std::vector<std::thread> running;
+    running.reserve(kLanes);
     for (int lane = 0; lane < kLanes; ++lane) {
       running.emplace_back([&, lane] { lanes[lane] = runLane(race, tried, lane); });
     }

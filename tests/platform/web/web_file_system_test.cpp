@@ -162,7 +162,6 @@ TEST(WebFileSystem, OneWriterAtATimeAndNamesInCodePage437) {
 
 TEST(WebFileSystem, NeverWritesAFileReadByTheRunNorTheStandardOutputsNorOneWithOtherNames) {
   Directories dirs;
-  dirs.put("run/o.txt", "");
   fs::create_hard_link(dirs.base / "beside" / "decoy.txt", dirs.base / "run" / "linked.txt");
   platform::WebFileSystem files(dirs.run().c_str());
   platform::WebFileSystem lists((dirs.base / "run" / "kamat").string().c_str());
@@ -170,13 +169,20 @@ TEST(WebFileSystem, NeverWritesAFileReadByTheRunNorTheStandardOutputsNorOneWithO
   const platform::OpenResult list = lists.openRead("kuka.dat");
   ASSERT_TRUE(list.ok());
   lists.close(list.handle);
-  struct stat out {};
-  ASSERT_EQ(::stat((dirs.base / "run" / "o.txt").c_str(), &out), 0);
-  files.standardFileIs(1, out.st_dev, out.st_ino);
+  // The files standard output, error and input are redirected to.
+  const char* const standard[] = {"a.txt", "o.txt", "e.txt"};
+  for (int stream = 0; stream < 3; ++stream) {
+    dirs.put(std::string("run/") + standard[stream], "");
+    struct stat st {};
+    ASSERT_EQ(::stat((dirs.base / "run" / standard[stream]).c_str(), &st), 0);
+    files.standardFileIs(stream, st.st_dev, st.st_ino);
+  }
 
   const Refusal refusals[] = {
       {"kamat/kuka.dat", FileFailure::locked, "Read as input by this run"},
       {"o.txt", FileFailure::locked, "The file standard output goes to"},
+      {"e.txt", FileFailure::locked, "The file standard error goes to"},
+      {"a.txt", FileFailure::locked, "The file standard input comes from"},
       {"linked.txt", FileFailure::accessDenied, "Has other names (hard links)"},
   };
   expectRefused(files, refusals);
