@@ -84,6 +84,10 @@ const cases = [
   { name: "a batch to a file", setup: theShippedLists, args: ["-n", "100", "-o", "erä.txt", "--seed", "1"], input: "" },
   { name: "a batch from lists elsewhere", setup: (r, b) => smallLists(b), args: ["-n", "5", "--lists", "../beside/kamat"], input: "" },
   { name: "the dialogue seeded", args: ["--seed", "86399.99"], input: ANSWERS },
+  // Entries with control bytes: the batch text gives each as its glyph, one line a sentence;
+  // the file keeps the bytes.
+  { name: "a batch of entries with escapes, a bell, DEL and a quoted line end", setup: listsWith("kuka", Buffer.from('Evil\x1b[?25l\x1b]2;x\x07\x7f\r\n"A\r\nB"\r\n', "latin1")), args: ["-n", "20", "--seed", "7"], input: "" },
+  { name: "a batch file of entries with control bytes", setup: listsWith("kuka", Buffer.from('Evil\x1b[?25l\x07\r\n"A\r\nB"\r\n', "latin1")), args: ["-n", "20", "--seed", "7", "-o", "c.txt"], input: "" },
   // Loading.
   ...LISTS.map((list) => ({ name: `${list}.dat missing`, setup: listsWith(list, null), input: ANSWERS })),
   // The native program looks for lists installed beside it too; nothing is installed beside the
