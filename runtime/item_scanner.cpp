@@ -41,7 +41,42 @@ StringValue ItemScanner::stringValue(std::string_view text, std::size_t pos) {
   return result;
 }
 
-void ItemScanner::scan(int channel, ItemKind kind, StoredString& raw) {
+namespace {
+
+// The bytes of an item as they are read, handed to its string a run at a time: one claim on
+// the string store and one append for a run instead of one for every byte.
+class ItemBytes {
+ public:
+  explicit ItemBytes(StoredString& raw) : raw_(raw) {}
+  ~ItemBytes() = default;
+  ItemBytes(const ItemBytes&) = delete;
+  ItemBytes& operator=(const ItemBytes&) = delete;
+
+  void push_back(char c) {
+    if (size_ == sizeof run_) flush();
+    run_[size_++] = c;
+  }
+  void flush() {
+    raw_.append(std::string_view(run_, size_));
+    size_ = 0;
+  }
+
+ private:
+  StoredString& raw_;
+  char run_[256];
+  std::size_t size_ = 0;
+};
+
+}  // namespace
+
+void ItemScanner::scan(int channel, ItemKind kind, StoredString& stored) {
+  ItemBytes raw(stored);
+  scanInto(channel, kind, [&raw](char c) { raw.push_back(c); });
+  raw.flush();
+}
+
+template <typename Keep>
+void ItemScanner::scanInto(int channel, ItemKind kind, const Keep& keep) {
   const bool numeric = kind == ItemKind::numeric;
   const auto pastEnd = [&] {
     const std::string subject(files_.name(channel));
@@ -58,11 +93,11 @@ void ItemScanner::scan(int channel, ItemKind kind, StoredString& raw) {
   bool endedAtComma = false;
   bool lineEnd = false;
   if (!numeric && byte == '"') {
-    raw.push_back('"');
+    keep('"');
     for (;;) {
       byte = files_.readByte(channel);
       if (byte == kEnd || byte == '"') break;
-      if (byte != 0) raw.push_back(static_cast<char>(byte));
+      if (byte != 0) keep(static_cast<char>(byte));
     }
   } else {
     for (;;) {
@@ -74,7 +109,7 @@ void ItemScanner::scan(int channel, ItemKind kind, StoredString& raw) {
         // An LF alone joins the lines around it; a CR right after it is dropped too.
         bool atEnd = false;
         while (byte == kLF) {
-          if (numeric) raw.push_back('\n');
+          if (numeric) keep('\n');
           byte = files_.readByte(channel);
           if (byte == kCR) byte = files_.readByte(channel);
           if (byte == kEnd) atEnd = true;
@@ -87,7 +122,7 @@ void ItemScanner::scan(int channel, ItemKind kind, StoredString& raw) {
         break;
       }
       if (numeric && byte == ' ') break;
-      if (byte != 0) raw.push_back(static_cast<char>(byte));
+      if (byte != 0) keep(static_cast<char>(byte));
       byte = files_.readByte(channel);
       if (byte == kEnd) break;
     }

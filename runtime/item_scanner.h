@@ -50,6 +50,9 @@ class ItemScanner {
 
  private:
   void scan(int channel, ItemKind kind, StoredString& raw);
+  // The item's bytes, each handed to `keep` as it is read.
+  template <typename Keep>
+  void scanInto(int channel, ItemKind kind, const Keep& keep);
 
   TextFile& files_;
   StringStore& strings_;

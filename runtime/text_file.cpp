@@ -13,8 +13,6 @@ using platform::FileFailure;
 
 namespace {
 
-constexpr std::uint8_t kEndOfFileMark = 0x1A;
-
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -224,7 +222,7 @@ void TextFile::refill(Channel& file) {
   file.position = 0;
 }
 
-int TextFile::readByte(int channel) {
+int TextFile::readByteChecked(int channel) {
   Channel& file = openChannel(channel);
   if (file.mode != Mode::input) raise(error::inputPastEnd, file);
   if (!file.dataAvailable) return kEnd;

@@ -41,6 +41,8 @@ class TextFile {
   static constexpr std::size_t kBufferSize = 512;
   static constexpr int kFirstChannel = 1;
   static constexpr int kLastChannel = 255;
+  // Ctrl-Z: a disk file's data ends before it.
+  static constexpr std::uint8_t kEndOfFileMark = 0x1A;
 
   TextFile(platform::FileSystem& files, ErrorTrap& trap);
   // Gives back the host handles still open, without writing anything (never throws).
@@ -52,7 +54,18 @@ class TextFile {
   // True when no data is left to read; never consumes data.
   bool atEnd(int channel);
   // The next byte (0 to 255), or kEnd.
-  int readByte(int channel);
+  int readByte(int channel) {
+    // A byte at hand in what was read already, that is no end mark: no host read, no check.
+    if (Channel* file = find(channel); file != nullptr && file->mode == Mode::input &&
+                                       file->dataAvailable && file->position < file->size) {
+      const auto byte = static_cast<std::uint8_t>(file->buffer[file->position]);
+      if (byte != kEndOfFileMark || file->device) {
+        ++file->position;
+        return byte;
+      }
+    }
+    return readByteChecked(channel);
+  }
   // Makes the byte the last readByte() delivered the next one again.
   void putBack(int channel);
   void writeText(int channel, std::string_view bytes) {
@@ -93,6 +106,7 @@ class TextFile {
 
  private:
   void writeTextChecked(int channel, std::string_view bytes);
+  int readByteChecked(int channel);
   void endStatementChecked(int channel);
 
   struct Channel {
