@@ -227,11 +227,12 @@ describe(`the page in ${engine}`, () => {
       await second.close();
       const third = await context.newPage();
       await third.goto(`${server.url}/`);
+      // (The closed pages' files go one after another: the wait is for all of them.)
       await third.waitForFunction(async (stored) => {
         const all = [];
         for await (const name of (await navigator.storage.getDirectory()).keys()) all.push(name);
-        return !all.includes(stored) && all.length > 0;
-      }, { timeout: 10000 }, stored);
+        return !all.includes(stored) && all.length > 0 && new Set(all.map((name) => name.split("-")[1])).size === 1;
+      }, { timeout: rig.WAIT }, stored);
       // What is left is the open page's own.
       const session = (name) => name.split("-")[1];
       const left = await names(third);

@@ -184,9 +184,17 @@ function listenForKeys() {
     onWayOut: () => $("keybar").querySelector("button:not([hidden])")?.focus(),
     onPasteCut: (n) => note(WORDS.pasteCut(n)),
   });
-  // A key pressed with the focus on nothing (the page itself) is the program's too.
+  // A key pressed with the focus elsewhere is the program's too, and takes the focus back to
+  // the screen, unless the page's control has a use for it: Tab moves between the controls,
+  // Enter and the space bar press a button or follow a link, the page's other fields take what
+  // is typed in them.
   document.addEventListener("keydown", (event) => {
-    if (event.target !== document.body || event.key === "Tab") return;
+    const target = event.target;
+    if (target === typing.field || event.key === "Tab") return;
+    if (target.closest?.("input, select, textarea, [contenteditable]")) return;
+    if ((event.key === "Enter" || event.key === " ") && target.closest?.("button, a, summary")) return;
+    if (event.altKey || event.metaKey || (event.ctrlKey && !/^[a-zA-Z]$/.test(event.key))) return;
+    if (!typing.takes(event)) return;  // a modifier on its own, a dead key
     typing.focus();
     typing.keydown(event);
   });

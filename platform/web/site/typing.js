@@ -89,11 +89,17 @@ export class Typing {
     return document.activeElement === this.field;
   }
 
-  // A key pressed with the focus on the screen, or on nothing at all.
+  // Whether a key press is one for the program (or the page's way out), not a modifier on its
+  // own, a dead key or a press whose text comes as input.
+  takes(event) {
+    if (event.isComposing || this.composing || event.keyCode === 229) return false;  // text follows
+    if (event.key === "Unidentified" || event.key === "Process" || event.key === "Dead") return false;
+    return !LOCKS_AND_MODIFIERS.includes(event.key);
+  }
+
+  // A key pressed with the focus on the screen (or brought to it).
   keydown(event) {
-    if (event.isComposing || this.composing || event.keyCode === 229) return;  // text follows
-    if (event.key === "Unidentified" || event.key === "Process" || event.key === "Dead") return;
-    if (LOCKS_AND_MODIFIERS.includes(event.key)) return;
+    if (!this.takes(event)) return;
     if (isWayOut(event)) {
       event.preventDefault();
       this.onWayOut();
