@@ -168,8 +168,13 @@ TEST(DescriptorWriter, AReaderThatGoesOnReadingGetsEverything) {
       if (n <= 0 && written) return;
     }
   });
+  // A grace far above the reader's pace, so that a loaded machine does not make a pause of
+  // the reader's look like a reader that stopped; the whole reading still takes a few graces,
+  // so only a grace that each read renews lets it all through.
+  WriteRule rule;
+  rule.graceMs = 400;
   const WriteOutcome outcome =
-      writeDescriptor(out.writeEnd(), std::string(size, 'b'), WakeDescriptor(wake.readEnd()), {});
+      writeDescriptor(out.writeEnd(), std::string(size, 'b'), WakeDescriptor(wake.readEnd()), rule);
   written = true;
   reader.join();
   EXPECT_FALSE(outcome.gaveUp);
