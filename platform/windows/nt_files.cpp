@@ -46,6 +46,8 @@ struct IdBothEntry {
 
 }  // namespace platform::nt
 
+// ntdll's own, which winternl.h does not declare (the driver kit's ntifs.h does).
+// NOLINTNEXTLINE(readability-identifier-naming): the system's name for it
 extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE file, HANDLE event, PVOID apcRoutine,
                                                PVOID apcContext, PIO_STATUS_BLOCK status,
                                                PVOID information, ULONG length,

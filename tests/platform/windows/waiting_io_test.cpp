@@ -37,7 +37,7 @@ struct Event {
 
 // Small reads take the chunk the thread read at once a piece at a time, byte for byte, and the
 // end comes as an empty read once the writer has gone.
-TEST(WaitingReader, SmallReadsTakeTheChunkInPieces) {
+TEST(WaitingIoReader, SmallReadsTakeTheChunkInPieces) {
   Pipe pipe;
   pipe.put("abcdefghij");
   WaitingReader reader(pipe.read);
@@ -69,7 +69,7 @@ TEST(WaitingReader, SmallReadsTakeTheChunkInPieces) {
 }
 
 // A stop request ends a read that waits; the read asked for is taken by the next call.
-TEST(WaitingReader, AStopEndsTheWaitAndTheDataComesLater) {
+TEST(WaitingIoReader, AStopEndsTheWaitAndTheDataComesLater) {
   Pipe pipe;
   Event stop;
   WaitingReader reader(pipe.read);
@@ -84,7 +84,7 @@ TEST(WaitingReader, AStopEndsTheWaitAndTheDataComesLater) {
 
 // A reader that takes nothing holds a write up only for the grace once a stop has come; the
 // writer gives up on every later write too.
-TEST(WaitingWriter, AReaderThatTakesNothingIsGivenUpOnAfterAStop) {
+TEST(WaitingIoWriter, AReaderThatTakesNothingIsGivenUpOnAfterAStop) {
   Pipe pipe;
   Event stop;
   WaitingWriter writer(pipe.write);
