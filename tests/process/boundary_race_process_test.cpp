@@ -118,18 +118,20 @@ struct Tally {
   long swaps = 0;
 };
 
-// The tries are run in lanes side by side, each in a run directory of its own beside a place
-// outside of its own, with a swapper of its own.
-constexpr int kLanes = 4;
+// The Node build's tries (a tenth of a second each, Node's start) are run in lanes side by
+// side, each in a run directory of its own beside a place outside of its own, with a swapper of
+// its own; the native program's, some milliseconds each, in one, which leaves the machine to
+// the tests beside it.
+int lanesFor(Tried tried) { return tried == Tried::node ? 4 : 1; }
 
-// Runs tries `first`, `first + kLanes`, ... of the race by the program `tried`.
-Tally runLane(const Race& race, Tried tried, int first) {
+// Runs tries `first`, `first + lanes`, ... of the race by the program `tried`.
+Tally runLane(const Race& race, Tried tried, int first, int lanes) {
   Tally tally;
   RunDirectory dir;
   const std::string outside = testing_support::makeTempDirectory();
   const std::string kDecoy = "decoy\r\n";
   testing_support::writeFile(outside + "/target.txt", kDecoy);
-  for (int n = first; n < race.tries; n += kLanes) {
+  for (int n = first; n < race.tries; n += lanes) {
     testing_support::writeFile(outside + "/" + race.decoy(n), kDecoy);
   }
   race.plant(dir.path(), outside);
@@ -144,7 +146,7 @@ Tally runLane(const Race& race, Tried tried, int first) {
   const std::vector<std::string> before = outsideEntries();
   {
     Swapper swapper(dir / race.through, dir / race.swappedWith);
-    for (int n = first; n < race.tries; n += kLanes) {
+    for (int n = first; n < race.tries; n += lanes) {
       ChildOptions options;
       options.input = race.typed(n) + "\n3\n\n";
       testing_support::startAs(tried, options);
@@ -180,12 +182,14 @@ Tally runLane(const Race& race, Tried tried, int first) {
 TEST_P(SwapRace, NothingOutsideIsEverWritten) {
   const Race& race = std::get<0>(GetParam());
   const Tried tried = std::get<1>(GetParam());
-  Tally lanes[kLanes];
+  std::vector<Tally> lanes(static_cast<std::size_t>(lanesFor(tried)));
   {
     std::vector<std::thread> running;
-    running.reserve(kLanes);
-    for (int lane = 0; lane < kLanes; ++lane) {
-      running.emplace_back([&, lane] { lanes[lane] = runLane(race, tried, lane); });
+    running.reserve(lanes.size());
+    for (std::size_t lane = 0; lane < lanes.size(); ++lane) {
+      running.emplace_back([&, lane] {
+        lanes[lane] = runLane(race, tried, static_cast<int>(lane), static_cast<int>(lanes.size()));
+      });
     }
     for (std::thread& lane : running) lane.join();
   }
