@@ -117,6 +117,8 @@ start=$SECONDS
 if ! unshare --mount --propagation private bash -c '
   set -e
   root=$1
+  # The system its own mount, as a machine'"'"'s root is (the tests make their mounts private).
+  mount --bind "$root" "$root"
   mount -t proc proc "$root/proc"
   mount -t sysfs sysfs "$root/sys"
   mount --rbind /dev "$root/dev"
@@ -133,7 +135,10 @@ for build in build build-asan; do
   there=$(cat "$root/root/results/$build.count")
   [[ $here == "$there" ]] || fail "$build/: $there tests in the fresh system, $here here"
   extra=$(comm -13 <(skipped_in "$build/tests.xml") <(skipped_in "$root/root/results/$build.xml"))
-  [[ -z $extra ]] || fail "$build/: skipped in the fresh system only: $extra"
+  if [[ -n $extra ]]; then
+    grep -A2 -F "$(head -n 1 <<<"$extra")" "$root/root/results/$build.xml" | grep -o 'message="[^"]*"' >&2 || true
+    fail "$build/: skipped in the fresh system only: $extra"
+  fi
   echo "check_fresh_setup ($suite): $build/: $there tests, as here, $(skipped_in "$root/root/results/$build.xml" | wc -l) skipped as here"
 done
 echo "check_fresh_setup ($suite): passed"
