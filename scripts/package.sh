@@ -57,6 +57,28 @@ if ((windows)); then
   cmake --preset windows -DQB_WERROR="${QB_WERROR:-OFF}" >/dev/null
   cmake --build --preset windows -j "$(nproc)"
   cpack --preset zip
+  # cpack's zip keeps each file's owner (a Unix extra field): written again with the names,
+  # modes and bytes alone, every time SOURCE_DATE_EPOCH's, so that any user's build is the same.
+  for zip in build-win/quillborrow-*-win64.zip; do
+    python3 - "$zip" <<'PYTHON'
+import os
+import sys
+import time
+import zipfile
+
+path = sys.argv[1]
+stamp = time.gmtime(max(int(os.environ["SOURCE_DATE_EPOCH"]), 315532800))[:6]
+with zipfile.ZipFile(path) as made:
+    entries = [(info, made.read(info)) for info in made.infolist()]
+with zipfile.ZipFile(path + ".new", "w") as out:
+    for info, data in entries:
+        entry = zipfile.ZipInfo(info.filename, date_time=stamp)
+        entry.external_attr = info.external_attr
+        entry.compress_type = zipfile.ZIP_STORED if info.is_dir() else zipfile.ZIP_DEFLATED
+        out.writestr(entry, data)
+os.replace(path + ".new", path)
+PYTHON
+  done
   exit 0
 fi
 
