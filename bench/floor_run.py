@@ -17,8 +17,9 @@ the processors of --cpus (the bench's own process is, and its children inherit i
              standard output to a pipe read by cat
   node       at --node-count, the Node build's dialogue (build-web/node) beside the native
              program's, both with standard output to a file
-  start      quillborrow -n 1 > /dev/null  beside  cat /dev/null, --starts of each a round,
-             each started by posix_spawn from a small program (build/bench/qb_start_times)
+  start      quillborrow -n 1 > /dev/null  beside  cat /dev/null (and --before), --starts of
+             each a round, each started by posix_spawn from a small program
+             (build/bench/qb_start_times)
   splice     a GiB in 512 KiB blocks into a pipe read by cat: by write, by vmsplice of two
              blocks used in turn, and by vmsplice of fresh pages (build/bench/qb_pipe_splice);
              then what a reader sees of a block changed after vmsplice handed it over
@@ -141,10 +142,10 @@ def rounds_of(cases, rounds, work, cpus, ratios, title):
     others = max(0.0, (busy1[0] - busy0[0]) / ticks - own)
     print(f"\n{title}   load {before_load} -> {load()}, the pinned processors "
           f"{100 * others / total if total else 0:.0f} % busy with other work")
-    print(f"  {'run':16} {'wall s':>22} {'user s':>8} {'system s':>9}")
+    print(f"  {'run':16} {'wall ms':>24} {'user s':>8} {'system s':>9}")
     for name, values in runs.items():
-        wall = [w for w, _, _ in values]
-        print(f"  {name:16} {spread(wall, 4):>22} "
+        wall = [1000 * w for w, _, _ in values]
+        print(f"  {name:16} {spread(wall, 2):>24} "
               f"{statistics.median(u for _, u, _ in values):8.3f} "
               f"{statistics.median(s for _, _, s in values):9.3f}")
     for top, bottom in ratios:
@@ -259,9 +260,13 @@ def main():
                                          capture_output=True, text=True, check=True).stdout
                     wall, _, user, system = (float(v) / 1e6 for v in out.split())
                     return wall, user, system
-            rounds_of({"-n 1": Starts([program, "-n", "1"]),
-                       "cat /dev/null": Starts(["cat", "/dev/null"])}, args.rounds, work, cpus,
-                      [("-n 1", "cat /dev/null")],
+            cases = {"-n 1": Starts([program, "-n", "1"]),
+                     "cat /dev/null": Starts(["cat", "/dev/null"])}
+            ratios = [("-n 1", "cat /dev/null")]
+            if args.before:
+                cases["before -n 1"] = Starts([args.before, "-n", "1"])
+                ratios.append(("before -n 1", "cat /dev/null"))
+            rounds_of(cases, args.rounds, work, cpus, ratios,
                       f"the start: the median of {args.starts} starts a round (posix_spawn)")
         if "splice" in args.groups:
             tool = os.path.join(os.path.abspath(args.build), "bench", "qb_pipe_splice")
