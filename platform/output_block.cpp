@@ -4,13 +4,13 @@
 
 namespace platform {
 
-OutputBlock::OutputBlock(std::size_t capacity, Sink sink, int blocks)
-    : sink_(std::move(sink)), capacity_(capacity), blocks_(blocks) {
-  assert(capacity > 0 && (blocks == 1 || blocks == 2));
-  // Left uninitialised: the pages are touched only as they are filled.
-  for (int i = 0; i < blocks; ++i)
-    lines_[i].reset(new Line[(capacity + sizeof(Line) - 1) / sizeof(Line)]);
-  data_ = lines_[0][0].bytes;
+OutputBlock::OutputBlock(std::size_t capacity, Sink sink)
+    : sink_(std::move(sink)),
+      capacity_(capacity),
+      // Left uninitialised: the pages are touched only as they are filled.
+      lines_(new Line[(capacity + sizeof(Line) - 1) / sizeof(Line)]),
+      data_(lines_[0].bytes) {
+  assert(capacity > 0);
 }
 
 void OutputBlock::writeBeyond(std::string_view bytes) {
@@ -18,7 +18,7 @@ void OutputBlock::writeBeyond(std::string_view bytes) {
   flush();
   if (ended_) return;
   if (bytes.size() >= capacity_) {
-    if (!sink_(bytes, false)) end();
+    if (!sink_(bytes)) end();
     return;
   }
   std::memcpy(data_, bytes.data(), bytes.size());
@@ -36,10 +36,7 @@ void OutputBlock::flush() {
   if (size_ == 0 || ended_) return;
   const std::string_view gathered(data_, size_);
   size_ = 0;
-  // With two blocks the next bytes go to the other while the sink may still hold this one.
-  current_ = (current_ + 1) % blocks_;
-  data_ = lines_[current_][0].bytes;
-  if (!sink_(gathered, blocks_ == 2)) end();
+  if (!sink_(gathered)) end();
 }
 
 void OutputBlock::end() {

@@ -14,20 +14,14 @@ namespace platform {
 // write is the callback (`Sink`), which says whether the output goes on: once it refuses, the
 // output has ended, and whatever is gathered or written later is dropped.
 //
-// With two blocks, the gathering goes on in the other block while the sink still has the one
-// it was handed (a host that writes it on a thread of its own): the bytes of a block stay as
-// they are until the sink's next call has returned.
-//
 // The block's memory is touched only as far as it is filled, so a short run does not pay for a
 // large block; it is aligned to a cache line, from where the host's copies run fastest.
 class OutputBlock {
  public:
-  // Writes all of `bytes` out; false when the output cannot go on. `kept`: the bytes are a
-  // block's own and stay as they are until the sink's next call has returned (only with two
-  // blocks); otherwise they are gone once this call returns.
-  using Sink = std::function<bool(std::string_view bytes, bool kept)>;
+  // Writes all of `bytes` out; false when the output cannot go on.
+  using Sink = std::function<bool(std::string_view bytes)>;
 
-  OutputBlock(std::size_t capacity, Sink sink, int blocks = 1);
+  OutputBlock(std::size_t capacity, Sink sink);
 
   void write(std::string_view bytes) {
     if (bytes.size() <= capacity_ - size_) {
@@ -67,10 +61,8 @@ class OutputBlock {
   std::size_t capacity_;
   std::size_t size_ = 0;
   bool ended_ = false;
-  std::unique_ptr<Line[]> lines_[2];
-  int blocks_;
-  int current_ = 0;  // the block being filled
-  char* data_;       // its lines end to end
+  std::unique_ptr<Line[]> lines_;
+  char* data_;  // the lines end to end
 };
 
 }  // namespace platform

@@ -461,9 +461,7 @@ WriteBehind* LinuxFileSystem::writeBehind(FileHandle handle) {
   for (Gathered& gathered : gathered_) {
     if (gathered.handle == handle) return gathered.writes.get();
   }
-  WriteBehind::Settings settings;
-  settings.writer = writer_;
-  gathered_.push_back({handle, WriteBehind::start(handle, settings)});
+  gathered_.push_back({handle, WriteBehind::start(handle)});
   return gathered_.back().writes.get();
 }
 
@@ -509,12 +507,6 @@ FileStatus LinuxFileSystem::flush(FileHandle handle) {
 void LinuxFileSystem::flushAll() {
   for (Gathered& gathered : gathered_) {
     if (gathered.writes) gathered.writes->flush();
-  }
-}
-
-void LinuxFileSystem::handOverAll() {
-  for (Gathered& gathered : gathered_) {
-    if (gathered.writes) gathered.writes->handOver();
   }
 }
 

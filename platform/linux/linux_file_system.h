@@ -45,9 +45,7 @@ namespace platform {
 //
 // Writes to a regular file are gathered behind the handle (WriteBehind) and reach the file in
 // large batches, when the batch is full, at flush() and at close; every write reports what a
-// direct write would. With a writer thread (writeBatchesOn), the full batches are written there
-// while the next is gathered. `writes` chooses
-// direct writes instead (for tests that compare the two).
+// direct write would. `writes` chooses direct writes instead (for tests that compare the two).
 class LinuxFileSystem : public FileSystem {
  public:
   // How names for writing are kept below the root.
@@ -82,16 +80,8 @@ class LinuxFileSystem : public FileSystem {
   // Flushes every handle; a failure stays held and is reported by the handle's next write or
   // flush.
   void flushAll();
-  // The same without waiting, where the batches are written on a writer thread: what every
-  // handle holds is handed to it, so that what is handed to the thread after this is written
-  // after it (WriteBehind::handOver).
-  void handOverAll();
 
   Containment containment() const { return containment_; }
-
-  // The files written behind from now on hand their full batches to `writer` (none: each is
-  // written as it fills), which outlives them.
-  void writeBatchesOn(WriterThread* writer) { writer_ = writer; }
 
   // The files `other` opens for reading count as read here too, and the other way round (the
   // word lists may be read from a place of their own): one record for both from now on.
@@ -131,7 +121,6 @@ class LinuxFileSystem : public FileSystem {
   WakeDescriptor wake_;
   Containment containment_ = Containment::kernel;
   FileWrites writes_;
-  WriterThread* writer_ = nullptr;
   std::vector<Gathered> gathered_;
   // Every disk file opened for reading, by this file system and those it shares the record
   // with.

@@ -27,13 +27,9 @@ std::string installedListDirectory(std::string_view relative) {
 
 LinuxHost::LinuxHost(const LinuxHostOptions& options)
     : wake_(signals_.wakeFd()),
-      writer_(options.writes == FileWrites::writeBehind && WriterThread::pays()
-                  ? std::make_unique<WriterThread>()
-                  : nullptr),
-      streams_(wake_, options.writes == FileWrites::writeBehind, writer_.get()),
+      streams_(wake_, options.writes == FileWrites::writeBehind),
       files_(".", wake_, LinuxFileSystem::Containment::kernel, options.writes),
       lists_(files_) {
-  files_.writeBatchesOn(writer_.get());
   // The lists' place is only read: its files are never written, so never written behind.
   lists_.choose(
       options.lists,
@@ -47,13 +43,7 @@ LinuxHost::LinuxHost(const LinuxHostOptions& options)
       installedListDirectory(QB_LISTS_FROM_EXECUTABLE));
   // The files store what they hold back before the screen text goes out, and before every
   // wait for input.
-  streams_.beforeOutput([this](bool ordered) {
-    if (ordered) {
-      files_.handOverAll();
-    } else {
-      files_.flushAll();
-    }
-  });
+  streams_.beforeOutput([this] { files_.flushAll(); });
   if (options.screen && (streams_.inputIsConsole() || streams_.outputIsConsole())) {
     session_ = std::make_unique<TerminalSession>(streams_.inputIsConsole() ? 0 : -1,
                                                  streams_.outputIsConsole() ? 1 : -1, wake_);

@@ -12,7 +12,6 @@
 #include "platform/linux/system_clock.h"
 #include "platform/linux/terminal_session.h"
 #include "platform/linux/wake_descriptor.h"
-#include "platform/linux/writer_thread.h"
 #include "platform/list_files.h"
 #include "platform/real_host.h"
 
@@ -62,8 +61,6 @@ class LinuxHost : public RealHost {
  private:
   SignalStops signals_;
   WakeDescriptor wake_;
-  // Where the files' batches are written, when a thread of its own pays (WriterThread::pays).
-  std::unique_ptr<WriterThread> writer_;
   PosixStreams streams_;
   SystemClock clock_;
   CoarseFrameClock frameClock_;

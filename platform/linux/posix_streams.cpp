@@ -29,22 +29,17 @@ namespace {
 // interrupts it, and is not taken up again.
 constexpr WriteRule kOutputRule{.giveUpWhenInterrupted = true};
 
-// Whether standard output is a disk file.
-bool outputIsRegular() {
-  struct stat st {};
-  return ::fstat(1, &st) == 0 && S_ISREG(st.st_mode);
-}
-
 }  // namespace
 
-PosixStreams::PosixStreams(WakeDescriptor wake, bool reserveAhead, WriterThread* writer)
+PosixStreams::PosixStreams(WakeDescriptor wake, bool reserveAhead)
     : wake_(wake),
-      writer_(reserveAhead && outputIsRegular() ? writer : nullptr),
       inputConsole_(::isatty(0) == 1),
       outputConsole_(::isatty(1) == 1),
-      out_(
-          kBlock, [this](std::string_view bytes, bool kept) { return writeOut(bytes, kept); },
-          writer_ != nullptr ? 2 : 1) {
+      out_(kBlock, [this](std::string_view bytes) {
+        // What the files hold back goes out before the text that follows it.
+        if (beforeOutput_) beforeOutput_();
+        return writeOut(bytes);
+      }) {
   // A pipe gets a description of its own to write through without waiting (the shell's stays
   // as it is), so that a reader that stops reading cannot hold up a stop request.
   struct stat st {};
@@ -80,7 +75,6 @@ PosixStreams::~PosixStreams() {
 }
 
 void PosixStreams::endReservation() {
-  collect();
   if (!reservation_ || reservation_->stopped()) return;
   // What was reserved and not used is given back, unless someone else has written to the file
   // past the program's text (their bytes are not the program's to cut).
@@ -109,41 +103,15 @@ void PosixStreams::write(std::string_view bytes) { out_.write(bytes); }
 
 void PosixStreams::flush() {
   // Also with nothing to write: a flush comes before every wait for input.
-  if (out_.empty() && beforeOutput_) beforeOutput_(false);
+  if (out_.empty() && beforeOutput_) beforeOutput_();
   out_.flush();
-  collect();
 }
 
-bool PosixStreams::writeOut(std::string_view bytes, bool kept) {
-  // The block on its way goes first (the file's position and size are then the text's end).
-  if (!collect()) return false;
+bool PosixStreams::writeOut(std::string_view bytes) {
   if (reservation_) reserveFor(bytes.size());
-  if (kept && writer_ != nullptr && reservation_ && !reservation_->stopped()) {
-    // Wholly inside reserved space: written on the writer thread, after what the files hold
-    // back, which they hand to it first.
-    if (beforeOutput_) beforeOutput_(true);
-    ticket_ = writer_->post(outFd_, bytes, outcome_);
-    onItsWay_ = true;
-    outEnd_ += static_cast<off_t>(bytes.size());
-    return true;
-  }
-  // What the files hold back goes out before the text that follows it.
-  if (beforeOutput_) beforeOutput_(false);
-  if (!settle(writeDescriptor(outFd_, bytes, wake_, kOutputRule), bytes.size())) return false;
-  return true;
-}
-
-bool PosixStreams::collect() {
-  if (!onItsWay_ || writer_ == nullptr) return !outputBroken_;
-  onItsWay_ = false;
-  writer_->wait(ticket_);
-  // Its bytes were counted when it was handed over.
-  return settle(outcome_, 0);
-}
-
-bool PosixStreams::settle(const WriteOutcome& outcome, std::size_t size) {
+  const WriteOutcome outcome = writeDescriptor(outFd_, bytes, wake_, kOutputRule);
   if (outcome.error == 0 && !outcome.gaveUp) {
-    outEnd_ += static_cast<off_t>(size);
+    outEnd_ += static_cast<off_t>(bytes.size());
     return true;
   }
   if (reservation_ && !reservation_->stopped()) reservation_->release();
@@ -187,7 +155,7 @@ std::string PosixStreams::outputText(std::string_view cp437) const {
 }
 
 void PosixStreams::writeDiagnostic(std::string_view line) {
-  if (beforeOutput_) beforeOutput_(false);
+  if (beforeOutput_) beforeOutput_();
   // Standard error may be the same file as standard output (2>&1): the diagnostic would move
   // the file on past the text and leave the reservation behind it. The reservation ends first,
   // while the file still ends at the text, and the rest of the text goes out without one.

@@ -6,7 +6,6 @@
 
 #include "platform/linux/space_reservation.h"
 #include "platform/linux/wake_descriptor.h"
-#include "platform/linux/writer_thread.h"
 #include "platform/output_block.h"
 #include "platform/streams.h"
 #include "platform/terminal/glyph_set.h"
@@ -24,21 +23,13 @@ namespace platform {
 // set with beforeOutput() runs at every flush (which comes before every wait for input) and
 // before each write to standard output or error: the files store what they hold back there, so
 // that the host gets the screen text and the files in the order they were made.
-//
-// With a writer thread, a full block of text bound for a disk file, into space reserved for
-// it, is written there while the next is gathered in a second block; the files then only hand
-// what they hold to the same thread before it (beforeOutput's `ordered`), which writes it all
-// in that order. Every flush waits for the text on its way, and a failure of a block written
-// there (a device error) ends the output at the next block.
 class PosixStreams : public Streams {
  public:
   // `wake`: what ends a wait for input or for the reader of standard output (a stop request).
   // `reserveAhead`: standard output to a disk file, written from the end of its data, gets
   // its space reserved ahead of the writes (SpaceReservation), which the kernel then fills at
   // less cost; what was not used is given back at the end.
-  // `writer`: where blocks for a disk file may be written (none: each is written as it fills).
-  explicit PosixStreams(WakeDescriptor wake, bool reserveAhead = false,
-                        WriterThread* writer = nullptr);
+  explicit PosixStreams(WakeDescriptor wake, bool reserveAhead = false);
   ~PosixStreams() override;
   PosixStreams(const PosixStreams&) = delete;
   PosixStreams& operator=(const PosixStreams&) = delete;
@@ -62,21 +53,12 @@ class PosixStreams : public Streams {
   void setTextGlyphs(const GlyphSet& glyphs) { textGlyphs_ = glyphs; }
 
   bool outputBroken() const { return outputBroken_; }
-  // `ordered`: the text goes to the writer thread, after whatever is handed to it first; the
-  // files need only hand over what they hold (otherwise they store it before they return).
-  void beforeOutput(std::function<void(bool ordered)> routine) {
-    beforeOutput_ = std::move(routine);
-  }
+  void beforeOutput(std::function<void()> routine) { beforeOutput_ = std::move(routine); }
 
  private:
-  // Writes all of `bytes` to standard output (on the writer thread where `kept` says they stay
-  // as they are until the next call, and they go into reserved space); on a refusal, or the
-  // rest given up after a stop request, the output is broken from then on (false).
-  bool writeOut(std::string_view bytes, bool kept);
-  // Waits for the block on its way to the writer thread; false when it failed.
-  bool collect();
-  // What a write's outcome means for the output; false when it has ended.
-  bool settle(const WriteOutcome& outcome, std::size_t size);
+  // Writes all of `bytes` to standard output; on a refusal, or the rest given up after a stop
+  // request, the output is broken from then on (false).
+  bool writeOut(std::string_view bytes);
   // Has the space for the next `size` bytes reserved, or the reservation ended.
   void reserveFor(std::size_t size);
   // No more is reserved; what was and is not used is given back where the file still ends at
@@ -87,11 +69,7 @@ class PosixStreams : public Streams {
   // 3 to 4 % off a run with its screen text to a file, against 256 KiB).
   static constexpr std::size_t kBlock = 512 * 1024;
   WakeDescriptor wake_;
-  std::function<void(bool ordered)> beforeOutput_;
-  WriterThread* writer_;   // only where standard output is a disk file
-  bool onItsWay_ = false;  // a block is on the writer thread
-  WriterThread::Ticket ticket_ = 0;
-  WriteOutcome outcome_;
+  std::function<void()> beforeOutput_;
   GlyphSet textGlyphs_;
   int outFd_ = 1;  // standard output, or a description of its own for a pipe
   bool inputConsole_;

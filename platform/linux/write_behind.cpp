@@ -39,36 +39,31 @@ std::unique_ptr<WriteBehind> WriteBehind::start(int fd, const Settings& settings
   return std::unique_ptr<WriteBehind>(new WriteBehind(fd, settings, position, *reservation));
 }
 
-WriteBehind::Batch::Batch(std::size_t capacity)
-    : pages(new Page[(capacity + sizeof(Page) - 1) / sizeof(Page)]), bytes(pages[0].bytes) {
-  ends.reserve(capacity / kUnit + 1);
-}
-
 WriteBehind::WriteBehind(int fd, const Settings& settings, off_t position,
                          const SpaceReservation& reservation)
     : fd_(fd),
       settings_(settings),
-      stored_(position),
+      written_(position),
       reservation_(reservation),
-      filling_(settings.batchBytes) {}
-
-WriteBehind::~WriteBehind() {
-  // The writer thread may still be reading the batch on its way.
-  if (onItsWay_ && settings_.writer != nullptr) settings_.writer->wait(ticket_);
+      pages_(new Page[(settings.batchBytes + sizeof(Page) - 1) / sizeof(Page)]),
+      batch_(pages_[0].bytes) {
+  ends_.reserve(settings.batchBytes / kUnit + 1);
 }
+
+WriteBehind::~WriteBehind() = default;
 
 std::optional<TransferResult> WriteBehind::write(const char* bytes, std::size_t size) {
   if (!direct_) {
-    const off_t end = stored_ + static_cast<off_t>(sent_.held + filling_.held + size);
+    const off_t end = written_ + static_cast<off_t>(held_ + size);
     if (size <= settings_.batchBytes && reservation_.cover(end)) {
-      if (filling_.held + size > settings_.batchBytes) {
-        if (const FileStatus sent = sendFilling(); !sent.ok()) {
-          return TransferResult{0, sent.failure, sent.reason};
+      if (held_ + size > settings_.batchBytes) {
+        if (const FileStatus stored = writeHeld(); !stored.ok()) {
+          return TransferResult{0, stored.failure, stored.reason};
         }
       }
-      std::memcpy(filling_.bytes + filling_.held, bytes, size);
-      filling_.held += size;
-      filling_.ends.push_back(static_cast<std::uint32_t>(filling_.held));
+      std::memcpy(batch_ + held_, bytes, size);
+      held_ += size;
+      ends_.push_back(static_cast<std::uint32_t>(held_));
       return TransferResult{size, FileFailure::none, {}};
     }
     // From here on every write goes directly, after what is held.
@@ -78,7 +73,7 @@ std::optional<TransferResult> WriteBehind::write(const char* bytes, std::size_t 
     if (!stored.ok()) return TransferResult{0, stored.failure, stored.reason};
     return std::nullopt;
   }
-  if (heldBytes() > 0) {
+  if (held_ > 0) {
     if (const FileStatus stored = writeHeld(); !stored.ok()) {
       return TransferResult{0, stored.failure, stored.reason};
     }
@@ -86,74 +81,37 @@ std::optional<TransferResult> WriteBehind::write(const char* bytes, std::size_t 
   return std::nullopt;
 }
 
-FileStatus WriteBehind::flush() { return heldBytes() > 0 ? writeHeld() : FileStatus{}; }
-
-FileStatus WriteBehind::sendFilling() {
-  if (settings_.writer == nullptr) return writeBatch(filling_);
-  if (const FileStatus before = collect(); !before.ok()) return before;
-  if (!sent_.pages) sent_ = Batch(settings_.batchBytes);
-  std::swap(filling_, sent_);
-  ticket_ = settings_.writer->post(fd_, {sent_.bytes, sent_.held}, sentOutcome_);
-  onItsWay_ = true;
-  return {};
-}
-
-FileStatus WriteBehind::collect() {
-  // Only a writer thread has batches on their way.
-  if (!onItsWay_ || settings_.writer == nullptr) return {};
-  onItsWay_ = false;
-  settings_.writer->wait(ticket_);
-  return settle(sent_, sentOutcome_);
-}
-
-void WriteBehind::handOver() {
-  if (settings_.writer == nullptr || direct_) {
-    flush();
-    return;
-  }
-  // A failure stays held, for the next write or flush to report.
-  if (filling_.held > 0) sendFilling();
-}
+FileStatus WriteBehind::flush() { return held_ > 0 ? writeHeld() : FileStatus{}; }
 
 FileStatus WriteBehind::writeHeld() {
-  if (const FileStatus before = collect(); !before.ok()) return before;
-  if (const FileStatus left = writeBatch(sent_); !left.ok()) return left;
-  return writeBatch(filling_);
-}
-
-FileStatus WriteBehind::writeBatch(Batch& batch) {
-  if (batch.held == 0) return {};
   // A disk file: its writes never wait, and one that stores nothing has no room.
-  return settle(batch, writeDescriptor(fd_, {batch.bytes, batch.held}, {},
-                                       WriteRule{.storedNothing = ENOSPC}));
-}
-
-FileStatus WriteBehind::settle(Batch& batch, const WriteOutcome& outcome) {
+  const WriteOutcome outcome =
+      writeDescriptor(fd_, {batch_, held_}, {}, WriteRule{.storedNothing = ENOSPC});
   const std::size_t stored = outcome.written;
-  if (outcome.error == 0) {
-    stored_ += static_cast<off_t>(batch.held);
-    batch.held = 0;
-    batch.ends.clear();
+  FileStatus failure;
+  if (outcome.error != 0) failure = {failureFromErrno(outcome.error), hostReason(outcome.error)};
+  if (failure.ok()) {
+    written_ += static_cast<off_t>(held_);
+    held_ = 0;
+    ends_.clear();
     return {};
   }
-  const FileStatus failure{failureFromErrno(outcome.error), hostReason(outcome.error)};
   // The file keeps the whole writes that were stored; a torn one is cut off again, and it and
   // the writes after it stay held. The file is written directly from here on.
   direct_ = true;
-  const auto whole = std::upper_bound(batch.ends.begin(), batch.ends.end(), stored);
-  std::size_t kept = whole == batch.ends.begin() ? 0 : *(whole - 1);
+  const auto whole = std::upper_bound(ends_.begin(), ends_.end(), stored);
+  std::size_t kept = whole == ends_.begin() ? 0 : *(whole - 1);
   if (stored > kept) {
-    const off_t end = stored_ + static_cast<off_t>(kept);
+    const off_t end = written_ + static_cast<off_t>(kept);
     // Where the torn part cannot be taken back, the file keeps it and the rest of that write
     // stays held, so that nothing is written twice.
     if (::ftruncate(fd_, end) != 0 || ::lseek(fd_, end, SEEK_SET) != end) kept = stored;
   }
-  stored_ += static_cast<off_t>(kept);
-  std::memmove(batch.bytes, batch.bytes + kept, batch.held - kept);
-  batch.held -= kept;
-  batch.ends.erase(batch.ends.begin(),
-                   std::upper_bound(batch.ends.begin(), batch.ends.end(), kept));
-  for (std::uint32_t& e : batch.ends) e -= static_cast<std::uint32_t>(kept);
+  written_ += static_cast<off_t>(kept);
+  std::memmove(batch_, batch_ + kept, held_ - kept);
+  held_ -= kept;
+  ends_.erase(ends_.begin(), std::upper_bound(ends_.begin(), ends_.end(), kept));
+  for (std::uint32_t& e : ends_) e -= static_cast<std::uint32_t>(kept);
   return failure;
 }
 

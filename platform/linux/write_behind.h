@@ -10,7 +10,6 @@
 
 #include "platform/file_system.h"
 #include "platform/linux/space_reservation.h"
-#include "platform/linux/writer_thread.h"
 
 namespace platform {
 
@@ -37,14 +36,6 @@ enum class FileWrites {
 // (a device error), the file keeps the whole writes of it that were stored, the rest stays held
 // and is tried again first at the next write or flush, which report the failure; the file is
 // then written directly.
-//
-// With a writer thread (Settings::writer), a full batch is handed to it and the next is
-// gathered meanwhile, so that the kernel's copy of one overlaps with the making of the next; the
-// hand-over waits for the batch before. Everything else stays as it is: what may fail for want
-// of room never goes to the thread (the reservation is made here, before a write is held), and
-// flush(), finish() and the move to direct writes wait for the batch on its way. Only the
-// outcome of a batch that fails all the same comes later: at the hand-over of the next batch,
-// or at the flush, whichever comes first.
 class WriteBehind {
  public:
   struct Settings {
@@ -54,8 +45,6 @@ class WriteBehind {
     // The reservation's steps and the room it leaves free, as SpaceReservation has them.
     off_t stepBytes = SpaceReservation::Settings{}.stepBytes;
     off_t spareBytes = SpaceReservation::Settings{}.spareBytes;
-    // The thread the full batches are written on; none: each is written as it fills.
-    WriterThread* writer = nullptr;
   };
 
   // Takes over the writing of `fd` at its current position; nullptr when `fd` is not a regular
@@ -72,60 +61,32 @@ class WriteBehind {
   std::optional<TransferResult> write(const char* bytes, std::size_t size);
   // Hands everything held to the host.
   FileStatus flush();
-  // The same without waiting for it, where there is a writer thread: what is held is handed to
-  // it (after the batch on its way), so that whatever is handed to the thread after this is
-  // written after it. A failure that shows meanwhile is kept and reported by the next write or
-  // flush. Without a writer thread, a flush.
-  void handOver();
   // Before the file is closed or cut: flushes (best effort: a failure has been reported by
   // flush() already) and gives back the reserved space that was not used.
   void finish();
 
-  // What the host holds back (on its way to the file included), and whether the writes now go
-  // directly (for tests).
-  std::size_t heldBytes() const { return filling_.held + sent_.held; }
+  // What the host holds back, and whether the writes now go directly (for tests).
+  std::size_t heldBytes() const { return held_; }
   bool writingDirectly() const { return direct_; }
 
  private:
-  // Page-aligned: the host copies whole pages from there.
-  struct alignas(4096) Page {
-    char bytes[4096];
-  };
-  // Writes gathered end to end.
-  struct Batch {
-    std::unique_ptr<Page[]> pages;
-    char* bytes = nullptr;
-    std::size_t held = 0;
-    std::vector<std::uint32_t> ends;  // where each held write ends in it
-    explicit Batch(std::size_t capacity);
-    Batch() = default;
-  };
-
   WriteBehind(int fd, const Settings& settings, off_t position,
               const SpaceReservation& reservation);
-  // The full batch out: written now, or handed to the writer thread.
-  FileStatus sendFilling();
-  // Waits for the batch on its way; its outcome.
-  FileStatus collect();
-  // Writes the batch now, at the end of what the file has stored.
-  FileStatus writeBatch(Batch& batch);
-  // What became of the batch's write: what was stored counts, whole writes only.
-  FileStatus settle(Batch& batch, const WriteOutcome& outcome);
-  // Everything held, in order, now.
   FileStatus writeHeld();
 
   int fd_;
   Settings settings_;
-  off_t stored_;  // the end of what the host has stored
+  off_t written_;  // the end of what the host has been given
   SpaceReservation reservation_;
   bool direct_ = false;
-  Batch filling_;  // what the next writes join
-  // The batch before it: on its way on the writer thread, or what is left of it after a
-  // failure, which goes first.
-  Batch sent_;
-  bool onItsWay_ = false;
-  WriterThread::Ticket ticket_ = 0;
-  WriteOutcome sentOutcome_;
+  std::size_t held_ = 0;
+  // Page-aligned: the host copies whole pages from there.
+  struct alignas(4096) Page {
+    char bytes[4096];
+  };
+  std::unique_ptr<Page[]> pages_;
+  char* batch_ = nullptr;
+  std::vector<std::uint32_t> ends_;  // where each held write ends in the batch
 };
 
 }  // namespace platform

@@ -59,8 +59,7 @@ NodeFileWrites::NodeFileWrites(int fd, std::string path, const FileRoom& room,
       stored_(position),
       end_(position),
       cap_(cap),
-      block_(settings.batchBytes,
-             [this](std::string_view batch, bool) { return writeBatch(batch); }) {
+      block_(settings.batchBytes, [this](std::string_view batch) { return writeBatch(batch); }) {
   ends_.reserve(settings.batchBytes / kUnit + 1);
 }
 

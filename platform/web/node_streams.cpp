@@ -12,7 +12,7 @@
 namespace platform {
 
 NodeStreams::NodeStreams(bool discarded)
-    : discarded_(discarded), out_(kBlock, [this](std::string_view bytes, bool) {
+    : discarded_(discarded), out_(kBlock, [this](std::string_view bytes) {
         if (beforeOutput_) beforeOutput_();
         return writeOut(bytes);
       }) {}

@@ -68,7 +68,7 @@ WindowsStreams::WindowsStreams(ConsoleControl& control)
       error_(standardHandle(STD_ERROR_HANDLE)),
       inputConsole_(isConsole(input_)),
       outputConsole_(isConsole(output_)),
-      out_(kBlock, [this](std::string_view bytes, bool) { return writeOut(bytes); }),
+      out_(kBlock, [this](std::string_view bytes) { return writeOut(bytes); }),
       in_(std::make_unique<char[]>(kChunk)) {
   // A disk file never keeps a read waiting; anything else may. A pipe may keep a write waiting.
   inputOnThread_ = input_ != nullptr && !inputConsole_ && GetFileType(input_) != FILE_TYPE_DISK;

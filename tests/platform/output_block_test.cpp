@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -49,7 +48,7 @@ TEST(OutputBlock, GathersFlushesWhenFullPassesLargeWritesThroughAndEndsAtARefusa
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> writes;
-    OutputBlock block(8, [&](std::string_view bytes, bool) {
+    OutputBlock block(8, [&](std::string_view bytes) {
       writes.emplace_back(bytes);
       return static_cast<int>(writes.size()) != c.refuseAt;
     });
@@ -81,7 +80,7 @@ TEST(OutputBlock, ManyShortWritesArriveWholeAndInOrder) {
   std::string sent;
   std::string received;
   std::size_t largest = 0;
-  OutputBlock block(kCapacity, [&](std::string_view bytes, bool) {
+  OutputBlock block(kCapacity, [&](std::string_view bytes) {
     received += bytes;
     largest = std::max(largest, bytes.size());
     return true;
@@ -96,61 +95,6 @@ TEST(OutputBlock, ManyShortWritesArriveWholeAndInOrder) {
   EXPECT_TRUE(received == sent);
   EXPECT_LE(largest, kCapacity);
   EXPECT_GT(largest, kCapacity - 16);  // a block goes out nearly full
-}
-
-// With two blocks the sink may hold on to a block until its next call: the gathering goes on in
-// the other, so a block handed over is not touched until the sink has been called again.
-TEST(OutputBlock, WithTwoBlocksAHandedBlockStaysAsItIsUntilTheNextHandOver) {
-  struct Handed {
-    std::string_view bytes;  // the block itself, as handed over
-    std::string copy;        // what it held then
-    bool kept;
-  };
-  std::vector<Handed> handed;
-  std::vector<bool> intact;  // at each call, whether the block handed before still holds its bytes
-  OutputBlock block(
-      16,
-      [&](std::string_view bytes, bool kept) {
-        // The last block the sink was handed of the block's own.
-        for (auto h = handed.rbegin(); h != handed.rend(); ++h) {
-          if (!h->kept) continue;
-          intact.push_back(h->bytes == h->copy);
-          break;
-        }
-        handed.push_back({bytes, std::string(bytes), kept});
-        return true;
-      },
-      2);
-  std::string sent;
-  for (int i = 0; i < 40; ++i) {
-    if (i % 7 == 6) {
-      const std::string large(20, static_cast<char>('a' + i % 26));  // past a block: through
-      sent += large;
-      block.write(large);
-    }
-    const std::string piece = std::to_string(i * 37) + ";";
-    sent += piece;
-    block.write(piece);
-  }
-  block.flush();
-  std::string received;
-  for (const Handed& h : handed) received += h.copy;
-  EXPECT_EQ(received, sent);
-  ASSERT_GT(handed.size(), 4u);
-  EXPECT_EQ(std::count(intact.begin(), intact.end(), false), 0);
-  for (const Handed& h : handed) EXPECT_EQ(h.kept, h.bytes.size() != 20) << h.copy;
-  // The blocks take turns.
-  const char* first = nullptr;
-  const char* second = nullptr;
-  for (const Handed& h : handed) {
-    if (!h.kept) continue;
-    if (first == nullptr) {
-      first = h.bytes.data();
-    } else if (second == nullptr && h.bytes.data() != first) {
-      second = h.bytes.data();
-    }
-  }
-  EXPECT_NE(second, nullptr);
 }
 
 }  // namespace

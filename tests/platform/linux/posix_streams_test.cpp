@@ -8,11 +8,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
-#include "platform/linux/writer_thread.h"
 #include "support/scratch_directory.h"
 
 namespace {
@@ -52,45 +49,6 @@ TEST(PosixStreams, TheNullDeviceIsKnownByItsNumberNotItsName) {
   for (const auto& c : cases) {
     EXPECT_EQ(discardedWith(c.path), c.discarded) << c.path;
   }
-}
-
-// Standard output on a disk file, with a writer thread: full blocks go there, after what the
-// files hand over first (beforeOutput's `ordered`); a flush waits for them, and the file holds
-// the text byte for byte, with nothing reserved past its end.
-TEST(PosixStreams, BlocksForADiskFileGoToTheWriterThreadAndAFlushWaitsForThem) {
-  testing_support::ScratchDirectory scratch("quillborrow-streams");
-  scratch.put("screen.txt", "");
-  const std::string path = (scratch.path() / "screen.txt").string();
-  const int saved = ::dup(1);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  ::dup2(fd, 1);
-  ::close(fd);
-  std::string sent;
-  std::vector<bool> orders;
-  {
-    platform::WriterThread writer;
-    platform::PosixStreams streams{platform::WakeDescriptor(), true, &writer};
-    streams.beforeOutput([&](bool ordered) { orders.push_back(ordered); });
-    for (int i = 0; sent.size() < 3u << 20; ++i) {
-      const std::string line = "rivi " + std::to_string(i) + "\r\n";
-      sent += line;
-      streams.write(line);
-    }
-    streams.flush();
-    struct stat st {};
-    ::fstat(1, &st);
-    EXPECT_EQ(static_cast<std::size_t>(st.st_size), sent.size());
-    EXPECT_TRUE(streams.outputFailure().empty());
-  }
-  ::dup2(saved, 1);
-  ::close(saved);
-  EXPECT_TRUE(scratch.get("screen.txt") == sent);
-  EXPECT_GE(std::count(orders.begin(), orders.end(), true), 5);  // six blocks, the last flushed
-  struct stat st {};
-  ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  EXPECT_LE(static_cast<long long>(st.st_blocks) * 512, static_cast<long long>(sent.size()) + 8192)
-      << "space stays reserved past the end of the text";
 }
 
 }  // namespace
