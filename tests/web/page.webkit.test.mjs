@@ -5,12 +5,14 @@
 // leaves it off unless told), the page saying what it lacks.
 import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
+import fs from "node:fs";
 import path from "node:path";
 import { startServer } from "./lib/server.mjs";
 import { site, mustExist } from "./lib/paths.mjs";
 import { checkPrograms, frozenTime } from "./lib/programs.mjs";
 import { nativeFile } from "./lib/page_rig.mjs";
 import { WebKit, ENTER } from "./lib/webkit.mjs";
+import { GOOD, REFUSED, writeTexts, nativeLists, nativeFileWith } from "./lib/own_texts.mjs";
 
 const TIME = frozenTime.split(" ")[1];
 
@@ -88,6 +90,47 @@ describe("the page in WebKitGTK", () => {
       assert.equal(s.exitCode, 1, JSON.stringify(s));
       assert.deepEqual(s.diagnostics, ["quillborrow: puuttuu/out.txt: No such file or directory (Path not found, error 76)"]);
       assert.match(await webkit.evaluate("() => document.getElementById('status').textContent"), /ended after a failure/);
+    });
+  });
+  it("makes UTF-8 texts into lists as --make-lists does, refusing what no list holds, and runs with them", async () => {
+    await withWebKit(`?time=${TIME}.00`, async () => {
+      const refused = nativeLists(REFUSED);
+      assert.equal(refused.code, 1);
+      const refusedFiles = writeTexts(REFUSED);
+      // WebDriver picks several files for an input by their paths, one a line.
+      await webkit.type("#lists", refusedFiles.join("\n"));
+      await webkit.waitFor("() => window.quillborrow.state.listRefusals.length > 0", { what: "the refusals" });
+      const s = await pageState();
+      assert.deepEqual(s.listRefusals, refused.lines);
+      assert.equal(s.lists, null);
+
+      const made = nativeLists(GOOD);
+      assert.equal(made.code, 0, made.lines.join("\n"));
+      const goodFiles = writeTexts(GOOD);
+      await webkit.type("#lists", goodFiles.join("\n"));
+      await webkit.waitFor("() => window.quillborrow.state.lists?.length === 5", { what: "the lists made" });
+      const pageLists = await webkit.evaluate(`() => Object.fromEntries(window.quillborrow.state.lists.map(
+        (l) => [l.name, Array.from(l.bytes)]))`);
+      assert.deepEqual(Object.keys(pageLists).sort(), Object.keys(made.lists).sort());
+      for (const [name, bytes] of Object.entries(made.lists)) assert.deepEqual(Buffer.from(pageLists[name]), bytes, name);
+
+      await webkit.evaluate("() => window.quillborrow.stop()");
+      await webkit.waitFor("() => window.quillborrow.state.phase === 'ended'", { what: "the end of the first run" });
+      await webkit.evaluate("() => window.quillborrow.runAgain()");
+      await webkit.waitFor("() => window.quillborrow.state.runs === 2 && window.quillborrow.state.timings.firstPrompt",
+        { what: "the second run's first question" });
+      assert.match(await row(7), /KUKA\.DAT\.\.\. OK\. +\(found 2 words\)/);
+      await webkit.type("#typing", `omat.txt${ENTER}`);
+      await waitForRow("OMAT.TXT");
+      await webkit.type("#typing", `40${ENTER}`);
+      await waitForRow("Paina nappia");
+      await webkit.waitFor(`() => document.querySelector('#downloads a[download="omat.txt"]')`, { what: "the download link" });
+      const base64 = await webkit.evaluateAsync(`async () => {
+        const bytes = new Uint8Array(await (await fetch(document.querySelector('#downloads a[download="omat.txt"]').href)).arrayBuffer());
+        return btoa(String.fromCharCode(...bytes));
+      }`);
+      assert.deepEqual(Buffer.from(base64, "base64"), nativeFileWith(made.lists, "omat.txt\n40\n\n", "omat.txt"));
+      for (const f of [...refusedFiles, ...goodFiles]) fs.rmSync(path.dirname(f), { recursive: true, force: true });
     });
   });
 });

@@ -42,6 +42,7 @@ const state = {
   runs: 0,
   timings: {},
   lists: null,  // the user's own word lists: [{ name, bytes }], or null for the shipped ones
+  listRefusals: [],  // why the user's last texts could not be made into lists
   lacking: [],  // what the browser lacks, where it cannot run the program
   inMemory: false,  // the program's files kept in the worker's memory
   answers: [],  // the lines typed in this run, as typed
@@ -436,14 +437,34 @@ function stopProgram() {
   if (state.phase === "running" && ring) ring.requestStop(15);
 }
 
-// The user's own lists, used from the next run on.
+// The user's own lists, used from the next run on: lists as the program reads them (.dat) as
+// they are, or UTF-8 texts, one entry a line (.txt), made into lists by the program itself, as
+// its --make-lists makes them, in a run of its own; what it refuses is said by file, line and
+// column, and the lists in use stay as they were.
 function listenForLists() {
   $("lists").addEventListener("change", async () => {
     const chosen = [...$("lists").files];
     if (chosen.length === 0) return;
-    state.lists = await Promise.all(chosen.map(async (file) => ({
+    let lists = await Promise.all(chosen.map(async (file) => ({
       name: file.name.toLowerCase(), bytes: new Uint8Array(await file.arrayBuffer()),
     })));
+    const refusals = $("lists-refused");
+    refusals.textContent = "";
+    refusals.hidden = true;
+    if (lists.some((list) => list.name.endsWith(".txt"))) {
+      $("lists-used").textContent = WORDS.listsMaking;
+      const made = await makeLists(lists);
+      if (made.code !== 0) {
+        state.listRefusals = made.lines;
+        refusals.textContent = made.lines.join("\n");
+        refusals.hidden = false;
+        $("lists-used").textContent = `${WORDS.listsRefused} ${state.lists ? WORDS.listsMine(state.lists.map((l) => l.name)) : WORDS.listsShipped}`;
+        return;
+      }
+      lists = made.lists;
+    }
+    state.listRefusals = [];
+    state.lists = lists;
     $("lists-used").textContent = WORDS.listsMine(state.lists.map((l) => l.name));
     $("shipped").hidden = false;
   });
@@ -451,7 +472,51 @@ function listenForLists() {
     state.lists = null;
     $("lists").value = "";
     $("lists-used").textContent = WORDS.listsShipped;
+    $("lists-refused").hidden = true;
     $("shipped").hidden = true;
+  });
+}
+
+// The program run as `quillborrow --make-lists kamat` on the texts (its files kept in memory):
+// { code, lists: the five lists made, lines: what it said on standard error }.
+function makeLists(texts) {
+  return new Promise((resolve) => {
+    const maker = new Worker("worker.js");
+    const lists = [];
+    const lines = [];
+    let over = false;
+    const done = (code) => {
+      if (over) return;
+      over = true;
+      maker.terminate();
+      resolve({ code, lists, lines });
+    };
+    maker.onerror = (e) => {
+      e.preventDefault?.();
+      lines.push(String(e.message));
+      done(-1);
+    };
+    const reading = [];  // each list's bytes, read from its file
+    maker.onmessage = ({ data }) => {
+      if (data.t === "diagnostic") {
+        lines.push(data.text);
+      } else if (data.t === "error") {
+        lines.push(data.text);
+        done(-1);
+      } else if (data.t === "file") {
+        const name = data.name.split("/").pop().toLowerCase();
+        reading.push(data.blob.arrayBuffer().then((bytes) => lists.push({ name, bytes: new Uint8Array(bytes) })));
+      } else if (data.t === "exit") {
+        Promise.all(reading).then(() => done(data.code), (error) => {
+          lines.push(String(error));
+          done(-1);
+        });
+      }
+    };
+    maker.postMessage({
+      t: "start", ring: KeyRing.buffer(), runId: `${session}-lists`, lists: texts,
+      arguments: ["--make-lists", "kamat"], files: "memory", pageFiles: 5,
+    });
   });
 }
 

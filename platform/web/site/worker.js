@@ -235,7 +235,7 @@ async function start(options) {
   }
   self.Module = {
     page,
-    arguments: [],
+    arguments: options.arguments || [],
     locateFile: (name) => name,
     print: (text) => post({ t: "print", text }),
     printErr: (text) => post({ t: "print", text }),
