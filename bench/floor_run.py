@@ -20,6 +20,10 @@ the processors of --cpus (the bench's own process is, and its children inherit i
   start      quillborrow -n 1 > /dev/null  beside  cat /dev/null (and --before), --starts of
              each a round, each started by posix_spawn from a small program
              (build/bench/qb_start_times)
+  overlap    lines made into 256 KiB blocks and written to a new file, as many bytes as the
+             batch's file, as they fill, on a writer thread, on a writer thread held on a
+             processor of its own, and by asynchronous writes (io_uring)
+             (build/bench/qb_overlap_writes)  beside  cat copying the batch's file
   splice     a GiB in 512 KiB blocks into a pipe read by cat: by write, by vmsplice of two
              blocks used in turn, and by vmsplice of fresh pages (build/bench/qb_pipe_splice);
              then what a reader sees of a block changed after vmsplice handed it over
@@ -41,7 +45,7 @@ import sys
 import tempfile
 import time
 
-GROUPS = ["batch", "one-core", "null", "file", "node", "start", "splice"]
+GROUPS = ["batch", "one-core", "null", "file", "node", "start", "overlap", "splice"]
 ENVIRONMENT = dict(os.environ, LC_ALL="C.UTF-8")
 
 
@@ -268,6 +272,18 @@ def main():
                 ratios.append(("before -n 1", "cat /dev/null"))
             rounds_of(cases, args.rounds, work, cpus, ratios,
                       f"the start: the median of {args.starts} starts a round (posix_spawn)")
+        if "overlap" in args.groups:
+            tool = os.path.join(os.path.abspath(args.build), "bench", "qb_overlap_writes")
+            if not os.access(tool, os.X_OK):
+                sys.exit(f"no {tool} (build the preset test)")
+            size = str(os.path.getsize(os.path.join(work, "source.txt")))
+            modes = ("inline", "thread", "thread-apart", "uring")
+            cases = {mode: Run([tool, mode, size, "out.txt"]) for mode in modes}
+            cases["cat"] = cat
+            rounds_of(cases, args.rounds, work, cpus,
+                      [(mode, "cat") for mode in modes] +
+                      [(mode, "inline") for mode in modes[1:]],
+                      f"blocks made and written beside the making of the next, {size} bytes")
         if "splice" in args.groups:
             tool = os.path.join(os.path.abspath(args.build), "bench", "qb_pipe_splice")
             if not os.access(tool, os.X_OK):
