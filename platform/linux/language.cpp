@@ -12,6 +12,7 @@
 #include "platform/host_text.h"
 #include "platform/linux/linux_host.h"
 #include "platform/linux/terminal_environment.h"
+#include "platform/message_catalogue.h"
 #include "platform/real_host.h"
 #include "platform/translation.h"
 
@@ -40,20 +41,6 @@ Forms& forms() {
   return all;
 }
 
-// The catalogue's text (UTF-8) in code page 437, a character the code page lacks as '?'.
-std::string programForm(std::string_view utf8) {
-  std::string text;
-  while (!utf8.empty()) {
-    const Utf8Character character = utf8Character(utf8);
-    const std::string_view bytes = utf8.substr(0, character.length);
-    const std::optional<std::string> cp437 =
-        character.kind == Utf8Character::Kind::character ? programText(bytes) : std::nullopt;
-    text += cp437 ? *cp437 : "?";
-    utf8.remove_prefix(character.length);
-  }
-  return text;
-}
-
 // A translation (or the English text where there is none) in the host's character set.
 const char* hostForm(const char* translation, const char* english) {
   Forms& all = forms();
@@ -61,7 +48,7 @@ const char* hostForm(const char* translation, const char* english) {
   const std::lock_guard<std::mutex> hold(all.lock);
   auto [made, added] = all.host.try_emplace(translation);
   if (added) {
-    for (char byte : programForm(std::string_view(translation))) {
+    for (char byte : programFormOf(translation)) {
       const auto b = static_cast<std::uint8_t>(byte);
       made->second += b < 0x80 ? std::string_view(&byte, 1) : all.glyphs.glyph(b);
     }
@@ -75,7 +62,7 @@ const char* programForm(const char* translation, const char* english) {
   Forms& all = forms();
   const std::lock_guard<std::mutex> hold(all.lock);
   auto [made, added] = all.program.try_emplace(translation);
-  if (added) made->second = programForm(std::string_view(translation));
+  if (added) made->second = programFormOf(translation);
   return made->second.c_str();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/headless_display.h"
 #include "platform/terminal/diagnostic_text.h"
 #include "platform/windows/console_display.h"
+#include "platform/windows/user_language.h"
 #include "platform/windows/wide_text.h"
 
 namespace platform {
@@ -138,8 +139,8 @@ std::optional<std::string> commandName(std::string_view argument) {
 
 std::string shownArgument(std::string_view argument) { return shownHostText(argument, GlyphSet()); }
 
-// The program speaks English on Windows.
-void chooseLanguage() {}
+// The program's own words in the user's language, from the catalogues compiled into it.
+void chooseLanguage() { installUserLanguage(); }
 
 std::unique_ptr<RealHost> startRealHost(const ListSource& lists, bool screen) {
   return std::make_unique<WindowsHost>(WindowsHostOptions{lists, screen});

@@ -159,8 +159,23 @@ void WindowsStreams::writeDiagnostic(std::string_view line) {
 void prepareStandardStreams() {}
 
 // With the C run-time's write, in text mode: help and version end their lines as Windows does.
+// At a console the text (UTF-8) goes in UTF-16, which shows every character whatever the
+// console's code page.
 std::string writeStandard(StandardStream stream, std::string_view text) {
   const int fd = stream == StandardStream::output ? 1 : 2;
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (isConsole(handle)) {
+    std::wstring lines;
+    for (const wchar_t c : wideText(text)) {
+      if (c == L'\n') lines += L'\r';
+      lines += c;
+    }
+    DWORD written = 0;
+    if (WriteConsoleW(handle, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr) !=
+        0) {
+      return {};
+    }
+  }
   while (!text.empty()) {
     const int n = _write(fd, text.data(), static_cast<unsigned>(text.size()));
     if (n < 0 && errno == EINTR) continue;
