@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -101,6 +102,20 @@ TEST(MessageCatalogue, FindsEveryTranslationOfTheFinnishMessages) {
   EXPECT_EQ(finnish.find(""), nullptr);                  // the header is no translation
   EXPECT_TRUE(compiledCatalogue("sv").empty());
   EXPECT_TRUE(compiledCatalogue("").empty());
+}
+
+// Every translation can be said in code page 437, the form a diagnostic line and the list
+// commands' lines take on their way out (and all a Latin-1 locale or a console of code page
+// 850 shows): a character it lacks would come out as '?'.
+TEST(MessageCatalogue, EveryFinnishTranslationHasACodePage437Form) {
+  for (const Entry& e : poEntries("fi")) {
+    for (const std::string& translation : e.translations) {
+      const std::string form = platform::programFormOf(translation);
+      EXPECT_EQ(std::count(form.begin(), form.end(), '?'),
+                std::count(translation.begin(), translation.end(), '?'))
+          << translation;
+    }
+  }
 }
 
 // The catalogue with every word of its head and tables in the other byte order, as msgfmt
