@@ -178,6 +178,75 @@ TEST_F(InstalledForUsers, TheScreenTheFileAndTheErrorTextsStayAsTheyAre) {
   EXPECT_NE(missing.err.find("(Path not found, error 76)"), std::string::npos) << missing.err;
 }
 
+// The installed program's list commands and its refusal of an operand, in either language:
+// UTF-8 texts with commas, ä and ö made into lists that a run loads with the counts of their
+// lines, a line with a euro sign refused by its line and column, an LF-only list named as one,
+// and "--" ending the options.
+TEST_F(InstalledForUsers, TheListCommandsAndTheOperandSayItInTheUsersLanguage) {
+  const struct {
+    const char* what;
+    std::vector<std::string> environment;
+    std::string made;     // --make-lists' line for kuka.dat
+    std::string refused;  // its refusal of the euro sign
+    std::string joined;   // --check-lists on a list of LF line ends
+    std::string operand;  // the refusal of an operand after --
+  } cases[] = {
+      {"Finnish",
+       {"LANG=fi_FI.UTF-8"},
+       "omat/kuka.dat: 3 sanaa\n",
+       "quillborrow: euro/missa.txt: rivi 2, sarake 10: merkki, jota koodisivulla 437 ei ole "
+       "(U+20AC)\n",
+       "lf/kuka.dat: 1 sana 2 rivilt\xc3\xa4\n  rivien 1-2 lopussa on pelkk\xc3\xa4 "
+       "LF eik\xc3\xa4 CR LF: ne luetaan yhten\xc3\xa4 sanana\n",
+       "quillborrow: ylim\xc3\xa4\xc3\xa4r\xc3\xa4inen operandi '-n' merkinn\xc3\xa4n '--' "
+       "j\xc3\xa4lkeen (ohjelma ei ota operandeja)\n"},
+      {"English",
+       {"LANG=C.UTF-8"},
+       "omat/kuka.dat: 3 entries\n",
+       "quillborrow: euro/missa.txt: line 2, column 10: a character that code page 437 lacks "
+       "(U+20AC)\n",
+       "lf/kuka.dat: 1 entry from 2 lines\n  lines 1 to 2 end with LF alone, not CR LF: they are "
+       "read as one entry\n",
+       "quillborrow: unexpected operand '-n' after '--' (the program takes no operands)\n"},
+  };
+  const char* names[] = {"kuka", "tekee", "kohde", "milloin", "missa"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunDirectory dir;
+    for (const char* folder : {"omat", "euro", "lf"}) fs::create_directory(dir / folder);
+    for (const char* name : names) {
+      const std::string text = std::string(name) + ".txt";
+      testing_support::writeFile(dir / ("omat/" + text),
+                                 "\xc3\x84iti, is\xc3\xa4\nMummo\r\n\xc3\xb6ljy\n");
+      testing_support::writeFile(dir / ("euro/" + text), "kotona\nkaupassa \xe2\x82\xac\n");
+      testing_support::writeFile(dir / ("lf/" + std::string(name) + ".dat"), "Mies\nNainen\n");
+    }
+    const ChildResult made = run(dir.path(), {"--make-lists", "omat"}, c.environment);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(made.out.substr(0, c.made.size()), c.made);
+    EXPECT_EQ(readFile(dir / "omat/kuka.dat"), "\"\x8eiti, is\x84\"\r\nMummo\r\n\x94ljy\r\n");
+    const ChildResult screen =
+        run(dir.path(), {"--lists", "omat"}, c.environment, "l.txt\n200\n\n");
+    ASSERT_EQ(screen.exitCode, 0) << screen.err;
+    EXPECT_NE(screen.out.find("KUKA.DAT... OK.     (found 3 words)"), std::string::npos);
+    EXPECT_NE(readFile(dir / "l.txt").find("\x8eiti, is\x84 "), std::string::npos);
+
+    const ChildResult refused = run(dir.path(), {"--make-lists", "euro"}, c.environment);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find(c.refused), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(dir / "euro/kuka.dat"));
+
+    const ChildResult checked = run(dir.path(), {"--check-lists", "lf"}, c.environment);
+    EXPECT_EQ(checked.exitCode, 1);
+    EXPECT_EQ(checked.out.substr(0, c.joined.size()), c.joined) << checked.out;
+
+    const ChildResult operand = run(dir.path(), {"--", "-n", "3"}, c.environment);
+    EXPECT_EQ(operand.exitCode, 2);
+    EXPECT_EQ(operand.err.substr(0, c.operand.size()), c.operand);
+    EXPECT_EQ(operand.out, "");
+  }
+}
+
 // man -L fi finds the Finnish page where Debian keeps them (man/fi/man6), man the English one.
 TEST_F(InstalledForUsers, ManShowsTheFinnishPageForFinnish) {
   const struct {
@@ -286,9 +355,18 @@ TEST_F(InstalledForUsers, TheReadmesLineRemovesTheInstall) {
   const std::string command = removal.replace(removal.find("build-release/install_manifest.txt"),
                                               34, quoted(copy.string() + ".manifest"));
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  // (fish, run by the completion test with this prefix as its data folder, keeps its history
+  // and completions of its own making there, as it does in a user's ~/.local/share: not the
+  // install's files, which are its vendor completions.)
+  const std::string fishOwn = (copy / "share/fish").string() + "/";
+  const std::string installed = fishOwn + "vendor_completions.d/";
   std::vector<std::string> left;
   for (const auto& entry : fs::recursive_directory_iterator(copy)) {
-    if (!entry.is_directory()) left.push_back(entry.path().string());
+    const std::string file = entry.path().string();
+    if (entry.is_directory() || (file.starts_with(fishOwn) && !file.starts_with(installed))) {
+      continue;
+    }
+    left.push_back(file);
   }
   EXPECT_TRUE(left.empty()) << testing::PrintToString(left);
 }
