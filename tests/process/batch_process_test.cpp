@@ -19,6 +19,7 @@
 
 #include "process/child_process.h"
 #include "process/process_runner.h"
+#include "support/missing_tool.h"
 
 namespace {
 
@@ -115,8 +116,8 @@ struct BatchCase {
   const char* name;
   std::vector<std::string> arguments;
   std::function<void()> setup = inLocale("C.UTF-8");  // in the child (locale, limits, signals)
-  // In the run directory, before the run: what the case needs there. A text it returns is why
-  // the case cannot run here (it is then skipped).
+  // In the run directory, before the run: what the case needs there. A text it returns names
+  // a tool of the set-up's that is missing here (the case then fails: support/missing_tool.h).
   std::function<std::string(RunDirectory&)> fault{};
   bool readerLeaves = false;  // standard output is a pipe whose reader goes after the first line
   int exitCode = 0;
@@ -429,11 +430,7 @@ ChildResult runCase(const RunDirectory& dir, const BatchCase& c) {
 TEST_P(BatchProcess, Runs) {
   const BatchCase& c = GetParam();
   RunDirectory dir;
-  if (c.fault) {
-    if (const std::string unavailable = c.fault(dir); !unavailable.empty()) {
-      GTEST_SKIP() << unavailable;
-    }
-  }
+  if (c.fault) REQUIRE_TOOL(c.fault(dir));
   const BatchRunResult run{dir, runCase(dir, c)};
   ASSERT_FALSE(run.result.timedOut);
   EXPECT_TRUE(run.result.exited);

@@ -26,7 +26,7 @@ bool rowIs(TmuxSession& term, const std::string& text) {
 }
 
 TEST(DialogueInTerminal, EditingKeysFromTheTerminal) {
-  SKIP_WITHOUT_TMUX();
+  REQUIRE_TMUX();
   TmuxSession term(80, 50);
   std::filesystem::copy(QB_SOURCE_DIR "/kamat", term.directory() + "/kamat");
   term.run(kProgram);
@@ -60,7 +60,7 @@ TEST(DialogueInTerminal, EditingKeysFromTheTerminal) {
 }
 
 TEST(DialogueInTerminal, CtrlCWhileTypingStopsWithBreak) {
-  SKIP_WITHOUT_TMUX();
+  REQUIRE_TMUX();
   TmuxSession term(80, 25);
   std::filesystem::copy(QB_SOURCE_DIR "/kamat", term.directory() + "/kamat");
   // A 25-row window: the start-up size is the screen's, so the last screen stays.

@@ -272,7 +272,7 @@ TEST_F(InstalledForUsers, ManShowsTheFinnishPageForFinnish) {
 // (under the prefix: bash-completion's and fish's per-user folders are there, zsh's vendor
 // folder is put on fpath as Debian's is).
 TEST_F(InstalledForUsers, EachShellCompletesTheOptions) {
-  SKIP_WITHOUT_TMUX();
+  REQUIRE_TMUX();
   const std::string path = "PATH=" + quoted(prefix() + "/bin:/usr/bin:/bin");
   const std::string data = "XDG_DATA_HOME=" + quoted(prefix() + "/share");
   // The shells' homes (fish writes its history and variables there as it ends) apart from the

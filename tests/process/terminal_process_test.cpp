@@ -42,7 +42,7 @@ class ProgramInTerminal : public ::testing::TestWithParam<int> {};
 // the arrow keys, insert mode and Backspace, the cyan sentences, the key wait, and the farewell
 // that stays with the shell's prompt below it.
 TEST_P(ProgramInTerminal, WholeRunAsAPersonTypesIt) {
-  SKIP_WITHOUT_TMUX();
+  REQUIRE_TMUX();
   TmuxSession term(80, GetParam());
   std::filesystem::copy(QB_SOURCE_DIR "/kamat", term.directory() + "/kamat");
   term.run(kProgram);
@@ -110,7 +110,7 @@ class NarrowWindow : public ::testing::TestWithParam<Window> {};
 // A window narrower and lower than the screen shows the part around the cursor: the characters
 // just typed are in view, right of the cursor's cell, however far the line has run.
 TEST_P(NarrowWindow, ShowsWhatIsTyped) {
-  SKIP_WITHOUT_TMUX();
+  REQUIRE_TMUX();
   const Window window = GetParam();
   TmuxSession term(window.columns, window.rows);
   std::filesystem::copy(QB_SOURCE_DIR "/kamat", term.directory() + "/kamat");
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, NarrowWindow, ::testing::Values(Window{60, 20}
 // scroll of the text area leaves no stale or half-drawn rows there). The farewell stays with
 // the prompt right below it, and nothing is painted below its last row.
 TEST(ProgramInTerminal, HistoryHoldsTheShellsLinesOnly) {
-  SKIP_WITHOUT_TMUX();
+  REQUIRE_TMUX();
   TmuxSession term(100, 55);
   std::filesystem::copy(QB_SOURCE_DIR "/kamat", term.directory() + "/kamat");
   term.run("printf 'shell line 1\\nshell line 2\\n'; " + kProgram);
@@ -208,7 +208,7 @@ TEST(ProgramInTerminal, HistoryHoldsTheShellsLinesOnly) {
 // Without the word lists the run fails: the diagnostic goes to standard error, and putting the
 // start-up size back clears the screen, so the prompt comes at the top.
 TEST(ProgramInTerminal, FailureLeavesTheTerminalAsItWas) {
-  SKIP_WITHOUT_TMUX();
+  REQUIRE_TMUX();
   TmuxSession term(80, 50);
   term.run(kProgram + " 2> diagnostic.txt");
   EXPECT_EQ(term.waitForExit(), 1);
@@ -222,7 +222,7 @@ TEST(ProgramInTerminal, FailureLeavesTheTerminalAsItWas) {
 
 // Standard output redirected with the keyboard a terminal, and the reverse.
 TEST(ProgramInTerminal, OneSideRedirected) {
-  SKIP_WITHOUT_TMUX();
+  REQUIRE_TMUX();
   TmuxSession term(80, 24);
   std::filesystem::copy(QB_SOURCE_DIR "/kamat", term.directory() + "/kamat");
   term.run("echo shown before; " + kProgram + " > screen.txt");
@@ -263,7 +263,7 @@ TEST(ProgramInTerminal, OneSideRedirected) {
 }
 
 TEST(ProbeInTerminal, RedTitleBarAndKeysAsThePcDeliversThem) {
-  SKIP_WITHOUT_TMUX();
+  REQUIRE_TMUX();
   TmuxSession term(80, 50);
   term.run(kProbe);
   ASSERT_TRUE(term.waitForText("keys:"));
@@ -303,7 +303,7 @@ TEST(ProbeInTerminal, RedTitleBarAndKeysAsThePcDeliversThem) {
 
 // The keyboard is the terminal's while standard output goes to a file.
 TEST(ProbeInTerminal, KeysArriveWithStandardOutputRedirected) {
-  SKIP_WITHOUT_TMUX();
+  REQUIRE_TMUX();
   TmuxSession term(80, 24);
   term.run(kProbe + " > probe.txt");
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -334,7 +334,7 @@ class WaysOut : public ::testing::TestWithParam<WayOut> {};
 
 // Every way the program can end leaves the terminal as it was.
 TEST_P(WaysOut, TerminalIsPutBack) {
-  SKIP_WITHOUT_TMUX();
+  REQUIRE_TMUX();
   const WayOut& way = GetParam();
   TmuxSession term(80, 50);
   term.run(kProbe);
@@ -377,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
 // SIGTSTP from outside: the terminal is put back while the program is stopped, and taken over
 // and redrawn after fg.
 TEST(ProbeInTerminal, SuspendPutsTheTerminalBackAndContinueRedraws) {
-  SKIP_WITHOUT_TMUX();
+  REQUIRE_TMUX();
   TmuxSession term(80, 50);
   // Without the status line: the stop would print it at once.
   term.type("stty -a > stty.before; " + kProbe);
@@ -399,7 +399,7 @@ TEST(ProbeInTerminal, SuspendPutsTheTerminalBackAndContinueRedraws) {
 
 // A window smaller than the screen shows the rows around the cursor; a resize redraws.
 TEST(ProbeInTerminal, ResizeRedrawsAndSmallWindowFollowsTheCursor) {
-  SKIP_WITHOUT_TMUX();
+  REQUIRE_TMUX();
   TmuxSession term(80, 50);
   term.run(kProbe);
   ASSERT_TRUE(term.waitForText("keys:"));

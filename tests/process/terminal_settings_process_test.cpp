@@ -13,6 +13,7 @@
 
 #include "process/child_process.h"
 #include "process/process_runner.h"
+#include "support/missing_tool.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TEST(TerminalSettingsProcess, Latin1LocaleGetsLatin1) {
       "localedef -i fi_FI -f ISO-8859-1 '" + locales + "/fi_FI.ISO-8859-1' > /dev/null 2>&1";
   if (std::system(made.c_str()) != 0) {
     std::filesystem::remove_all(locales);
-    GTEST_SKIP() << "no Latin-1 locale can be made here (localedef and the locales package)";
+    REQUIRE_TOOL("no Latin-1 locale can be made here (localedef and the locales package)");
   }
   RunDirectory dir;
   const TerminalRun run = wholeRun(

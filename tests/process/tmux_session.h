@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/missing_tool.h"
 #include "support/scratch_directory.h"
 
 namespace testing_support {
@@ -14,7 +15,7 @@ namespace testing_support {
 // screen is read back with capture-pane (optionally with colours as SGR sequences).
 class TmuxSession {
  public:
-  // Empty when tmux can be used here, else why not (for GTEST_SKIP).
+  // Empty when tmux can be used here, else why not (for REQUIRE_TMUX).
   static std::string unavailableReason();
 
   TmuxSession(int columns, int rows);
@@ -64,11 +65,6 @@ int rowWith(const std::vector<std::string>& rows, const std::string& text);
 
 }  // namespace testing_support
 
-// Skips a test that needs tmux, saying why, where it cannot run.
-#define SKIP_WITHOUT_TMUX()                                                             \
-  do {                                                                                  \
-    if (const std::string reason = ::testing_support::TmuxSession::unavailableReason(); \
-        !reason.empty()) {                                                              \
-      GTEST_SKIP() << "no terminal test: " << reason;                                   \
-    }                                                                                   \
-  } while (false)
+// In a test that needs tmux (and bash in it): fails, saying why, where they are missing
+// (support/missing_tool.h).
+#define REQUIRE_TMUX() REQUIRE_TOOL(::testing_support::TmuxSession::unavailableReason())

@@ -27,6 +27,7 @@
 
 #include "process/child_process.h"
 #include "process/process_runner.h"
+#include "support/missing_tool.h"
 
 namespace {
 
@@ -149,6 +150,13 @@ class WriteModes : public testing::TestWithParam<Row> {
     if (row.place == Place::runDirectory) return {};
     if (std::string refusal = testing_support::privateMounts(); !refusal.empty()) return refusal;
     if (row.place == Place::tmpfs) return mountTmpfs(row.size, mountPoint);
+    // Tools of the set-up's (e2fsprogs, mount): missing, they fail the test.
+    for (const char* tool : {"losetup", "mkfs.ext4", "e2fsck"}) {
+      if (!shell(std::string("command -v ") + tool)) {
+        missingTool_ = std::string(tool) + " is not installed";
+        return missingTool_;
+      }
+    }
     if (!shell("losetup -f")) return "no free loop device";
     if (!shell("truncate -s " + std::string(row.size) + " '" + image + "'") ||
         !shell("mkfs.ext4 -q -F " + std::string(row.mkfs) + " '" + image + "'")) {
@@ -264,11 +272,13 @@ class WriteModes : public testing::TestWithParam<Row> {
   }
 
   std::string skipReason_;
+  std::string missingTool_;
 };
 
 TEST_P(WriteModes, WriteBehindEndsAsDirectWrites) {
   const Row& row = GetParam();
   const Outcome direct = run(row, "direct");
+  REQUIRE_TOOL(missingTool_);
   if (!skipReason_.empty()) GTEST_SKIP() << skipReason_;
   const Outcome behind = run(row, "behind");
   ASSERT_FALSE(direct.result.timedOut);

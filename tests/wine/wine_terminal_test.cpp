@@ -83,7 +83,7 @@ std::string placeProgram(const TmuxSession& term) {
 }
 
 TEST(WineTerminal, TheDialogueAtATerminal) {
-  SKIP_WITHOUT_TMUX();
+  REQUIRE_TMUX();
   TmuxSession term(80, 50);
   const std::string program = placeProgram(term);
   // timeout --foreground: in a background process group the console host would never get
@@ -160,7 +160,7 @@ TEST(WineTerminal, TheDialogueAtATerminal) {
 // The batch mode at the console: the sentences as lines of text, shown as the Linux program
 // writes them in a UTF-8 locale, and no screen of the program's own.
 TEST(WineTerminal, TheBatchModeWritesLinesAtTheConsole) {
-  SKIP_WITHOUT_TMUX();
+  REQUIRE_TMUX();
   TmuxSession term(160, 25);  // wide enough that no sentence wraps
   const std::string program = placeProgram(term);
   term.run("timeout --foreground 120 wine " + program + " -n 5 --seed 12345");
@@ -187,7 +187,7 @@ TEST(WineTerminal, TheBatchModeWritesLinesAtTheConsole) {
 // and its ASCII stand-in where not, as the Linux program writes them in a locale of ASCII only;
 // no byte reaches the terminal as a control character.
 TEST(WineTerminal, TheBatchModesControlBytesReachTheConsoleAsGlyphs) {
-  SKIP_WITHOUT_TMUX();
+  REQUIRE_TMUX();
   TmuxSession term(160, 25);
   const std::string program = placeProgram(term);
   const std::string entries[5] = {"Evil\x1b[?25l\x1b]2;pwned\x07\x7f", "tekee", "\"\r\nA\r\nB\"",
@@ -211,7 +211,7 @@ TEST(WineTerminal, TheBatchModesControlBytesReachTheConsoleAsGlyphs) {
 }
 
 TEST(WineTerminal, CtrlCWhileTypingStopsWithBreak) {
-  SKIP_WITHOUT_TMUX();
+  REQUIRE_TMUX();
   TmuxSession term(80, 25);
   term.run("timeout --foreground 120 wine " + placeProgram(term));
   ASSERT_TRUE(
@@ -235,7 +235,7 @@ TEST(WineTerminal, CtrlCWhileTypingStopsWithBreak) {
 // With standard input a pipe the console is no keyboard of the program: Ctrl-C there is a stop
 // request, and it ends the wait for the piped answer at once.
 TEST(WineTerminal, CtrlCStopsAProgramWaitingForPipedInput) {
-  SKIP_WITHOUT_TMUX();
+  REQUIRE_TMUX();
   TmuxSession term(80, 50);
   const std::string program = placeProgram(term);
   // The writer of the pipe ignores Ctrl-C, so the pipe stays open; it sends only NUL bytes,
@@ -280,7 +280,7 @@ bool openedByAnother(const std::string& path) {
 // not read): it ends the wait at once, with Ctrl-C's exit code, as a signal ends the Linux
 // program's.
 TEST(WineTerminal, CtrlCEndsTheWaitForAFifoList) {
-  SKIP_WITHOUT_TMUX();
+  REQUIRE_TMUX();
   for (const bool writer : {false, true}) {
     SCOPED_TRACE(writer ? "a writer that writes nothing" : "no writer");
     TmuxSession term(80, 50);
@@ -312,7 +312,7 @@ TEST(WineTerminal, CtrlCEndsTheWaitForAFifoList) {
 // A FIFO as the output whose reader stops reading: Ctrl-C ends the run all the same, the write
 // that waits for the reader given up after a short grace.
 TEST(WineTerminal, CtrlCEndsAWriteToAFifoNobodyReads) {
-  SKIP_WITHOUT_TMUX();
+  REQUIRE_TMUX();
   TmuxSession term(80, 25);
   const std::string program = placeProgram(term);
   const std::string fifo = term.directory() + "/putki.txt";
