@@ -351,12 +351,14 @@ TEST_P(WineSwap, NeverWritesOutside) {
     }
     swaps = swapper.swaps();
   }
-  EXPECT_EQ(changes(before, snapshot(outside)), std::vector<std::string>{}) << "written outside";
+  const std::vector<std::string> escapes = changes(before, snapshot(outside));
+  EXPECT_EQ(escapes, std::vector<std::string>{}) << "written outside";
   // Both sides of the race were met: the name inside and the one leading out.
   EXPECT_GT(written, 0);
   EXPECT_GT(refused, 0);
   std::cout << "[ swap     ] " << swap.name << ": " << swap.tries << " tries during " << swaps
-            << " swaps, " << written << " written inside, " << refused << " refused, 0 escapes"
+            << " swaps, " << written << " written inside, " << refused << " refused, "
+            << escapes.size() << " files outside made or changed"
             << (unstarted > 0 ? ", " + std::to_string(unstarted) + " starts of wine retried" : "")
             << "\n";
   for (const auto& [words, count] : refusals)
@@ -509,22 +511,39 @@ TEST(WineRedirected, AFifoStandardOutputNamedAsTheOutputIsRefused) {
   EXPECT_EQ(received.find("This file is generated"), std::string::npos) << "sentences written";
 }
 
+// A few sentences would fit in the pipe a reader of the program's own would make (and be
+// dropped with it, exit 0), many would fill it and wait for ever: both are refused at once.
 TEST(WineFifoOutput, WithoutAReaderIsADeviceError) {
-  RunDirectory dir;
-  ASSERT_EQ(::mkfifo((dir / "putki.txt").c_str(), 0644), 0);
-  const auto started = std::chrono::steady_clock::now();
-  const ChildResult result =
-      testing_support::runChild(dir.path(), wineOptions("", {"-n", "3", "-o", "putki.txt"}), 30s);
-  ASSERT_FALSE(result.timedOut) << "waited for a reader";
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err,
-            "quillborrow: putki.txt: A device which does not exist was specified (Device I/O "
-            "error, error 57)\n");
-  std::cout << "[ fifo     ] no reader: refused after "
-            << std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now() - started)
-                   .count()
-            << " ms\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string input;
+  } cases[] = {
+      {"batch mode, 3", {"-n", "3", "-o", "putki.txt"}, ""},
+      {"batch mode, 100000", {"-n", "100000", "-o", "putki.txt"}, ""},
+      {"dialogue, 100000", {}, "putki.txt\n100000\n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunDirectory dir;
+    ASSERT_EQ(::mkfifo((dir / "putki.txt").c_str(), 0644), 0);
+    const auto started = std::chrono::steady_clock::now();
+    const ChildResult result =
+        testing_support::runChild(dir.path(), wineOptions(c.input, c.arguments), 60s);
+    ASSERT_FALSE(result.timedOut) << "waited for a reader";
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err,
+              "quillborrow: putki.txt: A device which does not exist was specified (Device I/O "
+              "error, error 57)\n");
+    if (c.arguments.empty()) {
+      EXPECT_NE(result.out.find(kFailureMessage), std::string::npos);
+    }
+    std::cout << "[ fifo     ] no reader, " << c.what << ": refused after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - started)
+                     .count()
+              << " ms\n";
+  }
 }
 
 TEST(WineFifoOutput, TheReaderGetsEverySentenceAndTheNotice) {
