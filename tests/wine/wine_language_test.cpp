@@ -105,7 +105,7 @@ TEST(WineLanguage, RefusalsAreFinnishWithTheirPlaces) {
 // At a console the words go in UTF-16: the terminal shows every letter of them, whatever the
 // console's code page.
 TEST(WineLanguage, AtAConsoleTheFinnishLettersAreShown) {
-  SKIP_WITHOUT_TMUX();
+  REQUIRE_TMUX();
   TmuxSession term(100, 40);
   const std::string name = "qb-" + std::to_string(::getpid()) + ".exe";
   std::filesystem::copy_file(QB_WINDOWS_EXE, term.directory() + "/" + name);
