@@ -12,6 +12,7 @@
 
 #include "platform/headless_display.h"
 #include "platform/host_text.h"
+#include "platform/message_catalogue.h"
 #include "platform/terminal/diagnostic_text.h"
 #include "platform/web/node_files.h"
 #include "platform/web/node_streams.h"
@@ -61,7 +62,26 @@ EM_JS(double, qb_file_size_limit, (), {
     return -1;
   }
 });
+// A variable of Node's environment (LANGUAGE, LC_ALL, ...), or in the page "page", the
+// language the page chose its own words in: into `out`, at most `size` bytes with the NUL; ""
+// where there is none.
+EM_JS(void, qb_language_setting, (const char* name, char* out, int size), {
+  const key = UTF8ToString(name);
+  let value = "";
+  if (typeof Module.page === "object") {
+    if (key == "page") value = String(Module.page.language || "");
+  } else if (typeof process === "object") {
+    value = process.env[key] || "";
+  }
+  stringToUTF8(value, out, size);
+});
 // clang-format on
+
+std::string languageSetting(const char* name) {
+  char value[256] = {};
+  qb_language_setting(name, value, sizeof value);
+  return value;
+}
 
 // What Node tells of the room for a file's writes.
 FileRoom nodeRoom() {
@@ -175,7 +195,20 @@ std::optional<std::string> commandName(std::string_view argument) { return progr
 
 std::string shownArgument(std::string_view argument) { return shownHostText(argument, GlyphSet()); }
 
-void chooseLanguage() {}
+// The program's own words in the page in the page's own language (the first of the browser's
+// that the page has); under Node as LANGUAGE, LC_ALL, LC_MESSAGES and LANG choose, as on Linux.
+// Both from the catalogues compiled into the program.
+void chooseLanguage() {
+  if (PageBridge::inPage()) {
+    installCompiledCatalogue(languageSetting("page"));
+    return;
+  }
+  const std::string language = languageSetting("LANGUAGE");
+  const std::string all = languageSetting("LC_ALL");
+  const std::string messages = languageSetting("LC_MESSAGES");
+  const std::string lang = languageSetting("LANG");
+  installCompiledCatalogue(chosenLanguage({language, all, messages, lang, ""}));
+}
 
 // Under Node the program never has a screen: standard output takes the screen text or, in the
 // batch mode, the sentences as text.

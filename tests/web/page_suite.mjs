@@ -311,6 +311,31 @@ describe(`the page in ${engine}`, () => {
       for (const f of [...refusedFiles, ...goodFiles]) fs.rmSync(path.dirname(f), { recursive: true, force: true });
     });
   });
+  it("says the refusals of texts made into lists in the page's language: Finnish for a Finnish browser", async () => {
+    const context = await browser.browser.createBrowserContext();
+    const files = writeTexts(REFUSED);
+    try {
+      const page = await context.newPage();
+      await page.evaluateOnNewDocument(() => {
+        Object.defineProperty(Navigator.prototype, "languages", { get: () => ["fi-FI", "en-US"] });
+      });
+      await page.goto(`${server.url}/`);
+      await page.waitForFunction(() => window.quillborrow?.state.timings.firstPrompt);
+      assert.equal(await page.evaluate(() => document.documentElement.lang), "fi");
+      await page.click("#about summary");
+      await (await page.$("#lists")).uploadFile(...files);
+      await page.waitForFunction(() => window.quillborrow.state.listRefusals.length > 0);
+      assert.deepEqual((await state(page)).listRefusals, [
+        "quillborrow: kamat/tekee.txt: rivi 2, sarake 1: tyhjä rivi, josta tulisi tyhjä sana",
+        "quillborrow: kamat/missa.txt: rivi 2, sarake 10: merkki, jota koodisivulla 437 ei ole (U+20AC)",
+        "quillborrow: yhtään listaa ei kirjoitettu",
+      ]);
+      assert.match(await page.$eval("#lists-used", (e) => e.textContent), /^Teksteistäsi ei voitu tehdä listoja/);
+    } finally {
+      await context.close();
+      fs.rmSync(path.dirname(files[0]), { recursive: true, force: true });
+    }
+  });
 });
 
 describe(`the page in ${engine} served by python3 -m http.server, which sends no cross-origin isolation headers`, () => {

@@ -384,6 +384,7 @@ function run() {
     t: "start", ring: buffer, runId: `${session}-${state.runs}`, lists: state.lists,
     fixedTime: time ? [Number(time[1]), Number(time[2]), Number(time[3]), Number(time[4] || 0)] : null,
     files: params.get("files"), memoryLimit: Number(params.get("memory-limit")) || undefined,
+    language: LANGUAGE,
   });
 }
 
@@ -405,10 +406,10 @@ function receive(message) {
       state.inMemory = message.inMemory;
       break;
     case "diagnostic":
-      // The program's line for standard error, in its own words (English).
+      // The program's line for standard error, in its own words, which follow the page's.
       state.diagnostics.push(message.text);
-      show(message.text, "failure", "en");
-      speak(message.text, false, "en");
+      show(message.text, "failure", LANGUAGE);
+      speak(message.text, false, LANGUAGE);
       break;
     case "file":
       addDownload(message, state.answers[0]).catch((error) => state.errors.push(`download: ${error}`));
@@ -515,7 +516,7 @@ function makeLists(texts) {
     };
     maker.postMessage({
       t: "start", ring: KeyRing.buffer(), runId: `${session}-lists`, lists: texts,
-      arguments: ["--make-lists", "kamat"], files: "memory", pageFiles: 5,
+      arguments: ["--make-lists", "kamat"], files: "memory", pageFiles: 5, language: LANGUAGE,
     });
   });
 }

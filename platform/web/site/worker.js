@@ -132,6 +132,7 @@ function closeUnused() {
 // What the program's side calls (page_bridge.cpp): every answer is synchronous.
 const page = {
   fixedTime: null,
+  language: "",  // the page's own language, which the program's own words follow
   glyphs(points) {
     post({ t: "glyphs", points }, [points.buffer]);
   },
@@ -216,6 +217,7 @@ async function start(options) {
   runId = options.runId;
   ring = new KeyRing(options.ring);
   page.fixedTime = options.fixedTime || null;
+  page.language = options.language || "";
   const lists = options.lists || (await shippedLists());
   inMemory = options.files === "memory" || !syncFilesOffered();
   memoryLimit = options.memoryLimit || MEMORY_LIMIT;
