@@ -97,7 +97,10 @@ head -c 80 /root/results/screen.txt | grep -q '^ Quillborrow 2000 - ' ||
 [[ $(grep -c $'\r$' run/lauseet.txt) == 5 ]] || fail "no output file of 3 sentences in run/"
 echo "in the chroot: ${commands[1]}"
 if ! "${commands[1]}" >/root/results/test.log 2>&1; then
-  grep -B2 -A12 -E 'Failure|\*\*\*Failed|Error|error:' /root/results/test.log | tail -n 80 >&2
+  # What failed: each failing test's output (or each compiler error), 60 lines of each.
+  awk '/\*\*\*(Failed|Exception|Timeout)|error:|^CMake Error/ { shown = 0; on = 1 }
+    on && (/^ +Start +[0-9]+: / || /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .* Passed/) { on = 0 }
+    on && shown++ < 60' /root/results/test.log | tail -n 400 >&2
   tail -n 15 /root/results/test.log >&2
   fail "${commands[1]} failed"
 fi
@@ -126,7 +129,10 @@ if ! unshare --mount --propagation private bash -c '
   exec chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     HOME=/root LANG=C.UTF-8 TERM=dumb DEBIAN_FRONTEND=noninteractive CI=true \
     QB_WERROR="$2" bash /root/setup.sh' check "$root" "$werror" </dev/null; then
-  fail "the set-up failed in the chroot (its logs were in $root/root/results/)"
+  # The chroot goes; its logs are kept.
+  logs=$(mktemp -d "${TMPDIR:-/tmp}/quillborrow-fresh-$suite-logs-XXXXXX")
+  cp -r "$root/root/results/." "$logs/"
+  fail "the set-up failed in the chroot (its logs are kept in $logs/)"
 fi
 echo "check_fresh_setup ($suite): set up and tested in $((SECONDS - start)) s" \
   "(warnings as errors: $werror; $(cat "$root/root/results/"*.log | grep -c 'warning:') warnings)"

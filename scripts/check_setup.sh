@@ -65,8 +65,10 @@ head -c 80 "$work/screen.txt" | grep -q '^ Quillborrow 2000 - ' ||
 
 echo "check_setup: ${commands[1]}"
 if ! "${commands[1]}" >"$work/test.log" 2>&1; then
-  # What failed, with the output of the failing tests.
-  grep -B2 -A12 -E 'Failure|\*\*\*Failed|Error|error:' "$work/test.log" | tail -n 80
+  # What failed: each failing test's output (or each compiler error), 60 lines of each.
+  awk '/\*\*\*(Failed|Exception|Timeout)|error:|^CMake Error/ { shown = 0; on = 1 }
+    on && (/^ +Start +[0-9]+: / || /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .* Passed/) { on = 0 }
+    on && shown++ < 60' "$work/test.log" | tail -n 400
   tail -n 15 "$work/test.log"
   fail "${commands[1]} failed"
 fi
