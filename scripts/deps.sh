@@ -114,6 +114,14 @@ if [[ $(id -u) -ne 0 ]]; then
   as_root=(sudo)
 fi
 echo "installing with apt-get: ${missing[*]}" >&2
+# One install of the project's at a time (CI runs some steps side by side, each asking for its
+# packages): apt-get update does not wait for another's lock on the package lists as install
+# waits for dpkg's.
+lock=${TMPDIR:-/tmp}/quillborrow-deps.lock
+if (: >>"$lock") 2>/dev/null; then
+  exec 9>>"$lock"
+  flock -w 1200 9 || echo "scripts/deps.sh: another install of the project's still runs" >&2
+fi
 "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq >&2
 # What the install prints on standard output is dpkg's progress; its errors come on standard
 # error.
