@@ -85,7 +85,8 @@ fail() {
 apt-get update -qq
 apt-get install -y -qq git >/dev/null
 # Where every user can reach it (root's home is not): a test runs the program as nobody.
-git -c advice.detachedHead=false clone --quiet /root/quillborrow.bundle /srv/quillborrow
+git -c advice.detachedHead=false -c init.defaultBranch=main clone --quiet /root/quillborrow.bundle \
+  /srv/quillborrow
 cd /srv/quillborrow
 mapfile -t commands < <(sed -n '/^## Set-up on a fresh machine/,/^## /s/^    \(scripts\/[a-z_]*\.sh\)$/\1/p' README.md)
 [[ ${#commands[@]} == 2 ]] || fail "the README's set-up commands are '${commands[*]:-}'"
