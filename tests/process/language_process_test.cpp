@@ -28,7 +28,8 @@ using testing_support::RunDirectory;
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 // This build installed under a prefix of its own, once for the suite; and locales of Finnish
-// made beside it (localedef, read through LOCPATH), since a system need not have them.
+// and English made beside it (localedef, read through LOCPATH), since a system need not have
+// them.
 class InstalledForUsers : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -42,9 +43,13 @@ class InstalledForUsers : public ::testing::Test {
     installed_ = std::system(install.c_str()) == 0;
     fs::copy_file(QB_BUILD_DIR "/install_manifest_Unspecified.txt", *root_ / "manifest.txt");
     fs::create_directories(*root_ / "locales");
-    for (const char* set : {"UTF-8", "ISO-8859-1"}) {
-      const std::string made = "localedef -i fi_FI -f " + std::string(set) + " " +
-                               quoted(*root_ / "locales" / ("fi_FI." + std::string(set))) +
+    // The Finnish locales, and an English one: a C library may give LANGUAGE no heed in
+    // C.UTF-8, as in C (Debian 13's does).
+    for (const char* name : {"fi_FI.UTF-8", "fi_FI.ISO-8859-1", "en_US.UTF-8"}) {
+      const std::string locale = name;
+      const std::size_t dot = locale.find('.');
+      const std::string made = "localedef -i " + locale.substr(0, dot) + " -f " +
+                               locale.substr(dot + 1) + " " + quoted(*root_ / "locales" / locale) +
                                " > /dev/null 2>&1";
       if (std::system(made.c_str()) != 0) localesMade_ = false;
     }
@@ -56,7 +61,7 @@ class InstalledForUsers : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_TRUE(installed_) << readFile(*root_ / "install.log");
-    ASSERT_TRUE(localesMade_) << "localedef could not make fi_FI (the locales package)";
+    ASSERT_TRUE(localesMade_) << "localedef could not make the locales (the locales package)";
   }
 
   static std::string prefix() { return *root_ / "prefix"; }
@@ -119,7 +124,7 @@ TEST_F(InstalledForUsers, TheProgramsOwnWordsFollowTheLocale) {
        {"LANG=C.UTF-8", "LC_MESSAGES=fi_FI.UTF-8"},
        finnishUsage,
        finnishRefusal},
-      {"LANGUAGE first", {"LANG=C.UTF-8", "LANGUAGE=fi:en"}, finnishUsage, finnishRefusal},
+      {"LANGUAGE first", {"LANG=en_US.UTF-8", "LANGUAGE=fi:en"}, finnishUsage, finnishRefusal},
       {"LANGUAGE English over a Finnish locale",
        {"LANG=fi_FI.UTF-8", "LANGUAGE=en"},
        englishUsage,
