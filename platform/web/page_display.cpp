@@ -48,6 +48,10 @@ void PageDisplay::send(ScreenBuffer& cells, bool last) {
   frame.cursorColumn = std::clamp(cells.cursorColumn, 1, columns_) - 1;
   frame.cursorShape = cells.cursorShape;
   frame.bell = pacer_.frameMade(clock_.now());
+  stride_ = std::max<std::uint32_t>(1, sinceFrame_ / kLooksAnInterval);
+  sinceFrame_ = 0;
+  unasked_ = 0;
+  due_ = false;
   frame.last = last;
   frame.itemLines = cells.itemLines;
   frame.itemAttribute = cells.itemAttribute;
@@ -64,11 +68,23 @@ void PageDisplay::present(ScreenBuffer& cells, bool complete) {
     cells.clearDamage();
     return;
   }
-  if (!pacer_.frameDue(clock_.now(), complete)) return;
+  if (!complete && !streamingFrameDue()) return;
   send(cells, false);
+  // A complete frame comes before a wait for a key: what streams next starts from asking the
+  // clock every time again.
+  if (complete) stride_ = 1;
 }
 
-bool PageDisplay::frameDue() const { return finished_ || pacer_.frameDue(clock_.now(), false); }
+bool PageDisplay::frameDue() const { return finished_ || streamingFrameDue(); }
+
+bool PageDisplay::streamingFrameDue() const {
+  if (sinceFrame_ < UINT32_MAX) ++sinceFrame_;
+  if (due_) return true;  // (until the frame is made: the screen asks, then shows it)
+  if (++unasked_ < stride_) return false;
+  unasked_ = 0;
+  due_ = pacer_.frameDue(clock_.now(), false);
+  return due_;
+}
 
 void PageDisplay::bell() {
   if (!finished_) pacer_.ringBell();

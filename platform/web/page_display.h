@@ -55,6 +55,8 @@ class PageDisplay : public Display {
 
  private:
   void send(ScreenBuffer& cells, bool last);
+  // Whether a frame that may wait is due, asking the clock only every stride_-th time.
+  bool streamingFrameDue() const;
 
   PageScreen& screen_;
   FrameClock& clock_;
@@ -66,6 +68,16 @@ class PageDisplay : public Display {
   bool cursorShown_ = false;
   PageFrame frame_;
   std::uint64_t frames_ = 0;
+  // Asking the page's clock costs a call into JavaScript, which a stream of sentences would
+  // make for every line: while output streams, the clock is asked every stride_-th time only,
+  // a stride made from how often the display was asked during the interval before, so that it
+  // is asked about kLooksAnInterval times an interval whatever the pace. A complete frame (a
+  // wait for a key comes next) starts again from asking every time.
+  static constexpr std::uint32_t kLooksAnInterval = 32;
+  mutable std::uint32_t stride_ = 1;
+  mutable std::uint32_t unasked_ = 0;     // the times not asked since the clock last was
+  mutable std::uint32_t sinceFrame_ = 0;  // the times asked since the last frame
+  mutable bool due_ = false;              // the clock said a frame is due; none made since
 };
 
 }  // namespace platform

@@ -82,6 +82,59 @@ TEST(PageDisplay, StreamingFramesComeAtMostOneAnIntervalAndTheBellWithTheNext) {
   EXPECT_FALSE(rig.screen.frames[2].bell);
 }
 
+// A clock that moves on a little with every reading, and counts them.
+class CountingClock : public platform::FrameClock {
+ public:
+  platform::FramePacer::Clock::time_point now() override {
+    ++readings;
+    return now_;
+  }
+  platform::FramePacer::Clock::duration resolution() const override { return {}; }
+  void advance(platform::FramePacer::Clock::duration by) { now_ += by; }
+  int readings = 0;
+
+ private:
+  platform::FramePacer::Clock::time_point now_{};
+};
+
+TEST(PageDisplay, WhileOutputStreamsTheClockIsAskedAFewTimesAnIntervalAndFramesStillComeEachOne) {
+  // The screen asks whether a frame is due for every line and, when one is, shows it; here
+  // 10,000 lines an interval for 100 intervals, then a wait for a key, then a slow stream.
+  FakeScreen screen;
+  CountingClock clock;
+  platform::PageDisplay display{screen, clock};
+  platform::ScreenBuffer cells;
+  cells.reset(80, 50, 49, Cell{});
+  display.present(cells, true);
+  constexpr int kLines = 10'000;
+  const auto step = platform::FramePacer::kInterval / kLines;
+  int line = 0;
+  const auto streamLine = [&] {
+    cells.put(1 + line % 49, 1, Cell{static_cast<std::uint8_t>('a' + line % 26), 0x07});
+    ++line;
+    if (display.frameDue()) display.present(cells, false);
+    clock.advance(step);
+  };
+  for (int i = 0; i < 100 * kLines; ++i) streamLine();
+  const std::size_t streamed = screen.frames.size() - 1;
+  EXPECT_GE(streamed, 95u);
+  EXPECT_LE(streamed, 101u);
+  // Every line asked in the first interval, a few times an interval after it.
+  EXPECT_LT(clock.readings, kLines + 100 * 64);
+  EXPECT_GT(clock.readings, 100 * 16);
+
+  // A wait for a key: then a line long after it is shown at once, and so is the next one an
+  // interval later.
+  display.present(cells, true);
+  const std::size_t waited = screen.frames.size();
+  clock.advance(5s);
+  streamLine();
+  EXPECT_EQ(screen.frames.size(), waited + 1);
+  clock.advance(17ms);
+  streamLine();
+  EXPECT_EQ(screen.frames.size(), waited + 2);
+}
+
 TEST(PageDisplay, TheCursorIsShownOnTheScreenAndTheLastFrameSaysSo) {
   Rig rig;
   rig.cells.cursorRow = 17;
