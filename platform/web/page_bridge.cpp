@@ -120,18 +120,24 @@ FramePacer::Clock::time_point PageBridge::now() {
 int PageBridge::take() { return qb_take_file(); }
 
 TransferResult PageBridge::write(int file, std::uint64_t at, const char* bytes, std::size_t size) {
+  room_.reset();
   return transferOf(qb_write_file(file, static_cast<double>(at), bytes, static_cast<int>(size)),
                     size);
 }
 
-std::uint64_t PageBridge::room() { return static_cast<std::uint64_t>(qb_storage_room()); }
+std::uint64_t PageBridge::room() {
+  if (!room_) room_ = static_cast<std::uint64_t>(qb_storage_room());
+  return *room_;
+}
 
 FileStatus PageBridge::resize(int file, std::uint64_t size) {
+  room_.reset();
   const TransferResult result = transferOf(qb_resize_file(file, static_cast<double>(size)), 0);
   return {result.failure, result.reason};
 }
 
 void PageBridge::handOver(int file, std::string_view name, std::uint64_t size) {
+  room_.reset();
   qb_hand_over(file, std::string(name).c_str(), static_cast<double>(size));
 }
 

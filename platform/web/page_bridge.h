@@ -42,6 +42,11 @@ class PageBridge : public PageScreen, public KeySource, public PageFiles, public
   // shown (it draws no frames then).
   FramePacer::Clock::time_point now() override;
   FramePacer::Clock::duration resolution() const override { return {}; }
+
+ private:
+  // The room as the page last told it: it changes only by the page's files' writes and
+  // resizes, which make it be asked again (the file writes ask for it with every write).
+  std::optional<std::uint64_t> room_;
 };
 
 }  // namespace platform

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -47,7 +47,7 @@ class PageFileWrites {
 
   std::uint64_t size() const { return size_; }
   // What is held back, and whether the writes go to the page at once (for tests).
-  std::size_t heldBytes() const { return held_.size(); }
+  std::size_t heldBytes() const { return heldSize_; }
   bool writingDirectly() const { return direct_; }
 
  private:
@@ -59,7 +59,10 @@ class PageFileWrites {
   std::uint64_t position_ = 0;
   std::uint64_t size_ = 0;  // the file's size as the writes made it (what is held included)
   bool direct_ = false;
-  std::string held_;
+  // What is held, a batch's room: the copies into it are the compiler's own (one instruction
+  // in WebAssembly, where the library's copy of a few hundred bytes calls out to JavaScript).
+  std::unique_ptr<char[]> held_;
+  std::size_t heldSize_ = 0;
   std::uint64_t heldAt_ = 0;           // where what is held goes
   std::vector<std::size_t> heldEnds_;  // where each held write ends in it
 };
