@@ -228,16 +228,20 @@ describe(`the page in ${engine}`, () => {
       await second.close();
       const third = await context.newPage();
       await third.goto(`${server.url}/`);
-      // (The closed pages' files go one after another: the wait is for all of them.)
+      // (The closed pages' files go one after another, and the open page's program makes its
+      // own meanwhile: the wait is for all of that.)
       await third.waitForFunction(async (stored) => {
         const all = [];
         for await (const name of (await navigator.storage.getDirectory()).keys()) all.push(name);
-        return !all.includes(stored) && all.length > 0 && new Set(all.map((name) => name.split("-")[1])).size === 1;
+        const own = window.quillborrow?.state.session;
+        return !all.includes(stored) && all.some((name) => name.split("-")[1] === own) &&
+          all.every((name) => name.split("-")[1] === own);
       }, { timeout: rig.WAIT }, stored);
       // What is left is the open page's own.
       const session = (name) => name.split("-")[1];
       const left = await names(third);
-      assert.equal(new Set(left.map(session)).size, 1, left.join(" "));
+      const own = await third.evaluate(() => window.quillborrow.state.session);
+      assert.deepEqual([...new Set(left.map(session))], [own], left.join(" "));
     } finally {
       await context.close();
     }

@@ -353,8 +353,54 @@ function ended(code, why) {
   $("again").focus({ preventScroll: true });
 }
 
+// The page's files are named after its session, whose lock it holds as long as it is open:
+// other pages tell by it which files are still someone's. The lock is held before the program's
+// worker makes any file.
+const session = `${Date.now().toString(36)}${Math.random().toString(36).slice(2, 8)}`;
+state.session = session;
+const sessionHeld = new Promise((held) => {
+  if (!navigator.locks) {
+    held();
+    return;
+  }
+  navigator.locks.request(`quillborrow-${session}`, () => {
+    held();
+    return new Promise(() => {});  // held as long as the page is open
+  }).catch(() => held());
+});
+
+// The program's worker for a run, started with what it needs. The first one is started as soon
+// as the page knows it can run (before its screen is set up: the worker fetches and compiles the
+// program meanwhile); what it says before run() takes it waits.
+let launched = null;
+function launch() {
+  const buffer = KeyRing.buffer();
+  const started = { worker: new Worker("worker.js"), buffer, said: [] };
+  started.worker.onmessage = (e) => started.said.push(() => receive(e.data));
+  started.worker.onerror = (e) => {
+    e.preventDefault?.();
+    started.said.push(() => workerFailed(e));
+  };
+  const time = params.get("time")?.match(/^(\d\d?):(\d\d):(\d\d)(?:\.(\d\d))?$/);
+  const options = {
+    t: "start", ring: buffer, runId: `${session}-${state.runs + 1}`, lists: state.lists,
+    fixedTime: time ? [Number(time[1]), Number(time[2]), Number(time[3]), Number(time[4] || 0)] : null,
+    files: params.get("files"), memoryLimit: Number(params.get("memory-limit")) || undefined,
+    language: LANGUAGE,
+  };
+  sessionHeld.then(() => started.worker.postMessage(options));
+  return started;
+}
+
+function workerFailed(e) {
+  state.errors.push(String(e.message));
+  ended(-1, e.message || "the program's worker could not be loaded");
+}
+
 function run() {
   worker?.terminate();
+  const started = launched || launch();
+  launched = null;
   state.runs++;
   state.phase = "running";
   state.exitCode = null;
@@ -370,22 +416,14 @@ function run() {
   screen.resize(80, 25);
   announcer.reset();
   typing.focus();
-  const buffer = KeyRing.buffer();
-  ring = new KeyRing(buffer);
-  worker = new Worker("worker.js");
+  ring = new KeyRing(started.buffer);
+  worker = started.worker;
   worker.onmessage = (e) => receive(e.data);
   worker.onerror = (e) => {
     e.preventDefault?.();
-    state.errors.push(String(e.message));
-    ended(-1, e.message || "the program's worker could not be loaded");
+    workerFailed(e);
   };
-  const time = params.get("time")?.match(/^(\d\d?):(\d\d):(\d\d)(?:\.(\d\d))?$/);
-  worker.postMessage({
-    t: "start", ring: buffer, runId: `${session}-${state.runs}`, lists: state.lists,
-    fixedTime: time ? [Number(time[1]), Number(time[2]), Number(time[3]), Number(time[4] || 0)] : null,
-    files: params.get("files"), memoryLimit: Number(params.get("memory-limit")) || undefined,
-    language: LANGUAGE,
-  });
+  for (const said of started.said) said();
 }
 
 function receive(message) {
@@ -523,21 +561,24 @@ function makeLists(texts) {
 
 // Files of the page's that no open page holds any more (a page closed before, while its files
 // waited for their download) are removed.
-const session = `${Date.now().toString(36)}${Math.random().toString(36).slice(2, 8)}`;
 async function tidyStorage() {
   if (!navigator.locks || !navigator.storage?.getDirectory) return;
-  await new Promise((held) => {
-    navigator.locks.request(`quillborrow-${session}`, () => {
-      held();
-      return new Promise(() => {});  // held as long as the page is open
-    });
-  });
+  await sessionHeld;
   const live = new Set((await navigator.locks.query()).held.map((lock) => lock.name));
   const root = await navigator.storage.getDirectory();
+  const runs = new Map();  // the files of each run whose page is gone
   for await (const name of root.keys()) {
     const owner = name.match(/^quillborrow-([a-z0-9]+)-/);
-    if (owner && !live.has(`quillborrow-${owner[1]}`)) await root.removeEntry(name).catch(() => {});
+    if (!owner || live.has(`quillborrow-${owner[1]}`)) continue;
+    const run = name.match(/^quillborrow-([a-z0-9]+-\d+)-\d+$/)?.[1] || "";
+    if (!runs.has(run)) runs.set(run, []);
+    runs.get(run).push(name);
   }
+  // A run's program may still be going away with its page, its files open: they are removed
+  // once its worker has gone (it holds the run's lock until then).
+  await Promise.all([...runs].map(([run, names]) => navigator.locks.request(`quillborrow-files-${run}`, async () => {
+    for (const name of names) await root.removeEntry(name).catch(() => {});
+  })));
 }
 
 // The page's service worker: it keeps the page's files for offline use and, where the server
@@ -599,6 +640,9 @@ function fillWords() {
 
 async function main() {
   state.timings.load = performance.now();
+  // The screen's font is fetched while the page sets up the rest.
+  const fontLoaded = fetch("font/cp437-8x16.bin").then((response) => response.arrayBuffer());
+  fontLoaded.catch(() => {});  // (what fails is said where it is awaited)
   fillWords();
   if (navigator.maxTouchPoints > 0 || matchMedia("(pointer: coarse)").matches) document.body.classList.add("touch");
   listenForLists();
@@ -611,8 +655,8 @@ async function main() {
     return;
   }
   sessionStorage.removeItem("quillborrow-isolating");
-  const response = await fetch("font/cp437-8x16.bin");
-  const font = new Uint8Array(await response.arrayBuffer());
+  launched = launch();
+  const font = new Uint8Array(await fontLoaded);
   screen = new Screen($("screen"), font, { frame: $("screen-frame"), pointer: $("typing") });
   screen.onPaint = () => recent.paints.push(performance.timeOrigin + performance.now());
   makeKeybar();
@@ -637,6 +681,7 @@ async function main() {
 }
 
 main().catch((error) => {
+  launched?.worker.terminate();
   state.errors.push(String(error));
   $("status").textContent = WORDS.pageFailed(error?.message || String(error));
 });

@@ -10,7 +10,25 @@
 // handles), they are kept in this worker's memory instead, up to MEMORY_LIMIT bytes for the
 // files of a run together, beyond which a write fails as a full quota does.
 "use strict";
+
+// The program's WebAssembly, fetched and compiled from the moment the worker starts, while the
+// page and the worker set up the rest (a server that does not call it application/wasm: from
+// its bytes).
+const compiled = WebAssembly.compileStreaming
+  ? WebAssembly.compileStreaming(fetch("quillborrow.wasm")).catch(() => compileFromBytes())
+  : compileFromBytes();
+compiled.catch(() => {});  // (said when the program is started)
+// Its JavaScript, fetched meanwhile too, and run once the program's files are set up.
+const glue = fetch("quillborrow.js")
+  .then(async (response) => (response.ok ? new Blob([await response.arrayBuffer()], { type: "text/javascript" }) : null))
+  .catch(() => null);
 importScripts("ring.js");
+
+async function compileFromBytes() {
+  const response = await fetch("quillborrow.wasm");
+  if (!response.ok) throw new Error(`quillborrow.wasm: ${response.status} ${response.statusText}`);
+  return WebAssembly.compile(await response.arrayBuffer());
+}
 
 let ring = null;
 let pageFiles = [];
@@ -85,7 +103,9 @@ self.addEventListener("error", (e) => post({ t: "error", text: `worker: ${e.mess
 self.addEventListener("unhandledrejection", (e) => post({ t: "error", text: `worker: ${e.reason}` }));
 
 self.onmessage = (e) => {
-  if (e.data.t === "start") start(e.data).catch((error) => post({ t: "error", text: String(error) }));
+  if (e.data.t === "start") {
+    start(e.data).catch((error) => post({ t: "error", text: String(error), unused: closeUnused() }));
+  }
 };
 
 const LIST_NAMES = ["kuka.dat", "tekee.dat", "kohde.dat", "milloin.dat", "missa.dat"];
@@ -108,6 +128,7 @@ async function openPageFiles(count) {
     return opened;
   }
   pageFiles = opened;  // what is open, should the rest fail
+  await holdFiles();
   const root = await navigator.storage.getDirectory();
   for (let k = 0; k < count; k++) {
     const name = `quillborrow-${runId}-${k}`;
@@ -116,6 +137,21 @@ async function openPageFiles(count) {
     opened.push({ name, handle, taken: false, open: true });
   }
   return opened;
+}
+
+// The worker holds a lock named after its run while its files may be open (until it ends):
+// a page that tidies the storage waits for it before it removes the run's files, which the
+// browser refuses to remove while they are open (a page closed before its worker has gone).
+let filesHeld = null;
+function holdFiles() {
+  if (!navigator.locks) return Promise.resolve();
+  filesHeld ??= new Promise((held) => {
+    navigator.locks.request(`quillborrow-files-${runId}`, () => {
+      held();
+      return new Promise(() => {});  // as long as the worker lives
+    }).catch(() => held());
+  });
+  return filesHeld;
 }
 
 function closeUnused() {
@@ -194,8 +230,9 @@ const page = {
     const f = pageFiles[file];
     try {
       // The file is what the program counts as written: nothing of a write that failed.
+      // (Closed, not flushed: the page reads it back at once, and a flush to the disk cost a
+      // tenth of a long run's time.)
       f.handle.truncate(size);
-      f.handle.flush();
     } catch (error) {
       post({ t: "notice", text: `${name} could not be kept whole: ${error}` });
     } finally {
@@ -213,23 +250,27 @@ function failure(error) {
   return inMemory ? 3 : 1;
 }
 
+async function openFiles(count) {
+  try {
+    pageFiles = await openPageFiles(count);
+  } catch {
+    // The browser has the calls but no such files (WebKit: "not supported").
+    for (const file of pageFiles) file.handle?.close();
+    inMemory = true;
+    pageFiles = await openPageFiles(count);
+  }
+}
+
 async function start(options) {
   runId = options.runId;
   ring = new KeyRing(options.ring);
   page.fixedTime = options.fixedTime || null;
   page.language = options.language || "";
-  const lists = options.lists || (await shippedLists());
   inMemory = options.files === "memory" || !syncFilesOffered();
   memoryLimit = options.memoryLimit || MEMORY_LIMIT;
   memoryTaken = 0;
-  try {
-    pageFiles = await openPageFiles(options.pageFiles || 2);
-  } catch {
-    // The browser has the calls but no such files (WebKit: "not supported").
-    for (const file of pageFiles) file.handle?.close();
-    inMemory = true;
-    pageFiles = await openPageFiles(options.pageFiles || 2);
-  }
+  // The lists and the files at the same time.
+  const [lists] = await Promise.all([options.lists || shippedLists(), openFiles(options.pageFiles || 2)]);
   post({ t: "storage", inMemory, limit: memoryLimit });
   if (!inMemory) {
     const estimate = await navigator.storage.estimate();
@@ -248,8 +289,21 @@ async function start(options) {
       for (const list of lists) fs.writeFile(`/quillborrow/kamat/${list.name}`, list.bytes);
       fs.chdir("/quillborrow");
     }],
+    // The WebAssembly compiled since the worker started.
+    instantiateWasm: (imports, receive) => {
+      compiled.then((module) => WebAssembly.instantiate(module, imports))
+        .then((instance) => receive(instance))
+        .catch((error) => post({ t: "error", text: `the program could not be loaded: ${error}`, unused: closeUnused() }));
+      return {};
+    },
     onExit: (code) => post({ t: "exit", code, unused: closeUnused(), memory: self.Module.HEAP8?.length }),
     onAbort: (what) => post({ t: "error", text: `the program stopped: ${what}`, unused: closeUnused() }),
   };
-  importScripts("quillborrow.js");
+  const code = await glue;
+  const url = code && URL.createObjectURL(code);
+  try {
+    importScripts(url || "quillborrow.js");
+  } finally {
+    if (url) URL.revokeObjectURL(url);
+  }
 }
