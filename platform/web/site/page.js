@@ -590,7 +590,10 @@ async function isolate() {
     state.errors.push(`service worker: ${error}`);
     return null;
   });
-  if (self.crossOriginIsolated) return true;
+  if (self.crossOriginIsolated) {
+    if (!navigator.serviceWorker.controller) await takenOver(await registered);
+    return true;
+  }
   if (sessionStorage.getItem("quillborrow-isolating")) {
     sessionStorage.removeItem("quillborrow-isolating");
     return false;
@@ -600,6 +603,26 @@ async function isolate() {
   sessionStorage.setItem("quillborrow-isolating", "1");
   location.reload();
   return new Promise(() => {});
+}
+
+// Where the page's service worker is being installed for the first time, it takes the page
+// over (sw.js) once it is active: that waits for every worker of the page, which the program's
+// worker, waiting for a key, may never get round to, so the program starts after it. Nothing is
+// waited for where the service worker could not be installed, is installed already, or fails.
+async function takenOver(registration) {
+  if (!registration || navigator.serviceWorker.controller) return;
+  const coming = registration.installing || registration.waiting ||
+    (registration.active?.state === "activating" ? registration.active : null);
+  if (!coming) return;
+  await new Promise((done) => {
+    navigator.serviceWorker.addEventListener("controllerchange", done, { once: true });
+    coming.addEventListener("statechange", () => {
+      // (A version that activates without taking the page over: a new one, over an old one.)
+      if (coming.state === "redundant" || (coming.state === "activated" && !navigator.serviceWorker.controller)) {
+        setTimeout(done, 0);
+      }
+    });
+  });
 }
 
 // What this browser lacks of what the program needs, by the names of WORDS.lacks.

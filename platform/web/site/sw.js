@@ -19,12 +19,21 @@ self.addEventListener("install", (event) => {
   })());
 });
 
+// The first version takes the page that installed it at once (claim), so that it works offline
+// from then on; a new version takes the pages opened after it. (Firefox's claim waits for every
+// worker of the pages it takes, and the program's worker may be waiting for a key, with no end:
+// the page starts its program only once the first version has taken it, and a new version
+// takes no page that is open.)
 self.addEventListener("activate", (event) => {
   event.waitUntil((async () => {
+    let first = true;
     for (const name of await caches.keys()) {
-      if (name.startsWith("quillborrow-") && name !== CACHE) await caches.delete(name);
+      if (name.startsWith("quillborrow-") && name !== CACHE) {
+        first = false;
+        await caches.delete(name);
+      }
     }
-    await self.clients.claim();
+    if (first) await self.clients.claim();
   })());
 });
 
