@@ -575,9 +575,21 @@ async function tidyStorage() {
     runs.get(run).push(name);
   }
   // A run's program may still be going away with its page, its files open: they are removed
-  // once its worker has gone (it holds the run's lock until then).
+  // once its worker has gone (it holds the run's lock until then). Chromium lets a worker's
+  // locks go a moment before its files, and nothing tells when they are free: a file still
+  // open is looked at again a little later, for a few seconds.
   await Promise.all([...runs].map(([run, names]) => navigator.locks.request(`quillborrow-files-${run}`, async () => {
-    for (const name of names) await root.removeEntry(name).catch(() => {});
+    for (const name of names) {
+      for (let look = 0; ; look++) {
+        try {
+          await root.removeEntry(name);
+          break;
+        } catch (error) {
+          if (error?.name !== "NoModificationAllowedError" || look === 50) break;
+          await new Promise((later) => setTimeout(later, 100));
+        }
+      }
+    }
   })));
 }
 
