@@ -294,6 +294,13 @@ bool waitUntil(const std::function<bool()>& predicate, std::chrono::milliseconds
   return true;
 }
 
+char processState(pid_t pid) {
+  const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  // The command's name is in parentheses and may hold anything: the state follows the last.
+  const std::size_t name = stat.rfind(')');
+  return name != std::string::npos && name + 2 < stat.size() ? stat[name + 2] : '\0';
+}
+
 std::vector<std::string> splitLines(const std::string& text, bool& whole) {
   std::vector<std::string> lines;
   std::size_t start = 0;

@@ -166,6 +166,11 @@ ChildResult runChild(const std::string& directory, const ChildOptions& options,
 // Waits until `predicate` holds, polling; false when `limit` passed first.
 bool waitUntil(const std::function<bool()>& predicate, std::chrono::milliseconds limit);
 
+// The state letter of a process as /proc shows it ('R' running, 'S' asleep in a wait that a
+// signal ends, 'D' in one it does not, 'T' stopped, 'Z' ended and not yet reaped), or 0 where
+// it cannot be read.
+char processState(pid_t pid);
+
 // The entries of a word-list file in the repository's kamat/ (one per CR LF line).
 std::vector<std::string> listEntries(const std::string& list);
 

@@ -227,19 +227,20 @@ class WriteModes : public testing::TestWithParam<Row> {
       Child child(mountPoint, options);
       if (row.stopSignal) {
         // The screen text fills the pipe and holds the program up at the same point in both
-        // runs; the signal then takes effect at the next stop check, also the same.
-        // (A big write does not top up a part-filled page of the pipe: it may stop a page or so
-        // short of the pipe's capacity.)
-        const int capacity = ::fcntl(child.outputFd(), F_GETPIPE_SZ);
-        const bool heldUp = testing_support::waitUntil(
-            [&] {
-              int waiting = 0;
-              return ::ioctl(child.outputFd(), FIONREAD, &waiting) == 0 &&
-                     waiting >= capacity - 8192;
-            },
-            60s);
-        EXPECT_TRUE(heldUp) << "the screen text never filled the pipe";
-        std::this_thread::sleep_for(100ms);
+        // runs, asleep in its wait for room; the signal then takes effect at the next stop
+        // check, also the same. The pipe is the program's size only once the program has
+        // made it so (it asks for a MiB), which it does before its first write: the size is
+        // read after the bytes waiting, never before. A program that is still making text is
+        // running, not asleep, whatever the pipe holds. (A big write does not top up a
+        // part-filled page of the pipe: it may stop a page or so short of the capacity.)
+        const auto heldUp = [&] {
+          int waiting = 0;
+          if (::ioctl(child.outputFd(), FIONREAD, &waiting) != 0) return false;
+          const int capacity = ::fcntl(child.outputFd(), F_GETPIPE_SZ);
+          return waiting >= capacity - 8192 && testing_support::processState(child.pid()) == 'S';
+        };
+        EXPECT_TRUE(testing_support::waitUntil(heldUp, 120s))
+            << "the screen text never held the program up";
         std::error_code error;
         outcome.sizeAtStop = static_cast<long long>(fs::file_size(output, error));
         child.signal(SIGTERM);

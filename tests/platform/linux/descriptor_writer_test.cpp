@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -150,6 +149,30 @@ TEST(DescriptorWriter, AReaderThatTakesNothingGetsTheGraceAfterAStopRequest) {
   }
 }
 
+// The reader of a pipe that goes on reading slowly, played in the writer's own thread: each
+// time the writer finds the pipe full after it has seen the stop request, the reader lets
+// `gReaderPause` pass and takes a page, before the writer waits. However a loaded machine
+// shares its time, every wait of the writer's then finds room within the grace, while the
+// reading lasts many graces in all.
+int gReadEnd = -1;
+int gFullWrites = 0;
+std::chrono::milliseconds gReaderPause{20};
+std::string gReceived;
+
+ssize_t writeToASlowReader(int fd, const void* data, std::size_t size) {
+  const ssize_t n = ::write(fd, data, size);
+  // The first time the pipe is full the writer has not yet looked at the stop request: its
+  // wait finds the request, and the grace starts.
+  if (n < 0 && errno == EAGAIN && gFullWrites++ > 0) {
+    std::this_thread::sleep_for(gReaderPause);
+    char page[4096];
+    const ssize_t taken = ::read(gReadEnd, page, sizeof page);
+    if (taken > 0) gReceived.append(page, static_cast<std::size_t>(taken));
+    errno = EAGAIN;
+  }
+  return n;
+}
+
 // The grace is for a reader that takes nothing: one that goes on reading after the stop
 // request gets everything, however long that takes in all.
 TEST(DescriptorWriter, AReaderThatGoesOnReadingGetsEverything) {
@@ -157,29 +180,24 @@ TEST(DescriptorWriter, AReaderThatGoesOnReadingGetsEverything) {
   Pipe wake;
   wake.put();
   const std::size_t size = out.capacity() * 4;
-  std::string received;
-  std::atomic<bool> written{false};
-  std::thread reader([&] {
-    char chunk[4096];
-    for (;;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      const ssize_t n = ::read(out.readEnd(), chunk, sizeof chunk);
-      if (n > 0) received.append(chunk, static_cast<std::size_t>(n));
-      if (n <= 0 && written) return;
-    }
-  });
-  // A grace far above the reader's pace, so that a loaded machine does not make a pause of
-  // the reader's look like a reader that stopped; the whole reading still takes a few graces,
-  // so only a grace that each read renews lets it all through.
-  WriteRule rule;
-  rule.graceMs = 400;
+  gReadEnd = out.readEnd();
+  gFullWrites = 0;
+  gReceived.clear();
+  const WriteRule rule;
+  const Clock::time_point start = Clock::now();
   const WriteOutcome outcome =
-      writeDescriptor(out.writeEnd(), std::string(size, 'b'), WakeDescriptor(wake.readEnd()), rule);
-  written = true;
-  reader.join();
+      writeDescriptor(out.writeEnd(), std::string(size, 'b'), WakeDescriptor(wake.readEnd()), rule,
+                      writeToASlowReader);
+  // The reading lasted many graces: a grace counted from the stop request would have ended it.
+  EXPECT_GT(millisecondsSince(start), 4 * rule.graceMs);
+  char chunk[65536];
+  for (ssize_t n; (n = ::read(out.readEnd(), chunk, sizeof chunk)) > 0;) {
+    gReceived.append(chunk, static_cast<std::size_t>(n));
+  }
   EXPECT_FALSE(outcome.gaveUp);
+  EXPECT_EQ(outcome.error, 0);
   EXPECT_EQ(outcome.written, size);
-  EXPECT_EQ(received, std::string(size, 'b'));
+  EXPECT_EQ(gReceived, std::string(size, 'b'));
 }
 
 // Without a stop request a full descriptor is waited for as long as it takes.
