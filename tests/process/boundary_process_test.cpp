@@ -7,6 +7,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -1155,13 +1157,48 @@ TEST(StopAtTheEnd, ATerminalThatNeverAnswersDoesNotHoldUpTheStop) {
 // Whether the process has stopped (SIGSTOP), looked at without waiting for it.
 bool stopped(pid_t pid) { return testing_support::processState(pid) == 'T'; }
 
+// The bytes of the disk a file holds past its end (from the end rounded up to a whole block):
+// the data's own extents as the file system maps them, not the blocks of its extent tree,
+// which the file's block count holds too (one more on a file system that others fragment).
+// Where the file system has no map, from the block count, less the block that a reservation
+// from inside a block reaches into.
+long long allocatedPastTheEnd(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  const long long block = st.st_blksize;
+  const long long end = (st.st_size + block - 1) / block * block;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  constexpr unsigned kExtents = 256;
+  std::vector<char> room(sizeof(fiemap) + kExtents * sizeof(fiemap_extent));
+  long long past = 0;
+  for (unsigned long long from = static_cast<unsigned long long>(end);;) {
+    auto* map = reinterpret_cast<fiemap*>(room.data());
+    *map = fiemap{};
+    map->fm_start = from;
+    map->fm_length = FIEMAP_MAX_OFFSET - from;
+    map->fm_extent_count = kExtents;
+    if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0) {
+      ::close(fd);
+      return (blocksPastTheEnd(path) - 1) * block;
+    }
+    bool last = map->fm_mapped_extents == 0;
+    for (unsigned i = 0; i < map->fm_mapped_extents; ++i) {
+      const fiemap_extent& extent = map->fm_extents[i];
+      const unsigned long long start = std::max<unsigned long long>(extent.fe_logical, from);
+      const unsigned long long stop = extent.fe_logical + extent.fe_length;
+      if (stop > start) past += static_cast<long long>(stop - start);
+      from = std::max(from, stop);
+      if ((extent.fe_flags & FIEMAP_EXTENT_LAST) != 0) last = true;
+    }
+    if (last) break;
+  }
+  ::close(fd);
+  return past;
+}
+
 TEST(Killed, LeavesAtMostAMebibyteReservedPastTheEndOfEachFile) {
-  // A MiB from a file's end that lies inside a block of the disk reaches into one block more.
-  const auto pastTheEnd = [](const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return 0LL;
-    return (blocksPastTheEnd(path) - 1) * static_cast<long long>(st.st_blksize);
-  };
+  const auto pastTheEnd = allocatedPastTheEnd;
   constexpr long long kPromised = 1 << 20;
   RunDirectory dir;
   const std::string file = dir / "lauseet.txt";
