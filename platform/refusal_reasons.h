@@ -26,5 +26,7 @@ inline constexpr std::string_view kStandardError = "The file standard error goes
 inline constexpr std::string_view kStandardInput = "The file standard input comes from";
 // A file for writing that the run has read (a word list).
 inline constexpr std::string_view kReadByThisRun = "Read as input by this run";
+// A FIFO or terminal whose reader took nothing for the grace it gets after a stop request.
+inline constexpr std::string_view kNotTakenBeforeStop = "Not taken by its reader before the stop";
 
 }  // namespace platform::reasons

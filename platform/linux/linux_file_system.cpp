@@ -46,9 +46,6 @@ using reasons::kStandardOutput;
 
 namespace {
 
-// The host's words where the host itself has none that fit.
-constexpr std::string_view kNotTaken = "Not taken by its reader before the stop";
-
 // How long the lookup of a name waits for another run that holds its directory (a run holds
 // it for a lookup and an open, which take well under a millisecond), and in what steps. A
 // holder that keeps it longer is not one of the program's runs: the lookup goes on without.
@@ -415,7 +412,7 @@ TransferResult LinuxFileSystem::write(FileHandle handle, const char* bytes, std:
   result.count = outcome.written;
   if (outcome.gaveUp) {
     result.failure = FileFailure::deviceError;
-    result.reason = kNotTaken;
+    result.reason = reasons::kNotTakenBeforeStop;
   } else if (outcome.error != 0) {
     result.failure = failureFromErrno(outcome.error);
     result.reason = hostReason(outcome.error);

@@ -208,6 +208,35 @@ EM_JS(int, qb_node_standard_file, (int stream, double* identity), {
 EM_JS(void, qb_node_pause, (int milliseconds), {
   Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, milliseconds);
 });
+
+// A description of its own for standard output where it is a pipe, written without waiting
+// (Node's descriptor, or -1): the shell's stays as it is.
+EM_JS(int, qb_node_own_output, (), {
+  try {
+    const fs = require("fs");
+    if (!fs.fstatSync(1).isFIFO()) return -1;
+    return fs.openSync("/proc/self/fd/1", fs.constants.O_WRONLY | fs.constants.O_NONBLOCK);
+  } catch (error) {
+    return -1;
+  }
+});
+
+// Writes to Node's descriptor `fd`: the bytes taken, or minus the errno value.
+EM_JS(int, qb_node_write, (int fd, const char* bytes, int size), {
+  try {
+    return require("fs").writeSync(fd, HEAPU8, bytes, size);
+  } catch (error) {
+    return -(ERRNO_CODES[error.code] || ERRNO_CODES.EIO);
+  }
+});
+
+EM_JS(int, qb_node_stop_request, (), {
+  if (Module.qbStop === undefined) {
+    const data = require("worker_threads").workerData;
+    Module.qbStop = data && data.stop instanceof Int32Array ? data.stop : null;
+  }
+  return Module.qbStop ? Atomics.load(Module.qbStop, 0) : 0;
+});
 // clang-format on
 
 int lengthOf(const std::string& text) { return static_cast<int>(text.size()); }
@@ -280,6 +309,7 @@ class NodeFilesBeneath : public NodeFiles {
   }
 
   void pause() override { qb_node_pause(1); }
+  bool stopRequested() override { return nodeStopRequest() != 0; }
 
  private:
   int root_;
@@ -288,6 +318,16 @@ class NodeFilesBeneath : public NodeFiles {
 };
 
 }  // namespace
+
+int nodeStopRequest() { return qb_node_stop_request(); }
+
+void nodePause(int milliseconds) { qb_node_pause(milliseconds); }
+
+int nodeOwnOutput() { return qb_node_own_output(); }
+
+int nodeWrite(int fd, const char* bytes, int size) { return qb_node_write(fd, bytes, size); }
+
+void nodeClose(int fd) { qb_node_close(fd); }
 
 std::unique_ptr<NodeFiles> nodeFilesAt(const char* root) {
   if (qb_node_proc_available() == 0) return nullptr;

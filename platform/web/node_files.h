@@ -42,7 +42,22 @@ class NodeFiles {
   virtual std::optional<std::pair<dev_t, ino_t>> standardFile(int stream) = 0;
   // Lets a moment pass (a FIFO's reader takes what it holds meanwhile).
   virtual void pause() = 0;
+  // Whether a stop request has come (nodeStopRequest()).
+  virtual bool stopRequested() = 0;
 };
+
+// The signal number of the stop request that the thread taking the signals handed over
+// (node_launcher.js), or 0: none yet, or the program started without that thread.
+int nodeStopRequest();
+// Lets `milliseconds` pass.
+void nodePause(int milliseconds);
+// A description of its own for standard output where it is a pipe, written without waiting
+// (Node's descriptor, written with nodeWrite), or -1; the shell's stays as it is.
+int nodeOwnOutput();
+// Writes to Node's descriptor `fd`: the bytes taken, or minus the errno value.
+int nodeWrite(int fd, const char* bytes, int size);
+// Closes Node's descriptor `fd`.
+void nodeClose(int fd);
 
 // The files below `root` (a directory, as the program names it on the host): nullptr where the
 // descriptors cannot be walked (no /proc), and under Node alone; defined by the web host.

@@ -49,10 +49,15 @@ class NodeStreams : public Streams {
  private:
   // Writes all of `bytes` to standard output; false, with the refusal kept, when it refuses.
   bool writeOut(std::string_view bytes);
+  // The same through the pipe's own description: while the reader takes nothing the writes
+  // wait in steps of a millisecond, and once a stop request has come the reader gets a grace,
+  // after which the rest is dropped.
+  bool writeOwn(std::string_view bytes);
 
   // As the native host's block.
   static constexpr std::size_t kBlock = 512 * 1024;
   bool discarded_;
+  int ownOutput_;  // a pipe's own description (Node's descriptor), or -1
   std::function<void()> beforeOutput_;
   OutputBlock out_;
   std::string_view outputFailure_;

@@ -20,14 +20,21 @@ set_target_properties(quillborrow PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site})
 target_link_options(quillborrow PRIVATE -sENVIRONMENT=worker -sEXIT_RUNTIME=1 -sFORCE_FILESYSTEM=1
                     -sEXPORTED_RUNTIME_METHODS=FS -sALLOW_MEMORY_GROWTH=1)
 
-# The same program under Node, with the real files of its working directory.
+# The same program under Node, with the real files of its working directory: node/quillborrow.js
+# (node_launcher.js) takes the signals and runs the program (node/quillborrow_wasm.js) in a
+# worker thread.
 add_executable(quillborrow_node generator/main.cpp)
 target_link_libraries(quillborrow_node PRIVATE qb_generator qb_platform_web)
 project_warnings(quillborrow_node)
 set_target_properties(quillborrow_node PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${node} OUTPUT_NAME
-                                                                                   quillborrow)
+                                                                                   quillborrow_wasm)
 target_link_options(quillborrow_node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
                     -sWASM_ASYNC_COMPILATION=0 -sALLOW_MEMORY_GROWTH=1)
+add_custom_command(
+  OUTPUT ${node}/quillborrow.js
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/platform/web/node_launcher.js
+          ${node}/quillborrow.js DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/node_launcher.js VERBATIM)
+add_custom_target(qb_node_launcher ALL DEPENDS ${node}/quillborrow.js quillborrow_node)
 
 # The font, made at build time by a tool of its own run under Node.
 add_executable(qb_font_tool platform/web/tools/font_tool.cpp)

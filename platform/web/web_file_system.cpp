@@ -24,6 +24,10 @@ namespace platform {
 
 namespace {
 
+// How long a FIFO's reader that takes nothing may hold up the end once a stop request has come
+// (in pauses of a millisecond): a twentieth of a second, as on the native host.
+constexpr int kReaderGraceMs = 50;
+
 // The host's words where the C library has none that fit.
 constexpr std::string_view kHandedOver = "Handed to the page for its download";
 constexpr std::string_view kNoPageFile = "No file of the page's left for it";
@@ -343,14 +347,20 @@ TransferResult WebFileSystem::write(FileHandle handle, const char* bytes, std::s
   if (NodeFileWrites* writes = gathered(*file)) return writes->write(bytes, size);
   if (!node_) return writeDescriptorFully(file->fd, bytes, size);
   // A FIFO or device under Node is written without waits: its reader gets a moment whenever it
-  // is full.
+  // is full. Once a stop request has come, a reader that takes nothing gets a grace, and then
+  // the rest is given up, so that it cannot hold up the end.
   std::size_t stored = 0;
+  int graceLeft = kReaderGraceMs;
   for (;;) {
     errno = 0;
     const TransferResult put = writeDescriptorFully(file->fd, bytes + stored, size - stored);
     stored += put.count;
     if (put.failure == FileFailure::none || errno != EAGAIN) {
       return {stored, put.failure, put.reason};
+    }
+    if (put.count > 0) graceLeft = kReaderGraceMs;
+    if (node_->stopRequested() && graceLeft-- <= 0) {
+      return {stored, FileFailure::deviceError, reasons::kNotTakenBeforeStop};
     }
     node_->pause();
   }

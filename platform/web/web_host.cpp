@@ -110,14 +110,17 @@ class NoKeyboard : public Keyboard {
   void restoreBreakChecking() override {}
 };
 
-// Under Node nothing else asks the program to stop (a signal ends the process as Node's default
-// does), but the reader of standard output gone is SIGPIPE's stop request, as a pipeline's
-// writer takes it where that signal is at its default: Node ignores SIGPIPE itself, so that
-// what the caller set cannot be told.
+// Under Node the stop signals come from the thread that took them (node_launcher.js), and the
+// reader of standard output gone is SIGPIPE's stop request, as a pipeline's writer takes it
+// where that signal is at its default: Node ignores SIGPIPE itself, so that what the caller set
+// cannot be told.
 class NodeInterrupts : public Interrupts {
  public:
   explicit NodeInterrupts(const NodeStreams& streams) : streams_(streams) {}
-  int pendingStop() const override { return streams_.readerGone() ? SIGPIPE : 0; }
+  int pendingStop() const override {
+    if (streams_.readerGone()) return SIGPIPE;
+    return nodeStopRequest();
+  }
 
  private:
   const NodeStreams& streams_;

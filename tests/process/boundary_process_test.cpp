@@ -566,11 +566,14 @@ TEST(StopWhileLoading, OnATerminalPutsTheModesBack) {
 
 // A reader of standard output that stops reading (a pager waiting for a key) must not hold up a
 // stop request: what it does not take is dropped.
-TEST(StopWhileWriting, AReaderThatTakesNothingDoesNotHoldUpTheEnd) {
+class StopWhileWriting : public testing::TestWithParam<Tried> {};
+
+TEST_P(StopWhileWriting, AReaderThatTakesNothingDoesNotHoldUpTheEnd) {
   RunDirectory dir;
   ChildOptions options;
   options.input = kLongRun;
   options.output = ChildOutput::pipe;  // read by nobody until the end
+  testing_support::startAs(GetParam(), options);
   Child child(dir.path(), options);
   const std::string path = dir / "lauseet.txt";
   // Blocked on the full pipe: the file no longer grows.
@@ -595,7 +598,7 @@ TEST(StopWhileWriting, AReaderThatTakesNothingDoesNotHoldUpTheEnd) {
   const std::string text = testing_support::readFile(path);
   EXPECT_GE(text.size(), size);
   EXPECT_TRUE(text.ends_with("\r\n"));
-  std::cout << "[ stalled  ] stopped after "
+  std::cout << "[ stalled  ]" << testing_support::triedNote(GetParam()) << " stopped after "
             << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms with "
             << text.size() << " bytes in the file\n";
 }
@@ -1115,6 +1118,106 @@ std::string fatalName(const testing::TestParamInfo<FatalSignal>& param) { return
 
 INSTANTIATE_TEST_SUITE_P(Signals, OtherFatalSignal, testing::ValuesIn(kFatalSignals), fatalName);
 
+// ---------------------------------------------------------------------------------------------
+// Signals under Node. Its thread of signals hands each to the program as a stop request, so
+// that a run ends as the native program's does: a stop signal with 128 + its number, any other
+// by the signal itself, every sentence shown in the file, in whole lines. Where the program
+// cannot take the request (inside a wait for a FIFO's writer) the signal ends the process
+// itself. (Node sets every signal its caller ignored back to its default, and cannot listen for
+// the real-time ones.)
+
+struct NodeSignal {
+  const char* name;
+  int number;
+  bool bySignal;  // the process ends by the signal itself, as the native program's does
+};
+
+const NodeSignal kNodeSignals[] = {
+    {"Sigterm", SIGTERM, false}, {"Sighup", SIGHUP, false},  {"Sigint", SIGINT, false},
+    {"Sigusr1", SIGUSR1, true},  {"Sigquit", SIGQUIT, true}, {"Sigalrm", SIGALRM, true},
+};
+
+void PrintTo(const NodeSignal& signal, std::ostream* os) { *os << signal.name; }
+
+class SignalUnderNode : public testing::TestWithParam<NodeSignal> {};
+
+// The program under Node, without a dump of Node's core where the signal would make one.
+ChildOptions underNode(const std::string& input) {
+  ChildOptions options;
+  options.input = input;
+  options.setup = [] {
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+  };
+  testing_support::startAs(Tried::node, options);
+  return options;
+}
+
+TEST_P(SignalUnderNode, EndsTheRunAsTheNativeProgramDoes) {
+  const NodeSignal& signal = GetParam();
+  RunDirectory dir;
+  Child child(dir.path(), underNode(kLongRun));
+  const std::string path = dir / "lauseet.txt";
+  // Past the first batch, so that one is held when the signal comes.
+  ASSERT_TRUE(testing_support::waitUntil([&] { return fileSize(path) >= (1u << 20); }, 60s));
+  child.signal(signal.number);
+  const ChildResult result = child.wait(60s);
+  ASSERT_FALSE(result.timedOut) << "did not stop";
+  EXPECT_EQ(result.exited, !signal.bySignal);
+  EXPECT_EQ(result.exitCode, 128 + signal.number);
+  EXPECT_EQ(result.err, "");
+  const std::string text = testing_support::readFile(path);
+  EXPECT_TRUE(text.ends_with("\r\n")) << "the file ends inside a line";
+  // Every sentence shown reached the file: the batch held back was written.
+  const std::string shown = testing_support::echoedSentences(result.out);
+  const std::string written = testing_support::withoutLineEnds(text);
+  EXPECT_FALSE(shown.empty());
+  EXPECT_EQ(written.compare(0, shown.size(), shown), 0) << "sentences shown are missing";
+  EXPECT_LE(written.size(), shown.size() + 300);
+  std::cout << "[ signal   ] " << signal.name << " under Node: " << sentenceLines(text, false)
+            << " whole sentences, exit " << result.exitCode << "\n";
+}
+
+// Whether a thread of the process waits for a FIFO's other end to be opened.
+bool waitsForAPartner(pid_t pid) {
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    if (testing_support::readFile(task.path() / "wchan") == "wait_for_partner") return true;
+  }
+  return false;
+}
+
+TEST_P(SignalUnderNode, EndsAWaitForAListsWriter) {
+  const NodeSignal& signal = GetParam();
+  RunDirectory dir;
+  const std::string list = dir / "kamat/kuka.dat";
+  fs::remove(list);
+  ASSERT_EQ(::mkfifo(list.c_str(), 0644), 0);
+  Child child(dir.path(), underNode("lauseet.txt\n3\n\n"));
+  ASSERT_TRUE(testing_support::waitUntil([&] { return waitsForAPartner(child.pid()); }, 60s))
+      << "the list's open never waited for its writer";
+  child.signal(signal.number);
+  const ChildResult result = child.wait(60s);
+  ASSERT_FALSE(result.timedOut) << "did not stop";
+  EXPECT_FALSE(result.exited) << "exited with " << result.exitCode << " inside the wait";
+  EXPECT_EQ(result.exitCode, 128 + signal.number);
+  EXPECT_EQ(result.err, "");
+  EXPECT_FALSE(fs::exists(dir / "lauseet.txt"));
+}
+
+std::string nodeSignalName(const testing::TestParamInfo<NodeSignal>& param) {
+  return std::string(param.param.name) + "UnderNode";
+}
+
+// Only where the Node build is named (scripts/web.sh test).
+INSTANTIATE_TEST_SUITE_P(Signals, SignalUnderNode,
+                         testing::ValuesIn(testing_support::nodeNamed()
+                                               ? std::vector<NodeSignal>(std::begin(kNodeSignals),
+                                                                         std::end(kNodeSignals))
+                                               : std::vector<NodeSignal>{}),
+                         nodeSignalName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SignalUnderNode);
+
 // At a terminal that never answers the request for the cursor position (which marks the end of
 // the replies still on their way), a stop request does not wait for the answer.
 TEST(StopAtTheEnd, ATerminalThatNeverAnswersDoesNotHoldUpTheStop) {
@@ -1441,9 +1544,7 @@ TEST_P(FifoOutput, AReaderThatTakesNothingDoesNotHoldUpTheEnd) {
   const auto took = std::chrono::steady_clock::now() - signalled;
   const ChildResult result = child.wait(5s);
   ::close(reader);
-  if (GetParam() != Tried::node) {
-    EXPECT_TRUE(result.exited) << "died of the signal";
-  }
+  EXPECT_TRUE(result.exited) << "died of the signal";
   EXPECT_EQ(result.exitCode, 128 + SIGTERM) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_LT(took, kStopBound) << "promised within " << kStopPromise.count() << " ms";
@@ -1532,6 +1633,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, FifoList, testing::ValuesIn(testing_support::
 INSTANTIATE_TEST_SUITE_P(Programs, FifoOutput, testing::ValuesIn(testing_support::nativeAndNode()),
                          programName);
 INSTANTIATE_TEST_SUITE_P(Programs, StandardOutputPipe,
+                         testing::ValuesIn(testing_support::nativeAndNode()), programName);
+INSTANTIATE_TEST_SUITE_P(Programs, StopWhileWriting,
                          testing::ValuesIn(testing_support::nativeAndNode()), programName);
 
 // ---------------------------------------------------------------------------------------------

@@ -36,6 +36,11 @@ export default [
     languageOptions: { sourceType: "script", globals: globals.serviceworker },
   },
   {
+    // The Node build's launcher, a script of Node's own.
+    files: ["platform/web/node_launcher.js"],
+    languageOptions: { sourceType: "commonjs", globals: globals.node },
+  },
+  {
     files: ["tests/web/**/*.mjs", "bench/**/*.mjs"],
     languageOptions: { sourceType: "module", globals: globals.node },
   },
