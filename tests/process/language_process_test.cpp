@@ -2,7 +2,10 @@
 // own words in Finnish or English as the locale chooses, the Finnish and English man pages,
 // the shells' completion where each shell looks, and the README's line that removes the
 // install again.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -35,13 +38,19 @@ class InstalledForUsers : public ::testing::Test {
   static void SetUpTestSuite() {
     root_ = new fs::path(fs::canonical(testing_support::makeTempDirectory()));
     // The install's own list of what it wrote (install_manifest_Unspecified.txt, not the
-    // manifest other tests' installs of this build write).
+    // manifest other tests' installs of this build write). Each test of the suite runs in a
+    // process of its own, side by side, and each installs: the manifest is taken under a lock,
+    // before another install writes it with its own prefix.
     const std::string install = "'" QB_CMAKE "' --install '" QB_BUILD_DIR
                                 "' --component Unspecified"
                                 " --prefix " +
                                 quoted(prefix()) + " > " + quoted(*root_ / "install.log") + " 2>&1";
+    const int lock = ::open(QB_BUILD_DIR "/install_manifest_Unspecified.lock",
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock >= 0) ::flock(lock, LOCK_EX);
     installed_ = std::system(install.c_str()) == 0;
     fs::copy_file(QB_BUILD_DIR "/install_manifest_Unspecified.txt", *root_ / "manifest.txt");
+    if (lock >= 0) ::close(lock);
     fs::create_directories(*root_ / "locales");
     // The Finnish locales, and an English one: a C library may give LANGUAGE no heed in
     // C.UTF-8, as in C (Debian 13's does).
