@@ -1016,14 +1016,47 @@ const FatalSignal kFatalSignals[] = {
 
 void PrintTo(const FatalSignal& signal, std::ostream* os) { *os << signal.name; }
 
-// The whole blocks of the disk a file takes beyond its size rounded up to whole blocks (the
-// file system may keep one such block of its own).
+// The whole blocks of the disk a file has allocated beyond its size rounded up to whole blocks.
+// Counted from the file's extents (FIEMAP) where the file system lists them: the blocks a file
+// takes (st_blocks) also hold the file system's own records of those extents, one block or more
+// of them for a long file in many pieces, which lie nowhere past the end.
 long long blocksPastTheEnd(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return -1;
   const long long block = st.st_blksize;
   const long long whole = (st.st_size + block - 1) / block * block;
-  return (static_cast<long long>(st.st_blocks) * 512 - whole) / block;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  constexpr unsigned kExtents = 256;
+  std::vector<char> buffer(sizeof(fiemap) + kExtents * sizeof(fiemap_extent));
+  auto* map = reinterpret_cast<fiemap*>(buffer.data());
+  long long past = 0;
+  bool listed = true;
+  for (unsigned long long from = 0; listed;) {
+    std::fill(buffer.begin(), buffer.end(), '\0');
+    map->fm_start = from;
+    map->fm_length = FIEMAP_MAX_OFFSET - from;
+    map->fm_extent_count = kExtents;
+    if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0) {
+      listed = false;
+      break;
+    }
+    if (map->fm_mapped_extents == 0) break;
+    bool last = false;
+    for (unsigned i = 0; i < map->fm_mapped_extents; ++i) {
+      const fiemap_extent& extent = map->fm_extents[i];
+      const auto start = static_cast<long long>(extent.fe_logical);
+      const auto end = start + static_cast<long long>(extent.fe_length);
+      past += std::max(0LL, end - std::max(start, whole));
+      from = extent.fe_logical + extent.fe_length;
+      last = last || (extent.fe_flags & FIEMAP_EXTENT_LAST) != 0;
+    }
+    if (last) break;
+  }
+  ::close(fd);
+  // Where the file system lists no extents, what the file takes is all there is to go by.
+  if (!listed) past = static_cast<long long>(st.st_blocks) * 512 - whole;
+  return past / block;
 }
 
 // Whether a dump of the process's core (`core` or `core.<pid>`) lies in the directory.
