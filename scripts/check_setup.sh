@@ -46,6 +46,9 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillborrow-setup-XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# Where every user can reach the clone, as a user's own checkout is: a test runs the program as
+# the user nobody, and skips where that user cannot reach the build.
+chmod 755 "$work"
 git clone --quiet "$PWD" "$work/clone"
 git -C "$work/clone" checkout --quiet --detach "$(git rev-parse HEAD)"
 cd "$work/clone"
