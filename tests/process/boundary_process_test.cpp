@@ -30,6 +30,7 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -1016,47 +1017,55 @@ const FatalSignal kFatalSignals[] = {
 
 void PrintTo(const FatalSignal& signal, std::ostream* os) { *os << signal.name; }
 
-// The whole blocks of the disk a file has allocated beyond its size rounded up to whole blocks.
-// Counted from the file's extents (FIEMAP) where the file system lists them: the blocks a file
-// takes (st_blocks) also hold the file system's own records of those extents, one block or more
-// of them for a long file in many pieces, which lie nowhere past the end.
-long long blocksPastTheEnd(const std::string& path) {
+// The bytes of the disk a file's data takes past its end rounded up to a whole block, from the
+// file's extents as the file system maps them (FIEMAP); none where the file system lists no
+// extents. The blocks a file takes (st_blocks) also hold the file system's own records of those
+// extents, one block or more of them for a long file in many pieces, which lie nowhere past the
+// end: the map is what says what lies there.
+std::optional<long long> extentBytesPastTheEnd(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return -1;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   const long long block = st.st_blksize;
-  const long long whole = (st.st_size + block - 1) / block * block;
+  const auto end = static_cast<unsigned long long>((st.st_size + block - 1) / block * block);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
+  if (fd < 0) return std::nullopt;
   constexpr unsigned kExtents = 256;
-  std::vector<char> buffer(sizeof(fiemap) + kExtents * sizeof(fiemap_extent));
-  auto* map = reinterpret_cast<fiemap*>(buffer.data());
+  std::vector<char> room(sizeof(fiemap) + kExtents * sizeof(fiemap_extent));
   long long past = 0;
-  bool listed = true;
-  for (unsigned long long from = 0; listed;) {
-    std::fill(buffer.begin(), buffer.end(), '\0');
+  for (unsigned long long from = end;;) {
+    auto* map = reinterpret_cast<fiemap*>(room.data());
+    *map = fiemap{};
     map->fm_start = from;
     map->fm_length = FIEMAP_MAX_OFFSET - from;
     map->fm_extent_count = kExtents;
     if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0) {
-      listed = false;
-      break;
+      ::close(fd);
+      return std::nullopt;
     }
-    if (map->fm_mapped_extents == 0) break;
-    bool last = false;
+    bool last = map->fm_mapped_extents == 0;
     for (unsigned i = 0; i < map->fm_mapped_extents; ++i) {
       const fiemap_extent& extent = map->fm_extents[i];
-      const auto start = static_cast<long long>(extent.fe_logical);
-      const auto end = start + static_cast<long long>(extent.fe_length);
-      past += std::max(0LL, end - std::max(start, whole));
-      from = extent.fe_logical + extent.fe_length;
-      last = last || (extent.fe_flags & FIEMAP_EXTENT_LAST) != 0;
+      const unsigned long long start = std::max<unsigned long long>(extent.fe_logical, from);
+      const unsigned long long stop = extent.fe_logical + extent.fe_length;
+      if (stop > start) past += static_cast<long long>(stop - start);
+      from = std::max(from, stop);
+      if ((extent.fe_flags & FIEMAP_EXTENT_LAST) != 0) last = true;
     }
     if (last) break;
   }
   ::close(fd);
-  // Where the file system lists no extents, what the file takes is all there is to go by.
-  if (!listed) past = static_cast<long long>(st.st_blocks) * 512 - whole;
-  return past / block;
+  return past;
+}
+
+// The whole blocks of the disk a file has allocated beyond its size rounded up to whole blocks:
+// from its extents, and from the blocks it takes only where the file system lists none.
+long long blocksPastTheEnd(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  const long long block = st.st_blksize;
+  if (const auto past = extentBytesPastTheEnd(path)) return *past / block;
+  const long long whole = (st.st_size + block - 1) / block * block;
+  return (static_cast<long long>(st.st_blocks) * 512 - whole) / block;
 }
 
 // Whether a dump of the process's core (`core` or `core.<pid>`) lies in the directory.
@@ -1294,43 +1303,13 @@ TEST(StopAtTheEnd, ATerminalThatNeverAnswersDoesNotHoldUpTheStop) {
 bool stopped(pid_t pid) { return testing_support::processState(pid) == 'T'; }
 
 // The bytes of the disk a file holds past its end (from the end rounded up to a whole block):
-// the data's own extents as the file system maps them, not the blocks of its extent tree,
-// which the file's block count holds too (one more on a file system that others fragment).
-// Where the file system has no map, from the block count, less the block that a reservation
-// from inside a block reaches into.
+// the data's own extents, not the blocks of its extent tree. Where the file system has no map,
+// from the block count, less the block that a reservation from inside a block reaches into.
 long long allocatedPastTheEnd(const std::string& path) {
+  if (const auto past = extentBytesPastTheEnd(path)) return *past;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return 0;
-  const long long block = st.st_blksize;
-  const long long end = (st.st_size + block - 1) / block * block;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  constexpr unsigned kExtents = 256;
-  std::vector<char> room(sizeof(fiemap) + kExtents * sizeof(fiemap_extent));
-  long long past = 0;
-  for (unsigned long long from = static_cast<unsigned long long>(end);;) {
-    auto* map = reinterpret_cast<fiemap*>(room.data());
-    *map = fiemap{};
-    map->fm_start = from;
-    map->fm_length = FIEMAP_MAX_OFFSET - from;
-    map->fm_extent_count = kExtents;
-    if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0) {
-      ::close(fd);
-      return (blocksPastTheEnd(path) - 1) * block;
-    }
-    bool last = map->fm_mapped_extents == 0;
-    for (unsigned i = 0; i < map->fm_mapped_extents; ++i) {
-      const fiemap_extent& extent = map->fm_extents[i];
-      const unsigned long long start = std::max<unsigned long long>(extent.fe_logical, from);
-      const unsigned long long stop = extent.fe_logical + extent.fe_length;
-      if (stop > start) past += static_cast<long long>(stop - start);
-      from = std::max(from, stop);
-      if ((extent.fe_flags & FIEMAP_EXTENT_LAST) != 0) last = true;
-    }
-    if (last) break;
-  }
-  ::close(fd);
-  return past;
+  return (blocksPastTheEnd(path) - 1) * st.st_blksize;
 }
 
 TEST(Killed, LeavesAtMostAMebibyteReservedPastTheEndOfEachFile) {

@@ -315,10 +315,21 @@ TEST_F(InstalledForUsers, EachShellCompletesTheOptions) {
     testing_support::TmuxSession term(100, 20);
     term.type(s.start);
     term.keys({"Enter"});
-    std::this_thread::sleep_for(1s);
-    term.type(s.ready);
-    term.keys({"Enter"});
-    std::this_thread::sleep_for(1s);
+    // The shell has read a line once it prints what no echo of the line holds (the two words
+    // joined); a line typed before it could read anything is typed again.
+    const auto shellPrints = [&term](const std::string& before, const std::string& word) {
+      for (int tries = 0; tries < 30; ++tries) {
+        std::string line = before;
+        line += "printf '%s%s\\n' qb ";
+        line += word;
+        term.type(line);
+        term.keys({"Enter"});
+        if (term.waitForText("qb" + word, 1000)) return true;
+      }
+      return false;
+    };
+    ASSERT_TRUE(shellPrints("", "started")) << testing::PrintToString(term.screen());
+    ASSERT_TRUE(shellPrints(s.ready + "; ", "ready")) << testing::PrintToString(term.screen());
     term.keys({"C-l"});
     const std::pair<std::string, std::string> completions[] = {
         {"quillborrow --l", "quillborrow --lists"},
