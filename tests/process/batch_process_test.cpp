@@ -410,17 +410,7 @@ ChildResult runCase(const RunDirectory& dir, const BatchCase& c) {
   testing_support::Child child(dir.path(), options);
   // One read at a time (draining the pipe would read along with the program to its end).
   std::string first;
-  EXPECT_TRUE(testing_support::waitUntil(
-      [&] {
-        pollfd ready{child.outputFd(), POLLIN, 0};
-        char chunk[4096];
-        if (::poll(&ready, 1, 0) == 1) {
-          const ssize_t n = ::read(child.outputFd(), chunk, sizeof chunk);
-          if (n > 0) first.append(chunk, static_cast<std::size_t>(n));
-        }
-        return first.find('\n') != std::string::npos;
-      },
-      30s));
+  EXPECT_TRUE(child.readFirstLine(first, 30s));
   child.closeOutput();
   ChildResult result = child.wait(30s);
   result.out = first + result.out;

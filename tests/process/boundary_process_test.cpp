@@ -1618,17 +1618,7 @@ TEST_P(StandardOutputPipe, TheReaderGoneEndsTheBatchQuietly) {
   Child child(dir.path(), options);
   // One read at a time, as `head` reads, until the first line has come.
   std::string first;
-  ASSERT_TRUE(testing_support::waitUntil(
-      [&] {
-        pollfd ready{child.outputFd(), POLLIN, 0};
-        char chunk[4096];
-        if (::poll(&ready, 1, 0) == 1) {
-          const ssize_t n = ::read(child.outputFd(), chunk, sizeof chunk);
-          if (n > 0) first.append(chunk, static_cast<std::size_t>(n));
-        }
-        return first.find('\n') != std::string::npos;
-      },
-      30s));
+  ASSERT_TRUE(child.readFirstLine(first, 30s));
   child.closeOutput();
   const ChildResult result = child.wait(30s);
   ASSERT_FALSE(result.timedOut) << "went on writing for nobody";

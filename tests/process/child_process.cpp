@@ -123,6 +123,20 @@ void Child::closeOutput() {
 
 bool Child::signal(int number) const { return reaped_ || ::kill(pid_, number) == 0; }
 
+bool Child::readFirstLine(std::string& into, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (into.find('\n') == std::string::npos) {
+    if (outFd_ < 0 || std::chrono::steady_clock::now() >= until) return false;
+    pollfd ready{outFd_, POLLIN, 0};
+    if (::poll(&ready, 1, 10) != 1) continue;
+    char chunk[4096];
+    const ssize_t n = ::read(outFd_, chunk, sizeof chunk);
+    if (n == 0) return false;
+    if (n > 0) into.append(chunk, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 bool Child::readOutput(std::string& into) {
   if (outFd_ < 0) return false;
   for (;;) {

@@ -87,6 +87,9 @@ class Child {
   ChildResult wait(std::chrono::milliseconds limit);
   // Reads what the pipe holds now (without waiting) and appends it; false at its end.
   bool readOutput(std::string& into);
+  // Reads the pipe one read at a time, as `head` does, appending to `into` until a line end has
+  // come (true), never reading on past it to drain the pipe; false at its end or after `limit`.
+  bool readFirstLine(std::string& into, std::chrono::milliseconds limit);
 
  private:
   ScratchDirectory streams_;  // the files of the child's standard streams
